@@ -1,0 +1,63 @@
+# Third-party code arrives from Debian's packages; nothing is copied into the tree.
+include(FetchContent)
+
+# nlohmann/json: header-only. The cross builds see only its own folder, never /usr/include.
+set(TALVIX_JSON_INCLUDE ${CMAKE_BINARY_DIR}/deps/json-include)
+file(MAKE_DIRECTORY ${TALVIX_JSON_INCLUDE})
+if(NOT EXISTS /usr/include/nlohmann/json.hpp)
+    message(FATAL_ERROR "nlohmann/json is missing: run scripts/setup")
+endif()
+file(CREATE_LINK /usr/include/nlohmann ${TALVIX_JSON_INCLUDE}/nlohmann SYMBOLIC)
+add_library(talvix_json_lib INTERFACE)
+target_include_directories(talvix_json_lib SYSTEM INTERFACE ${TALVIX_JSON_INCLUDE})
+target_compile_definitions(talvix_json_lib INTERFACE JSON_USE_IMPLICIT_CONVERSIONS=0)
+
+# PCRE2, 8-bit code units.
+if(WIN32)
+    set(TALVIX_PCRE2_TARBALL ${TALVIX_CACHE}/pcre2/pcre2_10.42.orig.tar.gz)
+    if(NOT EXISTS ${TALVIX_PCRE2_TARBALL})
+        message(FATAL_ERROR "${TALVIX_PCRE2_TARBALL} is missing: run scripts/setup")
+    endif()
+    set(PCRE2_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+    set(PCRE2_BUILD_PCRE2GREP OFF CACHE BOOL "" FORCE)
+    set(PCRE2_BUILD_PCRE2_8 ON CACHE BOOL "" FORCE)
+    set(PCRE2_SUPPORT_UNICODE ON CACHE BOOL "" FORCE)
+    set(PCRE2_SUPPORT_JIT OFF CACHE BOOL "" FORCE)
+    set(PCRE2_STATIC ON CACHE BOOL "" FORCE)
+    set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+    FetchContent_Declare(pcre2
+        URL file://${TALVIX_PCRE2_TARBALL}
+        URL_HASH SHA256=c33b418e3b936ee3153de2c61cc638e7e4fe3156022a5c77d0711bcbb9d64f1f
+        DOWNLOAD_EXTRACT_TIMESTAMP ON)
+    FetchContent_MakeAvailable(pcre2)
+    add_library(talvix_pcre2 INTERFACE)
+    target_link_libraries(talvix_pcre2 INTERFACE pcre2-8-static)
+    target_compile_definitions(talvix_pcre2 INTERFACE PCRE2_STATIC PCRE2_CODE_UNIT_WIDTH=8)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+    add_library(talvix_pcre2 INTERFACE)
+    target_link_libraries(talvix_pcre2 INTERFACE PkgConfig::PCRE2)
+    target_compile_definitions(talvix_pcre2 INTERFACE PCRE2_CODE_UNIT_WIDTH=8)
+endif()
+
+# GoogleTest: natively the installed library, for Windows built from Debian's source tree.
+if(NOT TALVIX_FUZZ AND NOT TALVIX_BENCH)
+    if(WIN32)
+        set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+        FetchContent_Declare(googletest SOURCE_DIR /usr/src/googletest)
+        FetchContent_MakeAvailable(googletest)
+        add_library(talvix_gtest INTERFACE)
+        target_link_libraries(talvix_gtest INTERFACE gtest gtest_main)
+    else()
+        find_package(GTest REQUIRED)
+        add_library(talvix_gtest INTERFACE)
+        target_link_libraries(talvix_gtest INTERFACE GTest::gtest GTest::gtest_main)
+    endif()
+endif()
+
+if(TALVIX_BENCH)
+    find_package(benchmark REQUIRED)
+endif()

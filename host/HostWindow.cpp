@@ -1,0 +1,50 @@
+#include "HostWindow.h"
+
+#include "plugin/PLUGIN_Types.h"
+
+namespace talvix::host {
+
+namespace {
+volatile LONG lastCommand = -1;
+} // namespace
+
+HostWindow::HostWindow() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = plugin::HOST_MAIN_WINDOW_CLASS;
+    RegisterClassW(&wc);
+    hwnd_ = CreateWindowExW(0, plugin::HOST_MAIN_WINDOW_CLASS, L"Talvix host",
+                            WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr,
+                            nullptr, wc.hInstance, nullptr);
+}
+
+HostWindow::~HostWindow() {
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+LRESULT CALLBACK HostWindow::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == plugin::HOST_COMMAND_MESSAGE && lp == 0) {
+        InterlockedExchange(&lastCommand, static_cast<LONG>(wp));
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+long HostWindow::waitForCommand(WPARAM command, DWORD timeoutMs) {
+    InterlockedExchange(&lastCommand, -1);
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        const ULONGLONG elapsed = GetTickCount64() - start;
+        if (lastCommand == static_cast<LONG>(command)) return static_cast<long>(elapsed);
+        if (elapsed >= timeoutMs) return -1;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+} // namespace talvix::host

@@ -1,0 +1,17 @@
+#include "Output.h"
+
+#include "support/WideText.h"
+
+#include <cstdio>
+
+namespace talvix::host {
+
+void print(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void printWide(std::wstring_view line) { print(support::narrow(line)); }
+
+} // namespace talvix::host

@@ -1,0 +1,25 @@
+# Sourced by the scripts: one Wine prefix per build folder, one wineserver for the whole run.
+# shellcheck shell=bash
+
+wine_begin() {
+    export WINEPREFIX="${TALVIX_WINEPREFIX:-$TOP/build/wineprefix}"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    # A western locale: ANSI code page 1252 and "." as the decimal separator, unless a test
+    # asks for another.
+    export LANG="${TALVIX_WINE_LANG:-en_US.UTF-8}"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1 || true
+    fi
+    wineserver -p >/dev/null 2>&1 || true
+}
+
+wine_end() {
+    [ -n "${WINEPREFIX:-}" ] && WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+}
+
+# A Linux path as Wine's Z: drive sees it.
+wine_path() {
+    printf 'Z:%s' "$(readlink -f "$1" | sed 's|/|\\|g')"
+}

@@ -1,0 +1,17 @@
+// The system's ANSI code page. On Windows the real conversion; natively a code page 1252
+// stand-in, so that the portable units behave as on a western Windows machine.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace talvix::support {
+
+// Decodes bytes in the ANSI code page into UTF-8.
+std::string ansiToUtf8(std::string_view bytes);
+// Encodes UTF-8 text in the ANSI code page; what it cannot hold becomes the system's substitute.
+std::string utf8ToAnsi(std::string_view utf8);
+// The round trip through the code page: what it cannot represent comes back replaced.
+std::string ansiRoundTrip(std::string_view utf8);
+
+} // namespace talvix::support

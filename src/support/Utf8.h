@@ -1,0 +1,17 @@
+// Portable UTF-8 helpers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace talvix::support {
+
+constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// Decodes the code point at text[pos] and advances pos; an invalid sequence yields U+FFFD and
+// advances by one byte.
+char32_t nextCodePoint(std::string_view text, size_t& pos);
+void appendUtf8(std::string& out, char32_t cp);
+
+} // namespace talvix::support

@@ -1,0 +1,58 @@
+#include "PluginFolder.h"
+
+#include "Session.h"
+#include "support/ModulePath.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+namespace talvix::test {
+
+const wchar_t* moduleFileName() {
+    return sizeof(void*) == 8 ? L"Talvix.wfx64" : L"Talvix.wfx";
+}
+
+std::wstring binDirectory() { return support::moduleDirectory(nullptr); }
+
+namespace {
+std::atomic<int> counter{0};
+} // namespace
+
+PluginFolder::PluginFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    dir_ = std::wstring(temp) + L"talvix-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(counter++) + L"\\";
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ + L"core");
+    copyIn(binDirectory() + moduleFileName(), moduleFileName());
+}
+
+PluginFolder::~PluginFolder() {
+    plugin_.unload();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+void PluginFolder::writeFile(const std::wstring& relative, const std::string& bytes) const {
+    std::ofstream out(std::filesystem::path(dir_ + relative), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void PluginFolder::copyIn(const std::wstring& source, const std::wstring& relative) const {
+    std::filesystem::copy_file(source, dir_ + relative,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+host::Plugin& PluginFolder::load() {
+    if (plugin_.module == nullptr) {
+        EXPECT_TRUE(plugin_.load(dir_ + moduleFileName())) << "cannot load the module";
+        host::initPlugin(plugin_, 3);
+    }
+    return plugin_;
+}
+
+} // namespace talvix::test

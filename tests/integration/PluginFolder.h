@@ -1,0 +1,34 @@
+// A temporary plugin folder holding a copy of the module under test, loaded like the host
+// loads it. Files for the folder (configuration, core program) are added before loading.
+#pragma once
+
+#include "Plugin.h"
+
+#include <string>
+
+namespace talvix::test {
+
+// The module's file name for this bitness.
+const wchar_t* moduleFileName();
+// The folder holding the test program (and the built module).
+std::wstring binDirectory();
+
+class PluginFolder {
+public:
+    PluginFolder();
+    ~PluginFolder();
+    PluginFolder(const PluginFolder&) = delete;
+    PluginFolder& operator=(const PluginFolder&) = delete;
+
+    const std::wstring& dir() const { return dir_; } // with a trailing backslash
+    void writeFile(const std::wstring& relative, const std::string& bytes) const;
+    void copyIn(const std::wstring& source, const std::wstring& relative) const;
+    // Loads the module and calls FsInitW; fails the test when it cannot be loaded.
+    host::Plugin& load();
+
+private:
+    std::wstring dir_;
+    host::Plugin plugin_;
+};
+
+} // namespace talvix::test
