@@ -19,14 +19,16 @@ std::wstring quoted(const WCHAR* text) {
     return text == nullptr ? L"(none)" : L"\"" + std::wstring(text) + L"\"";
 }
 
-int WINAPI progressProc(int, WCHAR*, WCHAR*, int) { return 0; }
+int WINAPI progressProc(int, WCHAR*, WCHAR*, int) {
+    return 0;
+}
 
 void WINAPI logProc(int, int msgType, WCHAR* text) {
     printWide(L"log: " + std::to_wstring(msgType) + L" " + quoted(text));
 }
 
-BOOL WINAPI requestProc(int pluginNr, int requestType, WCHAR* title, WCHAR* text,
-                        WCHAR* returned, int maxlen) {
+BOOL WINAPI requestProc(int pluginNr, int requestType, WCHAR* title, WCHAR* text, WCHAR* returned,
+                        int maxlen) {
     printWide(L"request: plugin " + std::to_wstring(pluginNr) + L", type " +
               std::to_wstring(requestType) + L", title " + quoted(title) + L", text " +
               quoted(text) + L", default " + quoted(returned) + L", maxlen " +
@@ -47,7 +49,9 @@ BOOL WINAPI requestProc(int pluginNr, int requestType, WCHAR* title, WCHAR* text
 
 } // namespace
 
-void setRequestAnswer(RequestAnswer a) { answer() = std::move(a); }
+void setRequestAnswer(RequestAnswer a) {
+    answer() = std::move(a);
+}
 
 void initPlugin(Plugin& plugin, int pluginNr) {
     if (plugin.FsInitW != nullptr) plugin.FsInitW(pluginNr, progressProc, logProc, requestProc);

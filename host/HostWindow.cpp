@@ -14,9 +14,9 @@ HostWindow::HostWindow() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = plugin::HOST_MAIN_WINDOW_CLASS;
     RegisterClassW(&wc);
-    hwnd_ = CreateWindowExW(0, plugin::HOST_MAIN_WINDOW_CLASS, L"Talvix host",
-                            WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr,
-                            nullptr, wc.hInstance, nullptr);
+    hwnd_ = CreateWindowExW(0, plugin::HOST_MAIN_WINDOW_CLASS, L"Talvix host", WS_OVERLAPPEDWINDOW,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, wc.hInstance,
+                            nullptr);
 }
 
 HostWindow::~HostWindow() {

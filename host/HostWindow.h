@@ -6,7 +6,7 @@
 namespace talvix::host {
 
 class HostWindow {
-public:
+  public:
     HostWindow();
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
@@ -17,7 +17,7 @@ public:
     // returns the milliseconds it took, or -1.
     long waitForCommand(WPARAM command, DWORD timeoutMs);
 
-private:
+  private:
     static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
     HWND hwnd_ = nullptr;
 };

@@ -12,6 +12,8 @@ void print(std::string_view line) {
     std::fflush(stdout);
 }
 
-void printWide(std::wstring_view line) { print(support::narrow(line)); }
+void printWide(std::wstring_view line) {
+    print(support::narrow(line));
+}
 
 } // namespace talvix::host

@@ -24,7 +24,8 @@ void usage() {
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
-    for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
+    for (const auto& n : names)
+        out += (out.empty() ? "" : " ") + n;
     return out.empty() ? "none" : out;
 }
 
@@ -62,8 +63,8 @@ int wmain(int argc, wchar_t** argv) {
 
     Session session;
     if (!session.plugin.load(args[0])) {
-        printWide(L"error: cannot load " + args[0] + L" (error " +
-                  std::to_wstring(GetLastError()) + L")");
+        printWide(L"error: cannot load " + args[0] + L" (error " + std::to_wstring(GetLastError()) +
+                  L")");
         return 1;
     }
     initPlugin(session.plugin, PLUGIN_NR);

@@ -23,7 +23,9 @@ void onLoad(HINSTANCE module) {
     support::loadDefaultNumberFormat();
 }
 
-void onUnload() { state() = PluginState{}; }
+void onUnload() {
+    state() = PluginState{};
+}
 
 } // namespace
 } // namespace talvix::plugin
@@ -63,4 +65,6 @@ TALVIX_EXPORT void WINAPI FsGetDefRootName(char* defRootName, int maxlen) {
 
 TALVIX_EXPORT void WINAPI FsStatusInfoW(WCHAR*, int, int) {}
 
-TALVIX_EXPORT int WINAPI FsGetBackgroundFlags() { return 0; }
+TALVIX_EXPORT int WINAPI FsGetBackgroundFlags() {
+    return 0;
+}

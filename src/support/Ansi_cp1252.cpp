@@ -7,10 +7,10 @@ namespace talvix::support {
 namespace {
 
 // 0x80..0x9F; the five bytes that 1252 leaves undefined map to the C1 controls, as on Windows.
-constexpr char16_t HIGH_1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t HIGH_1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char32_t decodeByte(unsigned char b) {
     return (b >= 0x80 && b < 0xA0) ? HIGH_1252[b - 0x80] : b;
@@ -28,17 +28,21 @@ char encodeCodePoint(char32_t cp) {
 std::string ansiToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (unsigned char b : bytes) appendUtf8(out, decodeByte(b));
+    for (unsigned char b : bytes)
+        appendUtf8(out, decodeByte(b));
     return out;
 }
 
 std::string utf8ToAnsi(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (size_t pos = 0; pos < utf8.size();) out += encodeCodePoint(nextCodePoint(utf8, pos));
+    for (size_t pos = 0; pos < utf8.size();)
+        out += encodeCodePoint(nextCodePoint(utf8, pos));
     return out;
 }
 
-std::string ansiRoundTrip(std::string_view utf8) { return ansiToUtf8(utf8ToAnsi(utf8)); }
+std::string ansiRoundTrip(std::string_view utf8) {
+    return ansiToUtf8(utf8ToAnsi(utf8));
+}
 
 } // namespace talvix::support

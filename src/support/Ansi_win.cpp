@@ -7,8 +7,8 @@ namespace talvix::support {
 
 std::string ansiToUtf8(std::string_view bytes) {
     if (bytes.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
     return narrow(wide);
@@ -25,6 +25,8 @@ std::string utf8ToAnsi(std::string_view utf8) {
     return out;
 }
 
-std::string ansiRoundTrip(std::string_view utf8) { return ansiToUtf8(utf8ToAnsi(utf8)); }
+std::string ansiRoundTrip(std::string_view utf8) {
+    return ansiToUtf8(utf8ToAnsi(utf8));
+}
 
 } // namespace talvix::support

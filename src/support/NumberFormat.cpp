@@ -9,7 +9,9 @@ NumberFormat& current() {
 }
 } // namespace
 
-const NumberFormat& defaultNumberFormat() { return current(); }
+const NumberFormat& defaultNumberFormat() {
+    return current();
+}
 
 void setDefaultNumberFormat(NumberFormat format) {
     if (format.decimalSeparator.empty()) format.decimalSeparator.push_back('.');

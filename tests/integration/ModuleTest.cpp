@@ -17,9 +17,9 @@ TEST(Module, ExportsExactlyTheInterfaceNames) {
     host::Plugin& p = folder.load();
     const std::vector<std::string> names = host::exportedNames(p.module);
     const std::set<std::string> expected = {
-        "FsInitW",      "FsGetDefRootName", "FsStatusInfoW",     "FsGetBackgroundFlags",
-        "FsInit",       "FsFindFirst",      "FsFindNext",        "FsGetFile",
-        "FsPutFile",    "FsDeleteFile",     "FsContentGetValue", "FsStatusInfo"};
+        "FsInitW",   "FsGetDefRootName", "FsStatusInfoW",     "FsGetBackgroundFlags",
+        "FsInit",    "FsFindFirst",      "FsFindNext",        "FsGetFile",
+        "FsPutFile", "FsDeleteFile",     "FsContentGetValue", "FsStatusInfo"};
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a name is exported twice";
 }
@@ -31,8 +31,8 @@ TEST(Module, RootNameIsCutToTheBuffer) {
         int maxlen;
         const char* expected;
     };
-    for (const Case c : {Case{260, "Talvix"}, Case{7, "Talvix"}, Case{6, "Talvi"},
-                         Case{4, "Tal"}, Case{1, ""}}) {
+    for (const Case c :
+         {Case{260, "Talvix"}, Case{7, "Talvix"}, Case{6, "Talvi"}, Case{4, "Tal"}, Case{1, ""}}) {
         char buffer[300];
         std::memset(buffer, 'x', sizeof buffer);
         p.FsGetDefRootName(buffer, c.maxlen);
@@ -81,9 +81,8 @@ TEST(Module, EightBitEntryPointsRefuse) {
     EXPECT_EQ(lastErrorAfter([&] { EXPECT_FALSE(p.FsDeleteFile(path)); }),
               static_cast<DWORD>(ERROR_INVALID_FUNCTION));
     char value[64];
-    EXPECT_EQ(lastErrorAfter([&] {
-                  EXPECT_EQ(p.FsContentGetValue(path, 0, 0, value, sizeof value, 0), -1);
-              }),
+    EXPECT_EQ(lastErrorAfter(
+                  [&] { EXPECT_EQ(p.FsContentGetValue(path, 0, 0, value, sizeof value, 0), -1); }),
               static_cast<DWORD>(ERROR_INVALID_FUNCTION));
     EXPECT_EQ(lastErrorAfter([&] { p.FsStatusInfo(path, 0, 0); }),
               static_cast<DWORD>(ERROR_NOT_SUPPORTED));

@@ -15,7 +15,9 @@ const wchar_t* moduleFileName() {
     return sizeof(void*) == 8 ? L"Talvix.wfx64" : L"Talvix.wfx";
 }
 
-std::wstring binDirectory() { return support::moduleDirectory(nullptr); }
+std::wstring binDirectory() {
+    return support::moduleDirectory(nullptr);
+}
 
 namespace {
 std::atomic<int> counter{0};

@@ -14,7 +14,7 @@ const wchar_t* moduleFileName();
 std::wstring binDirectory();
 
 class PluginFolder {
-public:
+  public:
     PluginFolder();
     ~PluginFolder();
     PluginFolder(const PluginFolder&) = delete;
@@ -26,7 +26,7 @@ public:
     // Loads the module and calls FsInitW; fails the test when it cannot be loaded.
     host::Plugin& load();
 
-private:
+  private:
     std::wstring dir_;
     host::Plugin plugin_;
 };

@@ -10,7 +10,8 @@ namespace {
 
 std::vector<char32_t> decodeAll(std::string_view text) {
     std::vector<char32_t> out;
-    for (size_t pos = 0; pos < text.size();) out.push_back(nextCodePoint(text, pos));
+    for (size_t pos = 0; pos < text.size();)
+        out.push_back(nextCodePoint(text, pos));
     return out;
 }
 
@@ -19,7 +20,8 @@ std::vector<char32_t> decodeAll(std::string_view text) {
 TEST(Utf8, DecodesEachLengthAndRoundTrips) {
     const std::vector<char32_t> cps = {U'A', 0xE9, 0x20AC, 0x1F600, 0x10FFFF};
     std::string text;
-    for (char32_t cp : cps) appendUtf8(text, cp);
+    for (char32_t cp : cps)
+        appendUtf8(text, cp);
     EXPECT_EQ(text, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
     EXPECT_EQ(decodeAll(text), cps);
 }
@@ -40,5 +42,6 @@ TEST(Utf8, InvalidSequencesBecomeReplacementOneByteAtATime) {
         {"truncated at end", "a\xE2\x82", {U'a', R, R}},
         {"interrupted", "\xE2x", {R, U'x'}},
     };
-    for (const auto& c : cases) EXPECT_EQ(decodeAll(c.text), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeAll(c.text), c.expected) << c.name;
 }

@@ -1,0 +1,13 @@
+# Sourced by the test layers: runs each libFuzzer target for a bounded time from its seeds.
+# shellcheck shell=bash
+
+FUZZ_SECONDS=${TALVIX_FUZZ_SECONDS:-25}
+
+run_fuzzer() {
+    local target=$1
+    local work="$TOP/build/fuzz/corpus-$target"
+    mkdir -p "$work"
+    run_suite "fuzz-$target" "$TOP/build/fuzz/bin/fuzz_$target" -max_total_time="$FUZZ_SECONDS" \
+        -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$TOP/build/fuzz/crash-$target-" "$work" "$TOP/fuzz/corpus/$target"
+}

@@ -1,0 +1,78 @@
+// The configuration file talvix.json and its reader.
+#pragma once
+
+#include "support/JsonDocument.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace talvix::config {
+
+using StringList = std::vector<std::string>;
+
+struct TcfCalibration {
+    std::string pattern;    // matched against the item's "id" attribute
+    std::string expression; // "$VALUE" stands for the value
+};
+
+struct TcfCalibrations {
+    std::vector<TcfCalibration> settings;
+};
+
+struct TcfValueRec {
+    std::string id;
+    std::string name;
+    StringList path;
+
+    // name, or id when name is empty.
+    const std::string& getName() const { return name.empty() ? id : name; }
+};
+
+struct TcfDataListContents {
+    std::string id;
+    StringList path;
+    StringList primary;
+    std::string display;
+    TcfCalibrations calibration;
+    std::vector<TcfValueRec> values;
+    StringList exec;
+    StringList execParams;
+    std::string execSeparator;
+
+    // The first value entry whose id equals id, folding only a to z; null when none.
+    const TcfValueRec* findByID(std::string_view id) const;
+};
+
+struct TcfDataListRec {
+    std::string id;
+    StringList cmd;
+    int32_t timelimit = 0;
+    int32_t waittimer = 0;
+    std::vector<TcfDataListContents> contents;
+};
+
+// The reader's operations are class-level and keep no state.
+struct TcfDataList {
+    std::vector<TcfDataListRec> items;
+
+    using Json = support::JsonValue;
+
+    // Null for "no configuration": a file that cannot be read, is not one JSON object, or
+    // whose "lists" is missing, not an array or empty.
+    static std::unique_ptr<TcfDataList> cfReadDataLists(const std::string& path);
+    // The same from the file's bytes, decoded in the ANSI code page.
+    static std::unique_ptr<TcfDataList> cfReadDataListsFromBytes(std::string_view bytes);
+
+    static std::string ReadStringValue(const Json& obj, std::string_view id);
+    // A number literal that is a decimal whole number within the signed 32-bit range; every
+    // other value, a fraction, an exponent or a number out of range among them, gives 0.
+    static int32_t ReadIntValue(const Json& obj, std::string_view id);
+    static StringList ReadStringList(const Json& obj, std::string_view id);
+    static std::vector<TcfValueRec> ReadValueRec(const Json& obj, std::string_view id);
+    static TcfCalibrations ReadCalibrations(const Json& obj, std::string_view id,
+                                            std::string_view pat, std::string_view exp);
+};
+
+} // namespace talvix::config

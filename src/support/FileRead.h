@@ -1,0 +1,12 @@
+// Reading a whole file while letting other programs read, but not write, it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace talvix::support {
+
+// path is UTF-8; none when the file cannot be opened or read.
+std::optional<std::string> readFileShared(const std::string& path);
+
+} // namespace talvix::support

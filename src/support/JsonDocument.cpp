@@ -1,0 +1,156 @@
+#include "JsonDocument.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+namespace talvix::support {
+
+// nlohmann/json's SAX parser is iterative; this handler keeps its own stack of open containers.
+class JsonBuilder {
+  public:
+    using json = nlohmann::json;
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    explicit JsonBuilder(JsonDocument& doc) : doc_(doc) {}
+
+    bool null() { return add(JsonKind::Null, {}); }
+    bool boolean(bool v) { return add(v ? JsonKind::True : JsonKind::False, {}); }
+    bool number_integer(number_integer_t v) { return add(JsonKind::Number, std::to_string(v)); }
+    bool number_unsigned(number_unsigned_t v) { return add(JsonKind::Number, std::to_string(v)); }
+    bool number_float(number_float_t, const string_t& literal) {
+        return add(JsonKind::Number, literal);
+    }
+    bool string(string_t& v) { return add(JsonKind::String, v); }
+    bool binary(binary_t&) { return false; }
+    bool start_object(size_t) { return open(JsonKind::Object); }
+    bool end_object() { return close(); }
+    bool start_array(size_t) { return open(JsonKind::Array); }
+    bool end_array() { return close(); }
+    bool key(string_t& k) {
+        pendingKey_ = k;
+        return true;
+    }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+  private:
+    using Node = JsonDocument::Node;
+    static constexpr uint32_t NONE = JsonDocument::NONE;
+
+    uint32_t store(std::string_view s) {
+        if (doc_.pool_.size() + s.size() > std::numeric_limits<uint32_t>::max())
+            throw std::length_error("document too large");
+        const auto offset = static_cast<uint32_t>(doc_.pool_.size());
+        doc_.pool_.append(s);
+        return offset;
+    }
+
+    bool add(JsonKind kind, std::string_view text) {
+        if (doc_.nodes_.size() >= NONE - 1) return false;
+        Node n{kind};
+        if (!stack_.empty() && doc_.nodes_[stack_.back().node].kind == JsonKind::Object) {
+            n.keyOffset = store(pendingKey_);
+            n.keyLength = static_cast<uint32_t>(pendingKey_.size());
+        }
+        n.textOffset = store(text);
+        n.textLength = static_cast<uint32_t>(text.size());
+        const auto index = static_cast<uint32_t>(doc_.nodes_.size());
+        doc_.nodes_.push_back(n);
+        if (!stack_.empty()) {
+            Open& parent = stack_.back();
+            Node& p = doc_.nodes_[parent.node];
+            if (parent.lastChild == NONE)
+                p.firstChild = index;
+            else
+                doc_.nodes_[parent.lastChild].next = index;
+            parent.lastChild = index;
+            ++p.count;
+        }
+        return true;
+    }
+
+    bool open(JsonKind kind) {
+        if (!add(kind, {})) return false;
+        stack_.push_back({static_cast<uint32_t>(doc_.nodes_.size() - 1), NONE});
+        return true;
+    }
+
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    struct Open {
+        uint32_t node;
+        uint32_t lastChild;
+    };
+    JsonDocument& doc_;
+    std::vector<Open> stack_;
+    std::string pendingKey_;
+};
+
+std::optional<JsonDocument> JsonDocument::parse(std::string_view utf8) {
+    // The library skips a UTF-8 byte-order mark and stops at a NUL byte; neither belongs in a
+    // document that is the value alone.
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+    if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+    try {
+        JsonDocument doc;
+        JsonBuilder builder(doc);
+        if (!nlohmann::json::sax_parse(utf8.begin(), utf8.end(), &builder,
+                                       nlohmann::json::input_format_t::json, true, false))
+            return std::nullopt;
+        if (doc.nodes_.empty()) return std::nullopt;
+        return doc;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+JsonKind JsonValue::kind() const {
+    return doc_->nodes_[index_].kind;
+}
+
+std::string_view JsonValue::text() const {
+    const auto& n = doc_->nodes_[index_];
+    return std::string_view(doc_->pool_).substr(n.textOffset, n.textLength);
+}
+
+std::string_view JsonValue::key() const {
+    const auto& n = doc_->nodes_[index_];
+    return std::string_view(doc_->pool_).substr(n.keyOffset, n.keyLength);
+}
+
+size_t JsonValue::size() const {
+    return doc_->nodes_[index_].count;
+}
+
+std::optional<JsonValue> JsonValue::find(std::string_view name) const {
+    if (!isObject()) return std::nullopt;
+    for (JsonValue member : *this)
+        if (member.key() == name) return member;
+    return std::nullopt;
+}
+
+JsonValue::Iterator& JsonValue::Iterator::operator++() {
+    index_ = doc_->nodes_[index_].next;
+    return *this;
+}
+
+JsonValue::Iterator JsonValue::begin() const {
+    const auto& n = doc_->nodes_[index_];
+    const bool container = n.kind == JsonKind::Array || n.kind == JsonKind::Object;
+    return {doc_, container ? n.firstChild : JsonDocument::NONE};
+}
+
+JsonValue::Iterator JsonValue::end() const {
+    return {doc_, JsonDocument::NONE};
+}
+
+} // namespace talvix::support

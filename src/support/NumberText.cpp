@@ -1,0 +1,207 @@
+#include "NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace talvix::support {
+
+namespace {
+
+// Digits without a decimal point and the position of the point: value = 0.d1d2... * 10^point.
+struct Decimal {
+    bool negative = false;
+    std::string digits; // no leading zeros; empty for zero
+    int point = 0;
+};
+
+// Parses text as printed by std::to_chars (fixed or scientific).
+Decimal decimalFromChars(std::string_view s) {
+    Decimal d;
+    size_t i = 0;
+    if (i < s.size() && s[i] == '-') d.negative = true, ++i;
+    int exponent = 0;
+    int intDigits = 0;
+    bool seenPoint = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '.') {
+            seenPoint = true;
+        } else if (c == 'e' || c == 'E') {
+            exponent = std::stoi(std::string(s.substr(i + 1)));
+            break;
+        } else {
+            d.digits += c;
+            if (!seenPoint) ++intDigits;
+        }
+    }
+    d.point = intDigits + exponent;
+    size_t lead = 0;
+    while (lead < d.digits.size() && d.digits[lead] == '0')
+        ++lead, --d.point;
+    d.digits.erase(0, lead);
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    if (d.digits.empty()) d.point = 0;
+    return d;
+}
+
+std::string fixedText(const Decimal& d, std::string_view separator) {
+    std::string out = d.negative && !d.digits.empty() ? "-" : "";
+    if (d.digits.empty()) return "0";
+    if (d.point <= 0) {
+        out += "0";
+        out += separator;
+        out.append(static_cast<size_t>(-d.point), '0');
+        out += d.digits;
+        return out;
+    }
+    const auto p = static_cast<size_t>(d.point);
+    if (d.digits.size() <= p) {
+        out += d.digits;
+        out.append(p - d.digits.size(), '0');
+    } else {
+        out += d.digits.substr(0, p);
+        out += separator;
+        out += d.digits.substr(p);
+    }
+    return out;
+}
+
+std::string nonFiniteText(double value) {
+    return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+}
+
+} // namespace
+
+std::string formatGeneral(double value, std::string_view separator) {
+    if (value == 0) return "0";
+    if (!std::isfinite(value)) return nonFiniteText(value);
+    char buffer[64];
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    Decimal d = decimalFromChars(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)));
+    const int exponent = d.point - 1; // of the leading digit
+    if (exponent < -5 || exponent >= 15) {
+        std::string out = d.negative ? "-" : "";
+        out += d.digits[0];
+        if (d.digits.size() > 1) {
+            out += separator;
+            out += d.digits.substr(1);
+        }
+        out += "E" + std::to_string(exponent);
+        return out;
+    }
+    return fixedText(d, separator);
+}
+
+std::string jsonNumberText(std::string_view literal, std::string_view separator) {
+    if (literal.size() > 11 && literal.find('.') == std::string_view::npos) {
+        int64_t whole = 0;
+        const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), whole);
+        if (r.ec == std::errc() && r.ptr == literal.data() + literal.size())
+            return std::to_string(whole);
+    }
+    double value = 0;
+    const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond the double range: zero for a tiny magnitude, infinity for a huge one.
+        const bool negative = !literal.empty() && literal[0] == '-';
+        const size_t e = literal.find_first_of("eE");
+        const bool tiny =
+            e != std::string_view::npos && e + 1 < literal.size() && literal[e + 1] == '-';
+        value = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    }
+    return formatGeneral(value, separator);
+}
+
+std::string formatDecimals(double value, int maxDecimals, std::string_view separator) {
+    if (!std::isfinite(value)) return nonFiniteText(value);
+    // No double has more than 1074 decimals.
+    maxDecimals = maxDecimals < 0 ? 0 : (maxDecimals > 1100 ? 1100 : maxDecimals);
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    Decimal d = decimalFromChars(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)));
+    // Keep point + maxDecimals digits, rounding half away from zero.
+    const long keep = static_cast<long>(d.point) + maxDecimals;
+    if (keep < 0) {
+        d.digits.clear();
+    } else if (static_cast<size_t>(keep) < d.digits.size()) {
+        const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
+        d.digits.resize(static_cast<size_t>(keep));
+        if (up) {
+            long i = keep - 1;
+            while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9')
+                d.digits[static_cast<size_t>(i--)] = '0';
+            if (i < 0) {
+                d.digits.insert(d.digits.begin(), '1');
+                ++d.point;
+            } else {
+                ++d.digits[static_cast<size_t>(i)];
+            }
+        }
+        while (!d.digits.empty() && d.digits.back() == '0')
+            d.digits.pop_back();
+    }
+    if (d.digits.empty()) return "0";
+    return fixedText(d, separator);
+}
+
+std::optional<double> readNumber(std::string_view text, std::string_view separator) {
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
+        --e;
+    text = text.substr(b, e - b);
+
+    std::string plain; // the same number with "." as separator, for from_chars
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') plain += '-';
+        ++i;
+    }
+    size_t digits = 0;
+    bool seenSeparator = false;
+    while (i < text.size()) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            plain += text[i++];
+            ++digits;
+        } else if (!seenSeparator && !separator.empty() &&
+                   text.substr(i, separator.size()) == separator) {
+            plain += '.';
+            seenSeparator = true;
+            i += separator.size();
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        plain += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+        size_t expDigits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            plain += text[i++], ++expDigits;
+        if (expDigits == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    double value = 0;
+    const char* first = plain.data();
+    const char* last = plain.data() + plain.size();
+    const auto r = std::from_chars(first, last, value);
+    if (r.ptr != last) return std::nullopt;
+    if (r.ec == std::errc::result_out_of_range) {
+        // An underflow reads as zero; an overflow does not read.
+        if (plain.find("e-") == std::string::npos) return std::nullopt;
+        value = 0;
+    } else if (r.ec != std::errc()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace talvix::support

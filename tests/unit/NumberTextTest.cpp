@@ -1,0 +1,113 @@
+#include "support/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace talvix::support;
+
+TEST(NumberText, JsonNumberTextForm) {
+    struct Case {
+        const char* literal;
+        const char* dot;
+        const char* comma;
+    };
+    const std::vector<Case> cases = {
+        {"42", "42", "42"},
+        {"-7", "-7", "-7"},
+        {"3.5", "3.5", "3,5"},
+        {"0.1", "0.1", "0,1"},
+        {"1.50", "1.5", "1,5"},
+        {"1e20", "1E20", "1E20"},
+        {"1.5e-7", "1.5E-7", "1,5E-7"},
+        {"0.00001", "0.00001", "0,00001"},
+        {"0.000009", "9E-6", "9E-6"},
+        {"123456789012", "123456789012", "123456789012"},
+        {"-123456789012", "-123456789012", "-123456789012"},
+        {"99999999999", "99999999999", "99999999999"},
+        {"9223372036854775807", "9223372036854775807", "9223372036854775807"},
+        // does not fit 64 bits: the double form
+        {"12345678901234567890123", "1.23456789012346E22", "1,23456789012346E22"},
+        // a long literal with an exponent: the double form
+        {"100000000000e2", "10000000000000", "10000000000000"},
+        {"1000000000000e5", "1E17", "1E17"},
+        {"999999999999999.0", "999999999999999", "999999999999999"},
+        {"1000000000000000.0", "1E15", "1E15"},
+        {"0.1234567890123456789", "0.123456789012346", "0,123456789012346"},
+        {"2.50e0", "2.5", "2,5"},
+        {"-0.0", "0", "0"},
+        {"1e400", "INF", "INF"},
+        {"1e-400", "0", "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(jsonNumberText(c.literal, "."), c.dot) << c.literal;
+        EXPECT_EQ(jsonNumberText(c.literal, ","), c.comma) << c.literal;
+    }
+}
+
+TEST(NumberText, ReadsNumbersInTheGivenFormat) {
+    struct Case {
+        const char* text;
+        const char* separator;
+        std::optional<double> value;
+    };
+    const std::vector<Case> cases = {
+        {"25.5", ".", 25.5},
+        {"  -25.5 ", ".", -25.5},
+        {"+3", ".", 3.0},
+        {"1e3", ".", 1000.0},
+        {"2.5E-1", ".", 0.25},
+        {".5", ".", 0.5},
+        {"5.", ".", 5.0},
+        {"1,5", ",", 1.5},
+        {"1,5", ".", std::nullopt},
+        {"25.5", ",", std::nullopt},
+        {"1.2.3", ".", std::nullopt},
+        {"", ".", std::nullopt},
+        {".", ".", std::nullopt},
+        {"1e", ".", std::nullopt},
+        {"e5", ".", std::nullopt},
+        {"1 000", ".", std::nullopt},
+        {"0x10", ".", std::nullopt},
+        {"inf", ".", std::nullopt},
+        {"1e999", ".", std::nullopt},
+        {"1e-999", ".", 0.0},
+        {"--1", ".", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readNumber(c.text, c.separator), c.value) << c.text;
+}
+
+TEST(NumberText, DecimalsRoundHalfAwayFromZeroOnTheWrittenValue) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {16, 2, "16"},
+        {2.5, 2, "2.5"},
+        {37.7777, 2, "37.78"},
+        {2.999, 2, "3"},
+        {2.675, 2, "2.68"},
+        {1.005, 2, "1.01"},
+        {-2.675, 2, "-2.68"},
+        {-0.001, 2, "0"},
+        {-0.004, 2, "0"},
+        {-0.005, 2, "-0.01"},
+        {0.125, 2, "0.13"},
+        {99.995, 2, "100"},
+        {1e20, 2, "100000000000000000000"},
+        {1.5e-7, 2, "0"},
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {7.25, -1, "7"},
+        {0, 2, "0"},
+        {-0.0, 2, "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatDecimals(c.value, c.decimals, "."), c.text) << c.value;
+    }
+    EXPECT_EQ(formatDecimals(3.5, 2, ","), "3,5");
+}
