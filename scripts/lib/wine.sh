@@ -13,6 +13,9 @@ wine_begin() {
         wineboot -i >/dev/null 2>&1 || true
     fi
     wineserver -p >/dev/null 2>&1 || true
+    # The prefix's own services start with the first program and inherit its output; start
+    # them here on /dev/null, so that no pipe of ours stays open behind a finished program.
+    wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
 }
 
 wine_end() {

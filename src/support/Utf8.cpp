@@ -60,4 +60,18 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string sanitizeUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t start = pos;
+        const char32_t cp = nextCodePoint(text, pos);
+        if (cp == REPLACEMENT_CHARACTER && text.substr(start, 3) != "\xEF\xBF\xBD")
+            appendUtf8(out, cp);
+        else
+            out.append(text.substr(start, pos - start));
+    }
+    return out;
+}
+
 } // namespace talvix::support

@@ -13,5 +13,7 @@ constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 // advances by one byte.
 char32_t nextCodePoint(std::string_view text, size_t& pos);
 void appendUtf8(std::string& out, char32_t cp);
+// The text with every invalid sequence replaced by U+FFFD.
+std::string sanitizeUtf8(std::string_view text);
 
 } // namespace talvix::support

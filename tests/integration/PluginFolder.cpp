@@ -49,6 +49,23 @@ void PluginFolder::copyIn(const std::wstring& source, const std::wstring& relati
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+void PluginFolder::installFakeCore(const std::string& behaviour) const {
+    copyIn(binDirectory() + L"fakecore.exe", L"core\\kyr.exe");
+    setBehaviour(behaviour);
+}
+
+void PluginFolder::setBehaviour(const std::string& behaviour) const {
+    writeFile(L"core\\behaviour.txt", behaviour);
+}
+
+int PluginFolder::coreStarts() const {
+    std::ifstream in(std::filesystem::path(dir_ + L"core\\starts.log"));
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        ++n;
+    return n;
+}
+
 host::Plugin& PluginFolder::load() {
     if (plugin_.module == nullptr) {
         EXPECT_TRUE(plugin_.load(dir_ + moduleFileName())) << "cannot load the module";

@@ -23,6 +23,12 @@ class PluginFolder {
     const std::wstring& dir() const { return dir_; } // with a trailing backslash
     void writeFile(const std::wstring& relative, const std::string& bytes) const;
     void copyIn(const std::wstring& source, const std::wstring& relative) const;
+    // The fake core program as core\kyr.exe, following this behaviour (see FakeCore.cpp).
+    void installFakeCore(const std::string& behaviour) const;
+    void setBehaviour(const std::string& behaviour) const;
+    // How often the fake core was started, from its start log.
+    int coreStarts() const;
+    std::wstring corePath() const { return dir_ + L"core\\kyr.exe"; }
     // Loads the module and calls FsInitW; fails the test when it cannot be loaded.
     host::Plugin& load();
 

@@ -45,3 +45,11 @@ TEST(Utf8, InvalidSequencesBecomeReplacementOneByteAtATime) {
     for (const auto& c : cases)
         EXPECT_EQ(decodeAll(c.text), c.expected) << c.name;
 }
+
+TEST(Utf8, SanitizeKeepsValidTextAndReplacesInvalidBytes) {
+    EXPECT_EQ(sanitizeUtf8("a\xC3\xA9\xEF\xBF\xBDz"), "a\xC3\xA9\xEF\xBF\xBDz");
+    EXPECT_EQ(sanitizeUtf8("a\xFF"
+                           "b\xE2\x82"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD");
+}
