@@ -1,0 +1,49 @@
+#include "Regex.h"
+
+#include <pcre2.h>
+
+namespace talvix::support {
+
+namespace {
+// Bounds the work of one match, so that a pathological pattern cannot stall a tree build.
+constexpr uint32_t MATCH_LIMIT = 1000000;
+} // namespace
+
+struct Regex::Code {
+    pcre2_code* code;
+    pcre2_match_context* context;
+    pcre2_match_data* data;
+    ~Code() {
+        pcre2_match_data_free(data);
+        pcre2_match_context_free(context);
+        pcre2_code_free(code);
+    }
+};
+
+Regex::Regex(std::string_view pattern) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_UTF | PCRE2_DOTALL | PCRE2_MATCH_INVALID_UTF, &error,
+                                     &offset, nullptr);
+    if (code == nullptr) return;
+    code_.reset(new Code{code, pcre2_match_context_create(nullptr),
+                         pcre2_match_data_create_from_pattern(code, nullptr)});
+    if (code_->context == nullptr || code_->data == nullptr) {
+        code_.reset();
+        return;
+    }
+    pcre2_set_match_limit(code_->context, MATCH_LIMIT);
+}
+
+Regex::~Regex() = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+
+bool Regex::search(std::string_view text) const {
+    if (!code_) return false;
+    return pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                       code_->data, code_->context) >= 0;
+}
+
+} // namespace talvix::support

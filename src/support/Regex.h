@@ -1,0 +1,26 @@
+// A compiled Perl-compatible pattern (PCRE2, UTF-8, case-sensitive, dot-all).
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace talvix::support {
+
+class Regex {
+public:
+    // An invalid pattern gives a Regex that matches nothing.
+    explicit Regex(std::string_view pattern);
+    ~Regex();
+    Regex(Regex&&) noexcept;
+    Regex& operator=(Regex&&) noexcept;
+
+    bool valid() const { return code_ != nullptr; }
+    // A match anywhere in text. A match that exceeds the engine's limits counts as none.
+    bool search(std::string_view text) const;
+
+private:
+    struct Code;
+    std::unique_ptr<Code> code_;
+};
+
+} // namespace talvix::support

@@ -1,0 +1,182 @@
+// The drive tree: drives, their sections and the sections' value items, with one command entry
+// ("~UPDATE~") ending every list; built in one go from the configuration and the core
+// program's output, then read through a cursor (listing) and by path (item resolution).
+#pragma once
+
+#include "config/ConfigTypes.h"
+#include "support/JsonDocument.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace talvix::tree {
+
+using StringList = std::vector<std::string>;
+
+// Text keys to text values, keys compared exactly and held once, in insertion order.
+class StringDict {
+public:
+    // False, and nothing changes, when the key is already there.
+    bool add(std::string key, std::string value);
+    const std::string* find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    void set(std::string_view key, std::string value); // the key must be there
+    bool empty() const { return pairs_.empty(); }
+    size_t size() const { return pairs_.size(); }
+    auto begin() const { return pairs_.begin(); }
+    auto end() const { return pairs_.end(); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+enum class TPathLevel { plNone, plDrive, plSection };
+
+inline constexpr std::string_view COMMAND_NAME = "~UPDATE~";
+// The one drive: the computer the plugin runs on.
+inline constexpr std::string_view LOCAL_DRIVE_NAME = "Local";
+
+// Finds the first entry of a list by name, folding only a to z; built once the list is final.
+class NameIndex {
+public:
+    template <class List> void build(const List& list) {
+        first_.clear();
+        first_.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!list[i]->isCommand) first_.emplace(folded(list[i]->getName()), i);
+    }
+    // The index of the first ordinary entry with this name, or SIZE_MAX.
+    size_t find(std::string_view name) const;
+
+private:
+    static std::string folded(std::string_view name);
+    std::unordered_map<std::string, size_t> first_;
+};
+
+struct TdtDriveData {
+    std::string name;
+    StringDict values; // always holds "name"
+};
+
+struct TdtDriveList {
+    std::vector<std::unique_ptr<TdtDriveData>> items;
+};
+
+struct TdtSectionValues {
+    explicit TdtSectionValues(bool _isCommand) : isCommand(_isCommand) {}
+    const std::string& getName() const;
+
+    std::string name;
+    std::string display;
+    StringList exec;
+    StringList execParams;
+    std::string execSepataror;
+    StringDict attrs;
+    bool isCommand;
+};
+
+struct TdtSectionTable {
+    explicit TdtSectionTable(bool _isCommand) : isCommand(_isCommand) {}
+    const std::string& getName() const;
+
+    std::string name;
+    std::vector<std::unique_ptr<TdtSectionValues>> values;
+    bool isCommand;
+    NameIndex valueIndex;
+};
+
+struct tdtDriveInfo {
+    explicit tdtDriveInfo(bool _isCommand) : isCommand(_isCommand) {}
+    const std::string& getName() const;
+
+    std::unique_ptr<TdtDriveData> driveData; // none for the command drive
+    std::vector<std::unique_ptr<TdtSectionTable>> sectionList;
+    bool isCommand;
+    NameIndex sectionIndex;
+};
+
+// Runs of the core program during one construction, keyed by the comma text of the command.
+using RunCache = std::unordered_map<std::string, std::string>;
+
+class tdtDriveInfoList {
+public:
+    explicit tdtDriveInfoList(std::string _core_path);
+
+    // Construction. Never fails outward: a drive whose sections cannot be built keeps only
+    // its command section.
+    static std::unique_ptr<tdtDriveInfoList> dtGetDriveInfoList(const std::string& core,
+                                                                const std::string& config);
+    static std::unique_ptr<TdtDriveList> dtGetDriveList(const std::string& core,
+                                                        const std::string& config);
+    static std::vector<std::unique_ptr<TdtSectionTable>>
+    dtGetDriveSectionList(const std::string& core, const std::string& config,
+                          const std::string& dev);
+    static std::string RunCommandCached(const std::string& core, const StringList& cmd,
+                                        RunCache& cache, int32_t timelimit, int32_t waittimer);
+    // Fills the section's value items from one run's top object.
+    static void fillSectionTable(const support::JsonValue& document,
+                                 const config::TcfDataListRec& dataList, TdtSectionTable& table);
+    void postprocess();
+    void addCommands();
+
+    // Navigation: the cursor.
+    bool gotoPath(std::string_view path);
+    bool findFirst(TPathLevel& pathLevel, bool& __isCommand);
+    bool findNext(TPathLevel& pathLevel, bool& __isCommand);
+    const std::string& getCurrentPositionString() const { return current_position.position; }
+    std::string getCurrentPositionValue() const;
+
+    // Item resolution, independent of the cursor.
+    bool getPath(std::string_view path, StringList& sl, bool& canUpdate, bool& tryExec,
+                 StringList& execParams, std::string& value, bool& isCmd);
+    bool execForUpdate(const TdtSectionValues& sv, const tdtDriveInfo& di,
+                       const StringList& execParams);
+    static void StringListAddDelimiter(StringList& sl, int count);
+
+    std::vector<std::unique_ptr<tdtDriveInfo>> items;
+
+    // The names of a path; blanks around names and empty names dropped.
+    static std::vector<std::string> splitPath(std::string_view path);
+    static std::vector<std::string> splitString(std::string_view separator, std::string_view text);
+
+private:
+    struct CurrentPath {
+        std::string path;
+        tdtDriveInfo* Driveinfo = nullptr;
+        TdtSectionTable* sectiontable = nullptr;
+    };
+    struct CurrentPosition {
+        std::string position;
+        tdtDriveInfo* Driveinfo = nullptr;
+        TdtSectionTable* sectiontable = nullptr;
+        TdtSectionValues* sectionvalues = nullptr;
+        size_t index = 0; // where the cursor's entry stands in its list
+    };
+
+    bool findDrive(std::string_view name, tdtDriveInfo*& drive, bool withCommands) const;
+    static bool findSection(std::string_view name, const tdtDriveInfo& drive,
+                            TdtSectionTable*& section, bool withCommands);
+    static bool findValue(std::string_view name, const TdtSectionTable& section,
+                          TdtSectionValues*& item, bool withCommands);
+    int level() const;
+    void buildIndexes();
+
+    bool addDriveLines(const tdtDriveInfo& drive, StringList& sl, bool append) const;
+    static bool addValueLines(const TdtSectionValues& item, StringList& sl, bool append);
+    void addDriveText(const tdtDriveInfo& drive, StringList& sl) const;
+
+    std::string core_path;
+    CurrentPath current_path;
+    CurrentPosition current_position;
+    NameIndex driveIndex;
+};
+
+// Keeps path separators and dots out of names built from primary values.
+std::string escapeName(std::string_view name);
+
+} // namespace talvix::tree

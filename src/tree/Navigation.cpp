@@ -1,0 +1,174 @@
+// Virtual paths, name lookups and the listing cursor.
+#include "DataStorage.h"
+
+#include "support/AsciiFold.h"
+
+namespace talvix::tree {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return text.substr(b, e - b);
+}
+
+// The first ordinary entry with the name, else the command entry (always last) when wanted.
+template <class Entry>
+Entry* lookup(std::string_view name, const std::vector<std::unique_ptr<Entry>>& list,
+              const NameIndex& index, bool withCommands) {
+    const size_t i = index.find(name);
+    if (i != SIZE_MAX) return list[i].get();
+    if (withCommands && !list.empty() && list.back()->isCommand &&
+        support::equalsFoldAZ(name, COMMAND_NAME))
+        return list.back().get();
+    return nullptr;
+}
+
+// The entry after the one at index in list (checked by identity), or none.
+template <class Entry>
+Entry* after(const std::vector<std::unique_ptr<Entry>>& list, const Entry* current,
+             size_t& index) {
+    if (current == nullptr || index >= list.size() || list[index].get() != current) return nullptr;
+    if (index + 1 >= list.size()) return nullptr;
+    return list[++index].get();
+}
+
+} // namespace
+
+std::vector<std::string> tdtDriveInfoList::splitString(std::string_view separator,
+                                                       std::string_view text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = separator.empty() ? std::string_view::npos : text.find(separator, start);
+        const std::string_view piece =
+            trimmed(text.substr(start, at == std::string_view::npos ? std::string_view::npos
+                                                                     : at - start));
+        if (!piece.empty()) names.emplace_back(piece);
+        if (at == std::string_view::npos) return names;
+        start = at + separator.size();
+    }
+}
+
+std::vector<std::string> tdtDriveInfoList::splitPath(std::string_view path) {
+    return splitString("\\", path);
+}
+
+bool tdtDriveInfoList::findDrive(std::string_view name, tdtDriveInfo*& drive,
+                                 bool withCommands) const {
+    drive = lookup(name, items, driveIndex, withCommands);
+    return drive != nullptr;
+}
+
+bool tdtDriveInfoList::findSection(std::string_view name, const tdtDriveInfo& drive,
+                                   TdtSectionTable*& section, bool withCommands) {
+    section = drive.isCommand ? nullptr
+                              : lookup(name, drive.sectionList, drive.sectionIndex, withCommands);
+    return section != nullptr;
+}
+
+bool tdtDriveInfoList::findValue(std::string_view name, const TdtSectionTable& section,
+                                 TdtSectionValues*& item, bool withCommands) {
+    item = section.isCommand ? nullptr
+                             : lookup(name, section.values, section.valueIndex, withCommands);
+    return item != nullptr;
+}
+
+int tdtDriveInfoList::level() const {
+    return static_cast<int>(splitPath(current_path.path).size());
+}
+
+bool tdtDriveInfoList::gotoPath(std::string_view path) {
+    const std::vector<std::string> names = splitPath(path);
+    current_position = CurrentPosition{};
+    if (names.empty()) {
+        current_path = CurrentPath{};
+        return true;
+    }
+    tdtDriveInfo* drive = nullptr;
+    if (!findDrive(names[0], drive, false)) return false;
+    current_path = CurrentPath{names[0], drive, nullptr};
+    if (names.size() < 2) return true;
+    TdtSectionTable* section = nullptr;
+    if (!findSection(names[1], *drive, section, false)) {
+        current_path = CurrentPath{};
+        return false;
+    }
+    current_path.sectiontable = section;
+    current_path.path = names[0] + "\\" + names[1];
+    return true;
+}
+
+bool tdtDriveInfoList::findFirst(TPathLevel& pathLevel, bool& __isCommand) {
+    const int lvl = level();
+    pathLevel = static_cast<TPathLevel>(lvl < 2 ? lvl : 2);
+    __isCommand = false;
+    const auto stand = [&](const auto& entry, size_t index) {
+        current_position.position = entry->getName();
+        current_position.index = index;
+        __isCommand = entry->isCommand;
+        return true;
+    };
+    switch (lvl) {
+    case 0:
+        if (items.empty()) return false;
+        current_position.Driveinfo = items.front().get();
+        return stand(items.front(), 0);
+    case 1: {
+        const tdtDriveInfo* drive = current_path.Driveinfo;
+        if (drive->isCommand || drive->sectionList.empty()) return false;
+        current_position.sectiontable = drive->sectionList.front().get();
+        return stand(drive->sectionList.front(), 0);
+    }
+    case 2: {
+        const TdtSectionTable* section = current_path.sectiontable;
+        if (section->isCommand || section->values.empty()) return false;
+        current_position.sectionvalues = section->values.front().get();
+        return stand(section->values.front(), 0);
+    }
+    default:
+        return false;
+    }
+}
+
+bool tdtDriveInfoList::findNext(TPathLevel& pathLevel, bool& __isCommand) {
+    const int lvl = level();
+    pathLevel = static_cast<TPathLevel>(lvl < 2 ? lvl : 2);
+    __isCommand = false;
+    size_t index = current_position.index;
+    const auto moveTo = [&](auto* entry, auto*& slot) {
+        if (entry == nullptr) return false;
+        slot = entry;
+        current_position.position = entry->getName();
+        current_position.index = index;
+        __isCommand = entry->isCommand;
+        return true;
+    };
+    switch (lvl) {
+    case 0:
+        return moveTo(after(items, current_position.Driveinfo, index), current_position.Driveinfo);
+    case 1: {
+        const tdtDriveInfo* drive = current_path.Driveinfo;
+        if (drive->isCommand) return false;
+        return moveTo(after(drive->sectionList, current_position.sectiontable, index),
+                      current_position.sectiontable);
+    }
+    case 2: {
+        const TdtSectionTable* section = current_path.sectiontable;
+        if (section->isCommand) return false;
+        return moveTo(after(section->values, current_position.sectionvalues, index),
+                      current_position.sectionvalues);
+    }
+    default:
+        return false;
+    }
+}
+
+std::string tdtDriveInfoList::getCurrentPositionValue() const {
+    if (level() != 2 || current_position.sectionvalues == nullptr) return {};
+    return current_position.sectionvalues->display;
+}
+
+} // namespace talvix::tree

@@ -1,0 +1,188 @@
+// Filling a section from one run's document: the node each contents entry's path reaches, one
+// item from an object or one per element of an array, names, attributes, the shown value and
+// the calibration of "value".
+#include "DataStorage.h"
+
+#include "expr/MathExpParser.h"
+#include "support/JsonText.h"
+#include "support/NumberFormat.h"
+#include "support/NumberText.h"
+#include "support/Regex.h"
+
+#include <optional>
+
+namespace talvix::tree {
+
+using config::TcfDataListContents;
+using support::JsonValue;
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return std::string(text.substr(b, e - b));
+}
+
+// The calibration patterns of one contents entry, compiled once for all its items.
+struct Calibrations {
+    explicit Calibrations(const TcfDataListContents& entry) {
+        for (const auto& c : entry.calibration.settings) patterns.emplace_back(c.pattern);
+    }
+    std::vector<support::Regex> patterns;
+};
+
+JsonValue walkJson(const JsonValue& start, const std::vector<std::string_view>& names) {
+    JsonValue current = start;
+    for (std::string_view name : names) {
+        if (!current.isObject()) continue;
+        if (const auto member = current.find(name); member && (member->isObject() || member->isArray()))
+            current = *member;
+    }
+    return current;
+}
+
+std::vector<std::string_view> idThenPath(const config::TcfValueRec& v) {
+    std::vector<std::string_view> names{v.id};
+    names.insert(names.end(), v.path.begin(), v.path.end());
+    return names;
+}
+
+std::string buildItemName(const JsonValue& object, const TcfDataListContents& entry) {
+    std::string text;
+    for (const std::string& id : entry.primary) {
+        const config::TcfValueRec* valueRec = entry.findByID(id);
+        if (valueRec == nullptr) continue;
+        std::optional<std::string> piece;
+        if (const auto member = object.find(id)) piece = support::valueText(*member);
+        if (!piece) {
+            std::vector<std::string_view> names{id};
+            names.insert(names.end(), valueRec->path.begin(), valueRec->path.end());
+            const JsonValue node = walkJson(object, names);
+            if (const auto member = node.find(names.back())) piece = support::valueText(*member);
+        }
+        if (piece) text = trimmed(text + " " + *piece);
+    }
+    return escapeName(text);
+}
+
+std::string applyCalibration(const std::string& value, const std::string& expression) {
+    try {
+        const expr::TExpressionParser parser('.', 2);
+        const auto number =
+            support::readNumber(value, support::defaultNumberFormat().decimalSeparator);
+        if (!number) return value;
+        const std::string plain = support::formatGeneral(*number, ".");
+        // "$VALUE" in any letter case.
+        std::string substituted;
+        for (size_t i = 0; i < expression.size();) {
+            if (expression.size() - i >= 6 && expression[i] == '$') {
+                std::string word = expression.substr(i + 1, 5);
+                for (char& c : word)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+                if (word == "VALUE") {
+                    substituted += plain;
+                    i += 6;
+                    continue;
+                }
+            }
+            substituted += expression[i++];
+        }
+        return parser.ParseExpressionToString(substituted);
+    } catch (...) {
+        return value;
+    }
+}
+
+std::string calibrateValue(const std::string& id, const std::string& value,
+                           const TcfDataListContents& entry, const Calibrations& compiled) {
+    if (!support::readNumber(value, support::defaultNumberFormat().decimalSeparator)) return value;
+    for (size_t i = 0; i < compiled.patterns.size(); ++i)
+        if (compiled.patterns[i].search(id))
+            return applyCalibration(value, entry.calibration.settings[i].expression);
+    return value;
+}
+
+void fillAttributes(const JsonValue& object, const TcfDataListContents& entry,
+                    const Calibrations& compiled, TdtSectionValues& item) {
+    for (const config::TcfValueRec& v : entry.values) {
+        std::optional<JsonValue> member;
+        if (!v.path.empty()) {
+            const JsonValue node = walkJson(object, idThenPath(v));
+            if (!node.isObject()) continue; // a walk that ends at an array
+            member = node.find(v.id);
+            if (!member || !support::valueText(*member)) member = node.find(v.path.back());
+        } else {
+            member = object.find(v.id);
+        }
+        if (!member) continue;
+        const auto text = support::valueText(*member);
+        if (!text) continue;
+        std::string attribute = trimmed(*text);
+        // Of two entries with one attribute name, the first found stays.
+        if (!attribute.empty()) item.attrs.add(v.getName(), std::move(attribute));
+    }
+    const std::string* value = item.attrs.find("value");
+    const std::string* id = item.attrs.find("id");
+    if (value != nullptr && id != nullptr)
+        item.attrs.set("value", calibrateValue(*id, *value, entry, compiled));
+}
+
+std::unique_ptr<TdtSectionValues> makeItem(const JsonValue& node, std::string name,
+                                           const TcfDataListContents& entry,
+                                           const Calibrations& compiled) {
+    auto item = std::make_unique<TdtSectionValues>(false);
+    item->name = std::move(name);
+    item->exec = entry.exec;
+    item->execParams = entry.execParams;
+    item->execSepataror = entry.execSeparator;
+    fillAttributes(node, entry, compiled, *item);
+    if (!entry.display.empty())
+        if (const std::string* shown = item->attrs.find(entry.display)) item->display = *shown;
+    return item;
+}
+
+void addArrayItems(const JsonValue& array, TdtSectionTable& table,
+                   const TcfDataListContents& entry, const Calibrations& compiled) {
+    for (JsonValue element : array) {
+        if (!element.isObject()) continue;
+        auto item = makeItem(element, buildItemName(element, entry), entry, compiled);
+        if (!item->attrs.empty()) table.values.push_back(std::move(item));
+    }
+}
+
+} // namespace
+
+void tdtDriveInfoList::fillSectionTable(const JsonValue& document,
+                                        const config::TcfDataListRec& dataList,
+                                        TdtSectionTable& table) {
+    table.values.clear();
+    for (const TcfDataListContents& entry : dataList.contents) {
+        const Calibrations compiled(entry);
+        const JsonValue node =
+            walkJson(document, std::vector<std::string_view>(entry.path.begin(), entry.path.end()));
+        if (node.isObject()) {
+            auto item = makeItem(node, entry.id, entry, compiled);
+            if (!item->attrs.empty()) table.values.push_back(std::move(item));
+        } else if (node.isArray()) {
+            addArrayItems(node, table, entry, compiled);
+        }
+    }
+}
+
+std::string escapeName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '/' || c == ',' || c == '\\')
+            out += "\xE2\x88\x95"; // U+2215 division slash
+        else if (c == '.')
+            out += "\xEF\xBC\x8E"; // U+FF0E fullwidth full stop
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace talvix::tree

@@ -1,0 +1,19 @@
+#include "RunnerDouble.h"
+
+#include "runner/PipeRunner.h"
+
+namespace talvix::test {
+
+RunnerDouble& runnerDouble() {
+    static RunnerDouble d;
+    return d;
+}
+
+} // namespace talvix::test
+
+void talvix::runner::RunCommand(const std::string& exename, std::string& output,
+                                int32_t timelimit, int32_t waittimer) {
+    auto& d = test::runnerDouble();
+    d.calls.push_back({exename, timelimit, waittimer});
+    output = d.respond ? d.respond(d.calls.back()) : std::string();
+}

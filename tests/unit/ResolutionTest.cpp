@@ -1,0 +1,151 @@
+// Resolving paths: content lines, values, commands and actions.
+#include "TreeFixture.h"
+#include "support/CommaText.h"
+
+using namespace talvix;
+using namespace talvix::tree;
+using talvix::test::runnerDouble;
+using talvix::test::TreeTest;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* CONFIG = R"({"lists": [
+  {"id": "Vol", "cmd": ["v"], "contents": [
+     {"path": ["v"], "primary": ["n"], "display": "free", "exec": ["eject"],
+      "exec-params": ["now", "a b"], "exec-separator": " ",
+      "values": [{"id": "n"}, {"id": "free"}]}]},
+  {"id": "Info", "cmd": ["i"], "contents": [{"id": "Host", "values": [{"id": "host"}]}]}]})";
+
+const char* DOC = R"({"host": "pc", "v": [{"n": "C", "free": 42}, {"n": "D"}]})";
+
+struct Resolved {
+    bool result;
+    Lines sl;
+    bool canUpdate, tryExec, isCmd;
+    Lines execParams;
+    std::string value;
+};
+
+Resolved resolve(tdtDriveInfoList& t, const std::string& path, bool tryExec = false,
+                 Lines params = {"in"}) {
+    Resolved r{};
+    r.sl = {"stale"};
+    r.canUpdate = r.isCmd = true;
+    r.value = "stale";
+    r.tryExec = tryExec;
+    r.execParams = std::move(params);
+    r.result = t.getPath(path, r.sl, r.canUpdate, r.tryExec, r.execParams, r.value, r.isCmd);
+    return r;
+}
+
+} // namespace
+
+TEST_F(TreeTest, ContentLinesOfEachLevel) {
+    auto t = build(CONFIG, DOC);
+    const Lines itemC = {"Item: C", "Value: 42", "Attributes:", "n = C", "free = 42", ""};
+    const Lines itemD = {"Item: D", "Attributes:", "n = D", ""};
+    const Lines host = {"Item: Host", "Attributes:", "host = pc", ""};
+    const Lines drive = {"Item: Local", "Attributes:", "name = Local"};
+
+    EXPECT_EQ(lines(*t, "\\"), drive);
+    EXPECT_EQ(lines(*t, "\\Local\\Vol\\C"), itemC);
+    EXPECT_EQ(lines(*t, "\\Local\\Vol\\C\\extra"), itemC);
+    EXPECT_EQ(lines(*t, "\\Local\\Vol\\D"), itemD) << "no Value line for an empty display";
+    Lines section = itemC;
+    section.insert(section.end(), itemD.begin(), itemD.end());
+    EXPECT_EQ(lines(*t, "\\Local\\Vol"), section);
+
+    Lines whole = drive;
+    whole.push_back("");
+    whole.push_back("Group: Vol");
+    whole.push_back("");
+    whole.insert(whole.end(), section.begin(), section.end());
+    whole.push_back("");
+    whole.push_back("Group: Info");
+    whole.push_back("");
+    whole.insert(whole.end(), host.begin(), host.end());
+    whole.push_back("");
+    EXPECT_EQ(lines(*t, "\\Local"), whole);
+    EXPECT_EQ(lines(*t, "\\Local\\"), whole);
+}
+
+TEST_F(TreeTest, ADriveWithoutSections) {
+    auto t = build("{}");
+    EXPECT_EQ(lines(*t, "\\Local"), (Lines{"Item: Local", "Attributes:", "name = Local", ""}));
+}
+
+TEST_F(TreeTest, CommandEntriesAndUnknownPaths) {
+    auto t = build(CONFIG, DOC);
+    for (const char* path : {"\\~UPDATE~", "\\Local\\~update~", "\\Local\\Vol\\~UPDATE~"}) {
+        const Resolved r = resolve(*t, path);
+        EXPECT_TRUE(r.result && r.isCmd) << path;
+        EXPECT_EQ(r.value, "~UPDATE~") << path;
+        EXPECT_TRUE(r.sl.empty()) << path;
+        EXPECT_FALSE(r.canUpdate) << path;
+    }
+    for (const char* path : {"\\Nope", "\\Local\\Nope", "\\Local\\Vol\\Nope"}) {
+        const Resolved r = resolve(*t, path, true);
+        EXPECT_FALSE(r.result) << path;
+        EXPECT_TRUE(r.sl.empty() && r.value.empty() && !r.canUpdate && !r.isCmd) << path;
+        EXPECT_TRUE(r.tryExec) << path << ": left as passed";
+        EXPECT_EQ(r.execParams, Lines{"in"}) << path;
+    }
+    const Resolved root = resolve(*t, "\\");
+    EXPECT_TRUE(root.result && !root.isCmd && root.value.empty());
+}
+
+TEST_F(TreeTest, Actions) {
+    auto t = build(CONFIG, DOC);
+    runnerDouble().calls.clear();
+
+    const Resolved offer = resolve(*t, "\\Local\\Vol\\C");
+    EXPECT_TRUE(offer.canUpdate);
+    EXPECT_FALSE(offer.tryExec);
+    EXPECT_EQ(offer.execParams, (Lines{"now", "a b"})) << "a copy of the item's parameters";
+    EXPECT_EQ(offer.value, "42");
+    EXPECT_TRUE(runnerDouble().calls.empty());
+
+    const Resolved run = resolve(*t, "\\Local\\Vol\\C", true, {"chosen, with comma"});
+    EXPECT_TRUE(run.tryExec);
+    EXPECT_EQ(run.execParams, Lines{"chosen, with comma"}) << "unchanged";
+    ASSERT_EQ(runnerDouble().calls.size(), 1u);
+    EXPECT_EQ(runnerDouble().calls[0].exename, "C:\\plugin\\core\\kyr.exe");
+    EXPECT_EQ(runnerDouble().calls[0].timelimit, 10000);
+    EXPECT_EQ(runnerDouble().calls[0].waittimer, 1000);
+
+    const Resolved none = resolve(*t, "\\Local\\Info\\Host", true);
+    EXPECT_FALSE(none.canUpdate);
+    EXPECT_FALSE(none.tryExec);
+    EXPECT_EQ(none.execParams, Lines{"in"});
+    EXPECT_EQ(runnerDouble().calls.size(), 1u) << "no action, no run";
+}
+
+TEST(StringListAddDelimiter, EndsInExactlyCountBlankLines) {
+    struct Case {
+        Lines before;
+        int count;
+        Lines after;
+    };
+    const Case cases[] = {
+        {{}, 2, {"", ""}},
+        {{"x", "", ""}, 1, {"x", ""}},
+        {{"", ""}, 0, {}},
+        {{"a", "", "b"}, 1, {"a", "", "b", ""}},
+        {{"a"}, -3, {"a"}},
+    };
+    for (const Case& c : cases) {
+        Lines sl = c.before;
+        tdtDriveInfoList::StringListAddDelimiter(sl, c.count);
+        EXPECT_EQ(sl, c.after) << ::testing::PrintToString(c.before) << " " << c.count;
+    }
+}
+
+TEST(CommaText, QuotesWhatNeedsIt) {
+    EXPECT_EQ(support::commaText({"now", "a b", "x,y", "say \"hi\"", "tab\there"}),
+              "now,\"a b\",\"x,y\",\"say \"\"hi\"\"\",\"tab\there\"");
+    EXPECT_EQ(support::commaText({}), "");
+    EXPECT_EQ(support::commaText({""}), "\"\"");
+    EXPECT_EQ(support::commaText({"a", "", "b"}), "a,,b");
+}

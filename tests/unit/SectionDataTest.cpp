@@ -1,0 +1,159 @@
+// Filling a section: the worked example and the cases around it.
+#include "TreeFixture.h"
+
+using namespace talvix;
+using namespace talvix::tree;
+using talvix::test::TreeTest;
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+const char* EXAMPLE_DOCUMENT = R"({
+  "info": {"model": "ABC 123", "serial": "S1"},
+  "attributes": [
+    {"id": 7, "name": "Alpha", "raw": {"value": 405}},
+    {"id": 12, "name": "Beta", "raw": {"value": 1000}}
+  ]})";
+
+std::string exampleConfig(const std::string& pattern = "^7$",
+                          const std::string& expression = "$VALUE/10") {
+    return R"({"lists": [{"id": "Disk", "contents": [
+      {"id": "Summary", "path": ["info"], "display": "model",
+       "values": [{"id": "model"}, {"id": "serial", "name": "Serial number"}]},
+      {"id": "Attributes", "path": ["attributes"], "primary": ["id", "name"], "display": "value",
+       "calibration": [{"pattern": ")" +
+           pattern + R"(", "expression": ")" + expression + R"("}],
+       "values": [{"id": "id"}, {"id": "name"}, {"id": "value", "path": ["raw"]}]}]}]})";
+}
+
+struct Item {
+    std::string name;
+    Pairs attrs;
+    std::string display;
+    bool operator==(const Item&) const = default;
+};
+
+std::vector<Item> items(const tdtDriveInfoList& t, size_t section = 0) {
+    std::vector<Item> out;
+    const auto& values = t.items[0]->sectionList.at(section)->values;
+    for (const auto& v : values) {
+        if (v->isCommand) continue;
+        out.push_back({v->name, Pairs(v->attrs.begin(), v->attrs.end()), v->display});
+    }
+    return out;
+}
+
+void PrintTo(const Item& i, std::ostream* os) {
+    *os << i.name << " [" << ::testing::PrintToString(i.attrs) << "] display " << i.display;
+}
+
+} // namespace
+
+TEST_F(TreeTest, TheWorkedExample) {
+    auto t = build(exampleConfig(), EXAMPLE_DOCUMENT);
+    EXPECT_EQ(items(*t), (std::vector<Item>{
+                             {"Summary", {{"model", "ABC 123"}, {"Serial number", "S1"}}, "ABC 123"},
+                             {"7 Alpha", {{"id", "7"}, {"name", "Alpha"}, {"value", "40.5"}}, "40.5"},
+                             {"12 Beta", {{"id", "12"}, {"name", "Beta"}, {"value", "1000"}}, "1000"},
+                         }));
+}
+
+TEST_F(TreeTest, CalibrationThatDoesNotApplyLeavesTheRawValue) {
+    struct Case {
+        const char* name;
+        std::string pattern, expression;
+        std::string alpha;
+    };
+    const Case cases[] = {
+        {"no id matches", "^99$", "$VALUE/10", "405"},
+        {"the expression fails", "^7$", "$VALUE/0", "405"},
+        {"an invalid pattern matches nothing", "(", "$VALUE/10", "405"},
+        {"an empty pattern matches every id", "", "$value*2", "810"},
+        {"a pattern matches anywhere", "7", "$VALUE+1", "406"},
+        {"an expression without $VALUE", "^7$", "1+1", "2"},
+    };
+    for (const Case& c : cases) {
+        test::runnerDouble().reset();
+        auto t = build(exampleConfig(c.pattern, c.expression), EXAMPLE_DOCUMENT);
+        const auto got = items(*t);
+        ASSERT_EQ(got.size(), 3u) << c.name;
+        EXPECT_EQ(got[1].attrs[2].second, c.alpha) << c.name;
+        EXPECT_EQ(got[1].display, c.alpha) << c.name;
+    }
+}
+
+TEST_F(TreeTest, OnlyNumbersInTheUsersFormatAreCalibrated) {
+    const std::string config = R"({"lists": [{"id": "S", "contents": [{"path": ["a"],
+        "primary": ["id"], "display": "value",
+        "calibration": [{"pattern": "", "expression": "$VALUE*2"}],
+        "values": [{"id": "id"}, {"id": "value"}]}]}]})";
+    const std::string doc =
+        R"({"a": [{"id": "n", "value": 25.5}, {"id": "s", "value": "25.5"}, {"id": "x", "value": "n/a"}]})";
+    {
+        auto t = build(config, doc);
+        const auto got = items(*t);
+        EXPECT_EQ(got[0].display, "51");
+        EXPECT_EQ(got[1].display, "51");
+        EXPECT_EQ(got[2].display, "n/a");
+    }
+    test::runnerDouble().reset();
+    support::setDefaultNumberFormat({","});
+    auto t = build(config, doc);
+    const auto got = items(*t);
+    EXPECT_EQ(got[0].display, "51") << "the number's text 25,5 reads where ',' is the separator";
+    EXPECT_EQ(got[1].display, "25.5") << "the string 25.5 is no number there";
+    support::setDefaultNumberFormat({","});
+    test::runnerDouble().reset();
+    auto half = build(R"({"lists": [{"id": "S", "contents": [{"id": "o", "display": "value",
+        "calibration": [{"pattern": "", "expression": "$VALUE/4"}],
+        "values": [{"id": "id"}, {"id": "value"}]}]}]})",
+                      R"({"id": "i", "value": 7})");
+    EXPECT_EQ(items(*half)[0].display, "1,75") << "the result in the user's format";
+}
+
+TEST_F(TreeTest, ItemNamesFromPrimaryValues) {
+    auto t = build(R"({"lists": [{"id": "S", "contents": [
+        {"id": "A.b/c", "path": ["obj"], "values": [{"id": "v"}]},
+        {"path": ["arr"], "primary": ["p", "q", "missing", "nested"],
+         "values": [{"id": "p"}, {"id": "q"}, {"id": "nested", "path": ["inner"]}, {"id": "v"}]}]}]})",
+                   R"({"obj": {"v": 1},
+                       "arr": [{"p": 1.5, "q": "a/b", "v": 1},
+                               {"p": "Link", "q": true, "v": 1},
+                               {"p": "  spaced  ", "v": 1, "nested": {"inner": "deep"}},
+                               {"v": 1},
+                               "not an object",
+                               {"other": "dropped: no attribute picked"}]})");
+    Names names;
+    for (const auto& i : items(*t)) names.push_back(i.name);
+    EXPECT_EQ(names, (Names{"A.b/c", "1\xEF\xBC\x8E" "5 a\xE2\x88\x95" "b", "Link true",
+                            "spaced deep", ""}));
+}
+
+TEST_F(TreeTest, AttributesFromPathsAndWhatAddsNothing) {
+    auto t = build(R"({"lists": [{"id": "S", "contents": [{"id": "o", "values": [
+        {"id": "temperature", "path": ["value"]},
+        {"id": "blank"}, {"id": "null"}, {"id": "obj"}, {"id": "flag"},
+        {"id": "dup", "name": "same"}, {"id": "dup2", "name": "same"},
+        {"id": "arr", "path": ["x"]},
+        {"id": "Case"}, {"id": "padded"}]}]}]})",
+                   R"({"temperature": {"value": 40}, "blank": "  ", "null": null, "obj": {},
+                       "flag": false, "dup": "first", "dup2": "second", "arr": [{"x": 1}],
+                       "case": "lower", "Case": "upper", "padded": "\t x \n"})");
+    EXPECT_EQ(items(*t)[0].attrs, (Pairs{{"temperature", "40"}, {"flag", "false"}, {"same", "first"},
+                                         {"Case", "upper"}, {"padded", "x"}}));
+}
+
+TEST_F(TreeTest, AnEmptyPathTakesTheTopObject) {
+    auto t = build(R"({"lists": [{"id": "S", "contents": [
+        {"id": "top", "path": ["missing", "scalar"], "display": "v", "values": [{"id": "v"}]}]}]})",
+                   R"({"v": "here", "scalar": 3})");
+    EXPECT_EQ(items(*t), (std::vector<Item>{{"top", {{"v", "here"}}, "here"}}));
+}
+
+TEST(EscapeName, ReplacesSeparatorsAndDots) {
+    EXPECT_EQ(escapeName("a/b,c\\d.e"),
+              "a\xE2\x88\x95" "b\xE2\x88\x95" "c\xE2\x88\x95" "d\xEF\xBC\x8E" "e");
+    EXPECT_EQ(escapeName("plain name"), "plain name");
+}

@@ -1,0 +1,152 @@
+// Building the tree: the run cache, sections in configuration order, unique names, commands.
+#include "TreeFixture.h"
+
+using namespace talvix;
+using namespace talvix::tree;
+using talvix::test::runnerDouble;
+using talvix::test::TreeTest;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const char* TWO_LISTS_SAME_CMD = R"({"lists": [
+  {"id": "A", "cmd": ["info"], "timelimit": 500, "waittimer": 20,
+   "contents": [{"id": "a", "values": [{"id": "x"}]}]},
+  {"id": "B", "cmd": ["info"], "timelimit": 900, "waittimer": 30,
+   "contents": [{"id": "b", "values": [{"id": "x"}]}]}]})";
+
+} // namespace
+
+TEST_F(TreeTest, EqualCommandsShareOneRun) {
+    auto t = build(TWO_LISTS_SAME_CMD, R"({"x": 1})");
+    ASSERT_EQ(runnerDouble().calls.size(), 1u);
+    EXPECT_EQ(runnerDouble().calls[0].exename, "C:\\plugin\\core\\kyr.exe");
+    EXPECT_EQ(runnerDouble().calls[0].timelimit, 500) << "the first list's limits";
+    EXPECT_EQ(runnerDouble().calls[0].waittimer, 20);
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"A", "B", "~UPDATE~"}));
+}
+
+TEST_F(TreeTest, CommandsDifferingInLetterCaseRunTwice) {
+    std::string config = TWO_LISTS_SAME_CMD;
+    config.replace(config.rfind("\"info\""), 6, "\"Info\"");
+    auto t = build(config, R"({"x": 1})");
+    EXPECT_EQ(runnerDouble().calls.size(), 2u);
+}
+
+TEST_F(TreeTest, AFailedRunIsCachedForLaterLists) {
+    int runs = 0;
+    runnerDouble().respond = [&](const test::RunnerCall&) {
+        return ++runs == 1 ? std::string() : std::string(R"({"x": 1})");
+    };
+    auto t = build(TWO_LISTS_SAME_CMD);
+    EXPECT_EQ(runs, 1) << "no second run for the same command";
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"~UPDATE~"}));
+}
+
+TEST_F(TreeTest, SectionsFollowTheConfigurationAndKeepEqualIds) {
+    runnerDouble().respond = [](const test::RunnerCall&) {
+        return runnerDouble().calls.size() == 3 ? std::string("[1]") : std::string(R"({"x": 1})");
+    };
+    auto t = build(R"({"lists": [
+        {"id": "S", "cmd": ["1"], "contents": [{"id": "one", "values": [{"id": "x"}]}]},
+        {"id": "Empty", "cmd": ["1"], "contents": [{"id": "none", "values": [{"id": "missing"}]}]},
+        {"id": "S", "cmd": ["2"], "contents": [{"id": "two", "values": [{"id": "x"}]}]},
+        {"id": "NotObject", "cmd": ["3"], "contents": [{"id": "n", "values": [{"id": "x"}]}]}]})",
+                   R"({"x": 1})");
+    EXPECT_EQ(listing(*t, "\\"), (Names{"Local", "~UPDATE~"}));
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"S", "S", "~UPDATE~"}));
+    EXPECT_EQ(listing(*t, "\\Local\\S"), (Names{"one", "~UPDATE~"})) << "the first S";
+}
+
+TEST_F(TreeTest, OutputThatIsNotAnObjectYieldsNoSection) {
+    for (const char* output : {"", "[1]", "{\"x\": 1", "\"text\"", "{} {}"}) {
+        runnerDouble().reset();
+        auto t = build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
+                       output);
+        EXPECT_EQ(listing(*t, "\\Local"), (Names{"~UPDATE~"})) << output;
+    }
+}
+
+TEST_F(TreeTest, NoConfigurationStillShowsTheDriveAndItsCommand) {
+    for (const char* config : {"", "not json", R"({"lists": []})", R"({"Lists": [{"id": "a"}]})"}) {
+        runnerDouble().reset();
+        auto t = build(config);
+        EXPECT_TRUE(runnerDouble().calls.empty()) << config;
+        EXPECT_EQ(listing(*t, "\\"), (Names{"Local", "~UPDATE~"})) << config;
+        EXPECT_EQ(listing(*t, "\\Local"), (Names{"~UPDATE~"})) << config;
+    }
+    auto missing = tdtDriveInfoList::dtGetDriveInfoList("core", "/no/such/talvix.json");
+    EXPECT_EQ(listing(*missing, "\\Local"), (Names{"~UPDATE~"}));
+}
+
+TEST_F(TreeTest, TheShapeOfAFinishedTree) {
+    auto t = build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]},
+                                                          {"id": "b", "values": [{"id": "x"}]}]}]})",
+                   R"({"x": 1})");
+    ASSERT_EQ(t->items.size(), 2u);
+    const tdtDriveInfo& local = *t->items[0];
+    EXPECT_FALSE(local.isCommand);
+    EXPECT_EQ(local.driveData->name, "Local");
+    EXPECT_EQ(*local.driveData->values.find("name"), "Local");
+    const tdtDriveInfo& commandDrive = *t->items[1];
+    EXPECT_TRUE(commandDrive.isCommand);
+    EXPECT_FALSE(commandDrive.driveData);
+    EXPECT_TRUE(commandDrive.sectionList.empty());
+
+    ASSERT_EQ(local.sectionList.size(), 2u);
+    EXPECT_TRUE(local.sectionList[1]->isCommand);
+    EXPECT_TRUE(local.sectionList[1]->name.empty());
+    EXPECT_TRUE(local.sectionList[1]->values.empty());
+    const auto& values = local.sectionList[0]->values;
+    ASSERT_EQ(values.size(), 3u);
+    const TdtSectionValues& command = *values[2];
+    EXPECT_TRUE(command.isCommand);
+    EXPECT_TRUE(command.name.empty() && command.display.empty() && command.exec.empty() &&
+                command.execParams.empty() && command.attrs.empty() &&
+                command.execSepataror.empty());
+    EXPECT_EQ(command.getName(), "~UPDATE~");
+}
+
+TEST(TreeNames, DuplicateItemNamesBecomeUnique) {
+    struct Case {
+        Names before;
+        Names after;
+    };
+    const Case cases[] = {
+        {{"CPU", "cpu", "CPU"}, {"CPU", "cpu_2", "CPU_3"}},
+        {{"A", "A", "A_2"}, {"A", "A_2", "A_2_2"}},
+        {{"", ""}, {"", "_2"}},
+        {{"x", "y", "z"}, {"x", "y", "z"}},
+        {{"\xC3\xA4", "\xC3\x84"}, {"\xC3\xA4", "\xC3\x84"}},
+        // A name an earlier item already bears is skipped; the plain steps would give
+        // A_2, A, A_2 here, and the third item could never be reached.
+        {{"A_2", "A", "A"}, {"A_2", "A", "A_3"}},
+        {{"a_2", "A", "A", "A_3"}, {"a_2", "A", "A_3", "A_3_2"}},
+        {{"B", "B", "B", "b_2"}, {"B", "B_2", "B_3", "b_2_2"}},
+    };
+    for (const Case& c : cases) {
+        tdtDriveInfoList t("core");
+        auto drive = std::make_unique<tdtDriveInfo>(false);
+        auto section = std::make_unique<TdtSectionTable>(false);
+        for (const auto& n : c.before) {
+            section->values.push_back(std::make_unique<TdtSectionValues>(false));
+            section->values.back()->name = n;
+        }
+        drive->sectionList.push_back(std::move(section));
+        t.items.push_back(std::move(drive));
+        t.postprocess();
+        Names after;
+        for (const auto& v : t.items[0]->sectionList[0]->values) after.push_back(v->name);
+        EXPECT_EQ(after, c.after) << ::testing::PrintToString(c.before);
+    }
+}
+
+TEST_F(TreeTest, CharactersTheAnsiCodePageLacksArriveReplaced) {
+    auto t = build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
+                   "{\"x\": \"caf\xC3\xA9 \xD0\x96\"}");
+    const auto sl = lines(*t, "\\Local\\S\\a");
+    ASSERT_GE(sl.size(), 3u);
+    EXPECT_EQ(sl[2].substr(0, 9), "x = caf\xC3\xA9");
+    EXPECT_EQ(sl[2].find("\xD0\x96"), std::string::npos);
+}

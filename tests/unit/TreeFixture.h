@@ -1,0 +1,66 @@
+// Builds trees from a configuration text and canned core outputs (through the runner double).
+#pragma once
+
+#include "RunnerDouble.h"
+#include "support/NumberFormat.h"
+#include "tree/DataStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace talvix::test {
+
+class TreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runnerDouble().reset();
+        support::setDefaultNumberFormat({"."});
+    }
+    void TearDown() override {
+        runnerDouble().reset();
+        support::setDefaultNumberFormat({"."});
+        std::remove(configPath().c_str());
+    }
+
+    static std::string configPath() {
+        return ::testing::TempDir() + "talvix-tree-test-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
+    }
+
+    // A tree from this configuration, every core run answering with output.
+    std::unique_ptr<tree::tdtDriveInfoList> build(const std::string& config,
+                                                  const std::string& output = "{}") {
+        {
+            std::ofstream out(configPath(), std::ios::binary | std::ios::trunc);
+            out << config;
+        }
+        if (!runnerDouble().respond) runnerDouble().always(output);
+        return tree::tdtDriveInfoList::dtGetDriveInfoList("C:\\plugin\\core\\kyr.exe",
+                                                          configPath());
+    }
+
+    // The names a folder lists, in order.
+    static std::vector<std::string> listing(tree::tdtDriveInfoList& t, const std::string& path) {
+        std::vector<std::string> names;
+        if (!t.gotoPath(path)) return {"(no such folder)"};
+        tree::TPathLevel level;
+        bool command;
+        for (bool more = t.findFirst(level, command); more; more = t.findNext(level, command))
+            names.push_back(t.getCurrentPositionString());
+        return names;
+    }
+
+    static std::vector<std::string> lines(tree::tdtDriveInfoList& t, const std::string& path) {
+        tree::StringList sl, params;
+        bool canUpdate = false, tryExec = false, isCmd = false;
+        std::string value;
+        t.getPath(path, sl, canUpdate, tryExec, params, value, isCmd);
+        return sl;
+    }
+};
+
+} // namespace talvix::test
