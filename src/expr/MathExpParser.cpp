@@ -3,6 +3,7 @@
 #include "support/NumberFormat.h"
 #include "support/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -185,8 +186,13 @@ std::string TExpressionParser::ConvertToPostfix(std::string_view expression, int
         }
     }
     std::erase(text, ' ');
-    for (std::string_view name : {"SQRT", "SQR", "TRUNC", "ROUND"})
-        ReplaceFunction(text, name, depth);
+    // Without a letter the text holds no function call, and upper-casing changes nothing.
+    const bool letters = std::any_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    if (letters)
+        for (std::string_view name : {"SQRT", "SQR", "TRUNC", "ROUND"})
+            ReplaceFunction(text, name, depth);
 
     std::string output;
     std::vector<TOperatorRec> stack;

@@ -12,6 +12,9 @@ std::string ansiToUtf8(std::string_view bytes);
 // Encodes UTF-8 text in the ANSI code page; what it cannot hold becomes the system's substitute.
 std::string utf8ToAnsi(std::string_view utf8);
 // The round trip through the code page: what it cannot represent comes back replaced.
+// ASCII text, which every ANSI code page holds as it is, comes back without conversion.
 std::string ansiRoundTrip(std::string_view utf8);
+
+bool isAscii(std::string_view text);
 
 } // namespace talvix::support

@@ -25,8 +25,4 @@ std::string utf8ToAnsi(std::string_view utf8) {
     return out;
 }
 
-std::string ansiRoundTrip(std::string_view utf8) {
-    return ansiToUtf8(utf8ToAnsi(utf8));
-}
-
 } // namespace talvix::support

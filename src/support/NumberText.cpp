@@ -74,11 +74,18 @@ std::string nonFiniteText(double value) {
     return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
 }
 
+// Whole values of at most 15 digits read the same in every format: plain digits.
+std::optional<std::string> smallWholeText(double value) {
+    if (!(std::fabs(value) < 1e15) || value != std::trunc(value)) return std::nullopt;
+    return std::to_string(static_cast<long long>(value) + 0); // -0.0 becomes 0
+}
+
 } // namespace
 
 std::string formatGeneral(double value, std::string_view separator) {
     if (value == 0) return "0";
     if (!std::isfinite(value)) return nonFiniteText(value);
+    if (const auto whole = smallWholeText(value)) return *whole;
     char buffer[64];
     const auto r =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
@@ -98,6 +105,11 @@ std::string formatGeneral(double value, std::string_view separator) {
 }
 
 std::string jsonNumberText(std::string_view literal, std::string_view separator) {
+    // Most literals are whole numbers of at most 15 digits, which read back as written.
+    const size_t digits = literal.size() - (!literal.empty() && literal[0] == '-' ? 1 : 0);
+    if (digits > 0 && digits <= 15 &&
+        literal.find_first_not_of("0123456789", literal.size() - digits) == std::string_view::npos)
+        return literal == "-0" ? std::string("0") : std::string(literal);
     if (literal.size() > 11 && literal.find('.') == std::string_view::npos) {
         int64_t whole = 0;
         const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), whole);
@@ -119,6 +131,7 @@ std::string jsonNumberText(std::string_view literal, std::string_view separator)
 
 std::string formatDecimals(double value, int maxDecimals, std::string_view separator) {
     if (!std::isfinite(value)) return nonFiniteText(value);
+    if (const auto whole = smallWholeText(value)) return *whole;
     // No double has more than 1074 decimals.
     maxDecimals = maxDecimals < 0 ? 0 : (maxDecimals > 1100 ? 1100 : maxDecimals);
     char buffer[400];

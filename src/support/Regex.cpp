@@ -23,9 +23,9 @@ struct Regex::Code {
 Regex::Regex(std::string_view pattern) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     PCRE2_UTF | PCRE2_DOTALL | PCRE2_MATCH_INVALID_UTF, &error,
-                                     &offset, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                      PCRE2_UTF | PCRE2_DOTALL | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
     if (code == nullptr) return;
     code_.reset(new Code{code, pcre2_match_context_create(nullptr),
                          pcre2_match_data_create_from_pattern(code, nullptr)});

@@ -7,7 +7,7 @@
 namespace talvix::support {
 
 class Regex {
-public:
+  public:
     // An invalid pattern gives a Regex that matches nothing.
     explicit Regex(std::string_view pattern);
     ~Regex();
@@ -18,7 +18,7 @@ public:
     // A match anywhere in text. A match that exceeds the engine's limits counts as none.
     bool search(std::string_view text) const;
 
-private:
+  private:
     struct Code;
     std::unique_ptr<Code> code_;
 };

@@ -32,7 +32,8 @@ void StringDict::set(std::string_view key, std::string value) {
 
 std::string NameIndex::folded(std::string_view name) {
     std::string out(name);
-    for (char& c : out) c = support::foldAZ(c);
+    for (char& c : out)
+        c = support::foldAZ(c);
     return out;
 }
 
@@ -51,8 +52,12 @@ const std::string& commandName() {
 const std::string& tdtDriveInfo::getName() const {
     return isCommand ? commandName() : driveData->name;
 }
-const std::string& TdtSectionTable::getName() const { return isCommand ? commandName() : name; }
-const std::string& TdtSectionValues::getName() const { return isCommand ? commandName() : name; }
+const std::string& TdtSectionTable::getName() const {
+    return isCommand ? commandName() : name;
+}
+const std::string& TdtSectionValues::getName() const {
+    return isCommand ? commandName() : name;
+}
 
 tdtDriveInfoList::tdtDriveInfoList(std::string _core_path) : core_path(std::move(_core_path)) {}
 
@@ -126,7 +131,8 @@ namespace {
 
 std::string folded(std::string_view name) {
     std::string out(name);
-    for (char& c : out) c = support::foldAZ(c);
+    for (char& c : out)
+        c = support::foldAZ(c);
     return out;
 }
 
@@ -134,9 +140,22 @@ std::string folded(std::string_view name) {
 // A new name that an earlier, final item already bears is skipped, so that every item of a
 // section can be told apart by its path.
 void makeNamesUnique(std::vector<std::unique_ptr<TdtSectionValues>>& values) {
+    {
+        // Most sections have no namesakes at all.
+        std::unordered_set<std::string> seen;
+        seen.reserve(values.size());
+        bool namesakes = false;
+        for (const auto& v : values)
+            if (!seen.insert(folded(v->name)).second) {
+                namesakes = true;
+                break;
+            }
+        if (!namesakes) return;
+    }
     // Positions not yet reached, by folded name, in order.
     std::unordered_map<std::string, std::set<size_t>> pending;
-    for (size_t i = 0; i < values.size(); ++i) pending[folded(values[i]->name)].insert(i);
+    for (size_t i = 0; i < values.size(); ++i)
+        pending[folded(values[i]->name)].insert(i);
     std::unordered_set<std::string> final; // folded names of the positions already passed
 
     for (size_t i = 0; i < values.size(); ++i) {

@@ -20,7 +20,7 @@ using StringList = std::vector<std::string>;
 
 // Text keys to text values, keys compared exactly and held once, in insertion order.
 class StringDict {
-public:
+  public:
     // False, and nothing changes, when the key is already there.
     bool add(std::string key, std::string value);
     const std::string* find(std::string_view key) const;
@@ -31,7 +31,7 @@ public:
     auto begin() const { return pairs_.begin(); }
     auto end() const { return pairs_.end(); }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> pairs_;
 };
 
@@ -43,7 +43,7 @@ inline constexpr std::string_view LOCAL_DRIVE_NAME = "Local";
 
 // Finds the first entry of a list by name, folding only a to z; built once the list is final.
 class NameIndex {
-public:
+  public:
     template <class List> void build(const List& list) {
         first_.clear();
         first_.reserve(list.size());
@@ -53,7 +53,7 @@ public:
     // The index of the first ordinary entry with this name, or SIZE_MAX.
     size_t find(std::string_view name) const;
 
-private:
+  private:
     static std::string folded(std::string_view name);
     std::unordered_map<std::string, size_t> first_;
 };
@@ -104,7 +104,7 @@ struct tdtDriveInfo {
 using RunCache = std::unordered_map<std::string, std::string>;
 
 class tdtDriveInfoList {
-public:
+  public:
     explicit tdtDriveInfoList(std::string _core_path);
 
     // Construction. Never fails outward: a drive whose sections cannot be built keeps only
@@ -144,7 +144,7 @@ public:
     static std::vector<std::string> splitPath(std::string_view path);
     static std::vector<std::string> splitString(std::string_view separator, std::string_view text);
 
-private:
+  private:
     struct CurrentPath {
         std::string path;
         tdtDriveInfo* Driveinfo = nullptr;

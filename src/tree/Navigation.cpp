@@ -9,8 +9,10 @@ namespace {
 
 std::string_view trimmed(std::string_view text) {
     size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
+        --e;
     return text.substr(b, e - b);
 }
 
@@ -28,8 +30,7 @@ Entry* lookup(std::string_view name, const std::vector<std::unique_ptr<Entry>>& 
 
 // The entry after the one at index in list (checked by identity), or none.
 template <class Entry>
-Entry* after(const std::vector<std::unique_ptr<Entry>>& list, const Entry* current,
-             size_t& index) {
+Entry* after(const std::vector<std::unique_ptr<Entry>>& list, const Entry* current, size_t& index) {
     if (current == nullptr || index >= list.size() || list[index].get() != current) return nullptr;
     if (index + 1 >= list.size()) return nullptr;
     return list[++index].get();
@@ -43,9 +44,8 @@ std::vector<std::string> tdtDriveInfoList::splitString(std::string_view separato
     size_t start = 0;
     for (;;) {
         const size_t at = separator.empty() ? std::string_view::npos : text.find(separator, start);
-        const std::string_view piece =
-            trimmed(text.substr(start, at == std::string_view::npos ? std::string_view::npos
-                                                                     : at - start));
+        const std::string_view piece = trimmed(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (!piece.empty()) names.emplace_back(piece);
         if (at == std::string_view::npos) return names;
         start = at + separator.size();

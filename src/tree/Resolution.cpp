@@ -6,19 +6,21 @@
 namespace talvix::tree {
 
 void tdtDriveInfoList::StringListAddDelimiter(StringList& sl, int count) {
-    while (!sl.empty() && sl.back().empty()) sl.pop_back();
-    for (int i = 0; i < count; ++i) sl.emplace_back();
+    while (!sl.empty() && sl.back().empty())
+        sl.pop_back();
+    for (int i = 0; i < count; ++i)
+        sl.emplace_back();
 }
 
-bool tdtDriveInfoList::addDriveLines(const tdtDriveInfo& drive, StringList& sl,
-                                     bool append) const {
+bool tdtDriveInfoList::addDriveLines(const tdtDriveInfo& drive, StringList& sl, bool append) const {
     if (!append)
         sl.clear();
     else if (!sl.empty())
         StringListAddDelimiter(sl, 2);
     sl.push_back("Item: " + drive.driveData->name);
     sl.emplace_back("Attributes:");
-    for (const auto& [key, value] : drive.driveData->values) sl.push_back(key + " = " + value);
+    for (const auto& [key, value] : drive.driveData->values)
+        sl.push_back(key + " = " + value);
     return true;
 }
 
@@ -27,7 +29,8 @@ bool tdtDriveInfoList::addValueLines(const TdtSectionValues& item, StringList& s
     sl.push_back("Item: " + item.name);
     if (!item.display.empty()) sl.push_back("Value: " + item.display);
     sl.emplace_back("Attributes:");
-    for (const auto& [key, value] : item.attrs) sl.push_back(key + " = " + value);
+    for (const auto& [key, value] : item.attrs)
+        sl.push_back(key + " = " + value);
     StringListAddDelimiter(sl, 1);
     return true;
 }

@@ -18,35 +18,43 @@ using support::JsonValue;
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
+void trimInPlace(std::string& text) {
+    size_t e = text.size();
+    while (e > 0 && static_cast<unsigned char>(text[e - 1]) <= ' ')
+        --e;
+    text.resize(e);
+    size_t b = 0;
+    while (b < text.size() && static_cast<unsigned char>(text[b]) <= ' ')
+        ++b;
+    text.erase(0, b);
 }
 
-// The calibration patterns of one contents entry, compiled once for all its items.
+// What one contents entry needs for each of its items, prepared once: the compiled
+// calibration patterns and, per value entry, the names its walk follows (its id, then its
+// path).
 struct Calibrations {
     explicit Calibrations(const TcfDataListContents& entry) {
-        for (const auto& c : entry.calibration.settings) patterns.emplace_back(c.pattern);
+        for (const auto& c : entry.calibration.settings)
+            patterns.emplace_back(c.pattern);
+        for (const auto& v : entry.values) {
+            std::vector<std::string_view> names{v.id};
+            names.insert(names.end(), v.path.begin(), v.path.end());
+            walks.push_back(std::move(names));
+        }
     }
     std::vector<support::Regex> patterns;
+    std::vector<std::vector<std::string_view>> walks;
 };
 
 JsonValue walkJson(const JsonValue& start, const std::vector<std::string_view>& names) {
     JsonValue current = start;
     for (std::string_view name : names) {
         if (!current.isObject()) continue;
-        if (const auto member = current.find(name); member && (member->isObject() || member->isArray()))
+        if (const auto member = current.find(name);
+            member && (member->isObject() || member->isArray()))
             current = *member;
     }
     return current;
-}
-
-std::vector<std::string_view> idThenPath(const config::TcfValueRec& v) {
-    std::vector<std::string_view> names{v.id};
-    names.insert(names.end(), v.path.begin(), v.path.end());
-    return names;
 }
 
 std::string buildItemName(const JsonValue& object, const TcfDataListContents& entry) {
@@ -62,18 +70,20 @@ std::string buildItemName(const JsonValue& object, const TcfDataListContents& en
             const JsonValue node = walkJson(object, names);
             if (const auto member = node.find(names.back())) piece = support::valueText(*member);
         }
-        if (piece) text = trimmed(text + " " + *piece);
+        if (piece) {
+            text += ' ';
+            text += *piece;
+            trimInPlace(text);
+        }
     }
     return escapeName(text);
 }
 
-std::string applyCalibration(const std::string& value, const std::string& expression) {
+std::string applyCalibration(const std::string& value, double number,
+                             const std::string& expression) {
     try {
         const expr::TExpressionParser parser('.', 2);
-        const auto number =
-            support::readNumber(value, support::defaultNumberFormat().decimalSeparator);
-        if (!number) return value;
-        const std::string plain = support::formatGeneral(*number, ".");
+        const std::string plain = support::formatGeneral(number, ".");
         // "$VALUE" in any letter case.
         std::string substituted;
         for (size_t i = 0; i < expression.size();) {
@@ -97,19 +107,21 @@ std::string applyCalibration(const std::string& value, const std::string& expres
 
 std::string calibrateValue(const std::string& id, const std::string& value,
                            const TcfDataListContents& entry, const Calibrations& compiled) {
-    if (!support::readNumber(value, support::defaultNumberFormat().decimalSeparator)) return value;
+    const auto number = support::readNumber(value, support::defaultNumberFormat().decimalSeparator);
+    if (!number) return value;
     for (size_t i = 0; i < compiled.patterns.size(); ++i)
         if (compiled.patterns[i].search(id))
-            return applyCalibration(value, entry.calibration.settings[i].expression);
+            return applyCalibration(value, *number, entry.calibration.settings[i].expression);
     return value;
 }
 
 void fillAttributes(const JsonValue& object, const TcfDataListContents& entry,
                     const Calibrations& compiled, TdtSectionValues& item) {
-    for (const config::TcfValueRec& v : entry.values) {
+    for (size_t i = 0; i < entry.values.size(); ++i) {
+        const config::TcfValueRec& v = entry.values[i];
         std::optional<JsonValue> member;
         if (!v.path.empty()) {
-            const JsonValue node = walkJson(object, idThenPath(v));
+            const JsonValue node = walkJson(object, compiled.walks[i]);
             if (!node.isObject()) continue; // a walk that ends at an array
             member = node.find(v.id);
             if (!member || !support::valueText(*member)) member = node.find(v.path.back());
@@ -117,11 +129,11 @@ void fillAttributes(const JsonValue& object, const TcfDataListContents& entry,
             member = object.find(v.id);
         }
         if (!member) continue;
-        const auto text = support::valueText(*member);
+        auto text = support::valueText(*member);
         if (!text) continue;
-        std::string attribute = trimmed(*text);
+        trimInPlace(*text);
         // Of two entries with one attribute name, the first found stays.
-        if (!attribute.empty()) item.attrs.add(v.getName(), std::move(attribute));
+        if (!text->empty()) item.attrs.add(v.getName(), std::move(*text));
     }
     const std::string* value = item.attrs.find("value");
     const std::string* id = item.attrs.find("id");
@@ -143,8 +155,8 @@ std::unique_ptr<TdtSectionValues> makeItem(const JsonValue& node, std::string na
     return item;
 }
 
-void addArrayItems(const JsonValue& array, TdtSectionTable& table,
-                   const TcfDataListContents& entry, const Calibrations& compiled) {
+void addArrayItems(const JsonValue& array, TdtSectionTable& table, const TcfDataListContents& entry,
+                   const Calibrations& compiled) {
     for (JsonValue element : array) {
         if (!element.isObject()) continue;
         auto item = makeItem(element, buildItemName(element, entry), entry, compiled);
