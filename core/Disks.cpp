@@ -255,7 +255,18 @@ Json diskInfo(int index) {
             health.push_back(std::move(a));
         }
     }
-    if (!health.empty()) j["health"] = std::move(health);
+    if (!health.empty()) {
+        // Health lists every disk's attributes in one array, so that a configuration reaches
+        // them in one path.
+        for (auto& a : health) {
+            Json entry = Json::object();
+            entry["disk"] = index;
+            for (auto& [key, value] : a.items())
+                entry[key] = value;
+            a = std::move(entry);
+        }
+        j["health"] = std::move(health);
+    }
     return j;
 }
 

@@ -36,13 +36,22 @@ Json collect() {
     doc["program"] = "kyr";
     doc["version"] = TALVIX_VERSION_TEXT;
     doc["computer"] = results.back().value_or(Json::object());
-    Json volumes = Json::array(), disks = Json::array();
+    Json volumes = Json::array(), disks = Json::array(), health = Json::array();
     for (size_t i = 0; i < roots.size(); ++i)
         if (results[i]) volumes.push_back(*results[i]);
-    for (size_t i = roots.size(); i + 1 < results.size(); ++i)
-        if (results[i] && !results[i]->is_null()) disks.push_back(*results[i]);
+    for (size_t i = roots.size(); i + 1 < results.size(); ++i) {
+        if (!results[i] || results[i]->is_null()) continue;
+        Json disk = *results[i];
+        if (disk.contains("health")) {
+            for (auto& a : disk["health"])
+                health.push_back(a);
+            disk.erase("health");
+        }
+        disks.push_back(std::move(disk));
+    }
     doc["volumes"] = std::move(volumes);
     doc["disks"] = std::move(disks);
+    doc["health"] = std::move(health);
     return doc;
 }
 

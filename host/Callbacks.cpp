@@ -15,6 +15,8 @@ RequestAnswer& answer() {
     return a;
 }
 
+bool echo = true;
+
 std::wstring quoted(const WCHAR* text) {
     return text == nullptr ? L"(none)" : L"\"" + std::wstring(text) + L"\"";
 }
@@ -35,7 +37,7 @@ BOOL WINAPI requestProc(int pluginNr, int requestType, WCHAR* title, WCHAR* text
               std::to_wstring(maxlen));
     const RequestAnswer& a = answer();
     if (!a.confirm) {
-        print("request answer: cancel");
+        if (echo) print("request answer: cancel");
         return FALSE;
     }
     if (a.text && returned != nullptr && maxlen > 0) {
@@ -43,7 +45,7 @@ BOOL WINAPI requestProc(int pluginNr, int requestType, WCHAR* title, WCHAR* text
         std::copy_n(a.text->data(), n, returned);
         returned[n] = L'\0';
     }
-    printWide(L"request answer: confirm " + quoted(returned));
+    if (echo) printWide(L"request answer: confirm " + quoted(returned));
     return TRUE;
 }
 

@@ -6,12 +6,22 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace talvix::host {
 
 struct RequestAnswer {
     bool confirm = true;
     std::optional<std::wstring> text; // replaces the prefilled text when confirming
+};
+
+// What the plugin asked through the request callback.
+struct RequestRecord {
+    int pluginNr;
+    int type;
+    std::wstring title, text, prefilled;
+    bool hadBuffer;
+    int maxlen;
 };
 
 struct Session {
@@ -21,6 +31,10 @@ struct Session {
 
 // The answer the request callback gives; set from the command line.
 void setRequestAnswer(RequestAnswer answer);
+// Every request since the last clear.
+std::vector<RequestRecord>& requests();
+// Whether the request callback prints what it is asked (the stand-in does; tests do not).
+void setRequestEcho(bool echo);
 // Calls FsInitW with the stand-in's callbacks.
 void initPlugin(Plugin& plugin, int pluginNr);
 

@@ -1,6 +1,6 @@
 // The stand-in file manager: loads a plugin module and plays the host for one command.
+#include "Commands.h"
 #include "Output.h"
-#include "PeExports.h"
 #include "Session.h"
 
 #include "support/WideText.h"
@@ -19,25 +19,13 @@ constexpr int PLUGIN_NR = 7;
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel]");
     print("commands:");
-    print("  info            root name and the exported functions");
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const auto& n : names)
-        out += (out.empty() ? "" : " ") + n;
-    return out.empty() ? "none" : out;
-}
-
-int commandInfo(Session& s) {
-    if (s.plugin.FsGetDefRootName != nullptr) {
-        char root[MAX_PATH] = {};
-        s.plugin.FsGetDefRootName(root, MAX_PATH);
-        print(std::string("root: ") + root);
-    }
-    print("exports: " + joined(exportedNames(s.plugin.module)));
-    print("missing: " + joined(s.plugin.missing));
-    return 0;
+    print("  info               root name and the exported functions");
+    print("  tree               every entry: path, folder or file, size, the Value column");
+    print("  list PATH          one folder's entries");
+    print("  value PATH         the Value column of an entry");
+    print("  props PATH         the properties window's lines (\\: the about box)");
+    print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog");
+    print("  get PATH FILE      copies an entry out as a text file");
 }
 
 } // namespace
@@ -70,9 +58,22 @@ int wmain(int argc, wchar_t** argv) {
     initPlugin(session.plugin, PLUGIN_NR);
 
     const std::wstring& command = args[1];
+    const std::wstring arg = args.size() > 2 ? args[2] : L"\\";
     int rc = 2;
     if (command == L"info") {
         rc = commandInfo(session);
+    } else if (command == L"tree") {
+        rc = commandTree(session);
+    } else if (command == L"list") {
+        rc = commandList(session, arg);
+    } else if (command == L"value") {
+        rc = commandValue(session, arg);
+    } else if (command == L"props") {
+        rc = commandProps(session, arg);
+    } else if (command == L"open") {
+        rc = commandOpen(session, arg);
+    } else if (command == L"get" && args.size() > 3) {
+        rc = commandGet(session, arg, args[3]);
     } else {
         printWide(L"error: unknown command " + command);
         usage();

@@ -1,6 +1,7 @@
 // Module-wide state: one set per loaded module.
 #pragma once
 
+#include "ListingHandles.h"
 #include "PLUGIN_Types.h"
 
 #include <string>
@@ -13,8 +14,14 @@ struct PluginState {
     ProgressProcW progressProc = nullptr;
     LogProcW logProc = nullptr; // stored, never called: the plugin keeps no log
     RequestProcW requestProc = nullptr;
+    ListingHandles listingHandles;
 };
 
 PluginState& state();
+
+// Every call that resolves a path works on this tree; null when no listing holds one.
+inline tree::tdtDriveInfoList* treeInUse() {
+    return state().listingHandles.inUse();
+}
 
 } // namespace talvix::plugin

@@ -1,11 +1,15 @@
 // The module's main unit: load and unload, FsInitW and the module-level exports.
 #include "Barrier.h"
 #include "Exports.h"
+#include "FindData.h"
 #include "PluginState.h"
 #include "TextBuffers.h"
 
 #include "support/ModulePath.h"
 #include "support/NumberFormat.h"
+#include "support/WideText.h"
+
+#include <cstring>
 
 namespace talvix::plugin {
 
@@ -25,6 +29,53 @@ void onLoad(HINSTANCE module) {
 
 void onUnload() {
     state() = PluginState{};
+}
+
+std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
+    const std::wstring& dir = state().pluginDir;
+    const std::string core = support::narrow(dir + L"core\\kyr.exe");
+    try {
+        return tree::tdtDriveInfoList::dtGetDriveInfoList(core,
+                                                          support::narrow(dir + L"talvix.json"));
+    } catch (...) {
+        // What the user then sees: the local drive with its command, so that a refresh can
+        // try again.
+        return tree::tdtDriveInfoList::dtGetDriveInfoList(core, std::string());
+    }
+}
+
+HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
+    std::memset(record, 0, sizeof *record);
+    ListingHandles& handles = state().listingHandles;
+    std::unique_ptr<tree::tdtDriveInfoList> built;
+    tree::tdtDriveInfoList* t = handles.inUse();
+    if (t == nullptr) {
+        built = buildTree();
+        t = built.get();
+    }
+    tree::TPathLevel level;
+    bool isCommand = false;
+    if (!t->gotoPath(support::narrow(path != nullptr ? path : L"")) ||
+        !t->findFirst(level, isCommand)) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return INVALID_HANDLE_VALUE; // a tree built here is not kept
+    }
+    const HANDLE handle = handles.append(std::move(built));
+    fillFindData(*record, t->getCurrentPositionString(), t->getCurrentPositionValue(), level,
+                 isCommand);
+    return handle;
+}
+
+BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
+    std::memset(record, 0, sizeof *record);
+    tree::tdtDriveInfoList* t = state().listingHandles.find(handle);
+    if (t == nullptr) return FALSE;
+    tree::TPathLevel level;
+    bool isCommand = false;
+    if (!t->findNext(level, isCommand)) return FALSE;
+    fillFindData(*record, t->getCurrentPositionString(), t->getCurrentPositionValue(), level,
+                 isCommand);
+    return TRUE;
 }
 
 } // namespace
@@ -56,6 +107,25 @@ TALVIX_EXPORT int WINAPI FsInitW(int pluginNr, ProgressProcW progress, LogProcW 
     s.progressProc = progress;
     s.logProc = log;
     s.requestProc = request;
+    return 0;
+}
+
+TALVIX_EXPORT HANDLE WINAPI FsFindFirstW(WCHAR* path, WIN32_FIND_DATAW* findData) {
+    if (findData == nullptr) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE h = barrier(INVALID_HANDLE_VALUE, [&] { return findFirst(path, findData); });
+    if (h == INVALID_HANDLE_VALUE) SetLastError(ERROR_NO_MORE_FILES);
+    return h;
+}
+
+TALVIX_EXPORT BOOL WINAPI FsFindNextW(HANDLE handle, WIN32_FIND_DATAW* findData) {
+    if (findData == nullptr) return FALSE;
+    return barrier(FALSE, [&] { return findNext(handle, findData); });
+}
+
+TALVIX_EXPORT int WINAPI FsFindClose(HANDLE) {
     return 0;
 }
 

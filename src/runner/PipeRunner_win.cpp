@@ -5,6 +5,7 @@
 #include "PipeRunner_win.h"
 #include "PipeRunner.h"
 
+#include "support/ModuleThread.h"
 #include "support/Utf8.h"
 #include "support/WideText.h"
 
@@ -188,25 +189,6 @@ std::shared_ptr<TUpdateThread>& lastRun() {
     return run;
 }
 
-DWORD WINAPI workerMain(void* param) {
-    HMODULE module = nullptr;
-    {
-        const std::unique_ptr<std::shared_ptr<TUpdateThread>> holder(
-            static_cast<std::shared_ptr<TUpdateThread>*>(param));
-        const std::shared_ptr<TUpdateThread> run = *holder;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&workerMain), &module);
-        try {
-            run->Execute();
-        } catch (...) {
-        }
-        run->released.set();
-    }
-    // The reference taken by RunCommand keeps our code loaded until this very call.
-    FreeLibraryAndExitThread(module, 0);
-}
-
 using TickCount64Fn = ULONGLONG(WINAPI*)();
 
 TickCount64Fn tickCount64() {
@@ -227,17 +209,16 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
     lastRun() = run;
 
     // The worker keeps this module loaded while it lives, so that unloading the plugin never
-    // runs freed code; it gives the reference back as it ends.
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCWSTR>(&workerMain), &module))
-        return;
-    auto* param = new std::shared_ptr<TUpdateThread>(run);
-    HANDLE thread = CreateThread(nullptr, 0, workerMain, param, 0, nullptr);
-    if (thread == nullptr) {
-        delete param;
+    // runs freed code.
+    HANDLE thread = support::startModuleThread([run] {
+        try {
+            run->Execute();
+        } catch (...) {
+        }
         run->released.set();
-        FreeLibrary(module);
+    });
+    if (thread == nullptr) {
+        run->released.set();
         return;
     }
 

@@ -60,12 +60,11 @@ TEST(Core, DeliversItsDocumentThroughThePipe) {
     for (support::JsonValue d : *disks) {
         ASSERT_TRUE(d.isObject());
         EXPECT_TRUE(d.find("index") && d.find("index")->isNumber());
-        if (const auto health = d.find("health")) {
-            ASSERT_TRUE(health->isArray());
-            for (support::JsonValue a : *health)
-                EXPECT_TRUE(a.find("id") && a.find("name") && a.find("raw"));
-        }
     }
+    const auto health = root.find("health");
+    ASSERT_TRUE(health && health->isArray());
+    for (support::JsonValue a : *health)
+        EXPECT_TRUE(a.find("disk") && a.find("id") && a.find("name") && a.find("raw"));
 }
 
 TEST(Core, CommandLine) {

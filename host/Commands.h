@@ -1,0 +1,18 @@
+// The stand-in's commands; each prints stable text and returns the process exit code.
+#pragma once
+
+#include "Session.h"
+
+#include <string>
+
+namespace talvix::host {
+
+int commandInfo(Session& s);
+int commandTree(Session& s);
+int commandList(Session& s, const std::wstring& path);
+int commandValue(Session& s, const std::wstring& path);
+int commandGet(Session& s, const std::wstring& path, const std::wstring& file);
+int commandOpen(Session& s, const std::wstring& path);
+int commandProps(Session& s, const std::wstring& path);
+
+} // namespace talvix::host

@@ -1,0 +1,76 @@
+#include "PropertiesProbe.h"
+
+#include "plugin/plgMain.h"
+
+namespace talvix::host {
+
+namespace {
+
+struct Probe {
+    HWND host = nullptr;
+    PropertiesView* view = nullptr;
+};
+Probe probe;
+
+std::wstring windowText(HWND hwnd) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+BOOL CALLBACK findProperties(HWND hwnd, LPARAM lp) {
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    if (std::wstring(cls) != plugin::PROPERTIES_WINDOW_CLASS || !IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<HWND*>(lp) = hwnd;
+    return FALSE;
+}
+
+void CALLBACK inspect(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND window = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findProperties, reinterpret_cast<LPARAM>(&window));
+    if (window == nullptr || probe.view == nullptr) return;
+    KillTimer(nullptr, timer);
+    PropertiesView& v = *probe.view;
+    v.shown = true;
+    wchar_t cls[64] = {};
+    GetClassNameW(window, cls, 64);
+    v.className = cls;
+    v.caption = windowText(window);
+    RECT client;
+    GetClientRect(window, &client);
+    v.clientWidth = client.right;
+    v.clientHeight = client.bottom;
+    v.hostEnabledWhileShown = IsWindowEnabled(probe.host) != FALSE;
+    HWND memo = GetWindow(window, GW_CHILD);
+    const LONG style = memo != nullptr ? GetWindowLongW(memo, GWL_STYLE) : 0;
+    v.readOnly = (style & ES_READONLY) != 0;
+    v.multiLine = (style & ES_MULTILINE) != 0;
+    v.verticalScroll = (style & WS_VSCROLL) != 0;
+    v.horizontalScroll = (style & WS_HSCROLL) != 0;
+    const std::wstring text = memo != nullptr ? windowText(memo) : L"";
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        v.lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    PostMessageW(memo != nullptr ? memo : window, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+} // namespace
+
+PropertiesView showProperties(Plugin& plugin, HWND host, const std::wstring& path) {
+    PropertiesView view;
+    probe = Probe{host, &view};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, inspect);
+    std::wstring remote = path;
+    view.result = plugin.FsExecuteFileW(host, remote.data(), const_cast<WCHAR*>(L"properties"));
+    KillTimer(nullptr, timer);
+    probe = Probe{};
+    view.hostEnabledAfter = IsWindowEnabled(host) != FALSE;
+    return view;
+}
+
+} // namespace talvix::host
