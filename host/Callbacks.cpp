@@ -31,10 +31,14 @@ void WINAPI logProc(int, int msgType, WCHAR* text) {
 
 BOOL WINAPI requestProc(int pluginNr, int requestType, WCHAR* title, WCHAR* text, WCHAR* returned,
                         int maxlen) {
-    printWide(L"request: plugin " + std::to_wstring(pluginNr) + L", type " +
-              std::to_wstring(requestType) + L", title " + quoted(title) + L", text " +
-              quoted(text) + L", default " + quoted(returned) + L", maxlen " +
-              std::to_wstring(maxlen));
+    requests().push_back({pluginNr, requestType, title != nullptr ? title : L"",
+                          text != nullptr ? text : L"", returned != nullptr ? returned : L"",
+                          returned != nullptr, maxlen});
+    if (echo)
+        printWide(L"request: plugin " + std::to_wstring(pluginNr) + L", type " +
+                  std::to_wstring(requestType) + L", title " + quoted(title) + L", text " +
+                  quoted(text) + L", default " + quoted(returned) + L", maxlen " +
+                  std::to_wstring(maxlen));
     const RequestAnswer& a = answer();
     if (!a.confirm) {
         if (echo) print("request answer: cancel");
@@ -51,8 +55,19 @@ BOOL WINAPI requestProc(int pluginNr, int requestType, WCHAR* title, WCHAR* text
 
 } // namespace
 
+std::vector<RequestRecord>& requests();
+
 void setRequestAnswer(RequestAnswer a) {
     answer() = std::move(a);
+}
+
+std::vector<RequestRecord>& requests() {
+    static std::vector<RequestRecord> r;
+    return r;
+}
+
+void setRequestEcho(bool on) {
+    echo = on;
 }
 
 void initPlugin(Plugin& plugin, int pluginNr) {

@@ -16,10 +16,9 @@ TEST(Module, ExportsExactlyTheInterfaceNames) {
     PluginFolder folder;
     host::Plugin& p = folder.load();
     const std::vector<std::string> names = host::exportedNames(p.module);
-    const std::set<std::string> expected = {
-        "FsInitW",   "FsGetDefRootName", "FsStatusInfoW",     "FsGetBackgroundFlags",
-        "FsInit",    "FsFindFirst",      "FsFindNext",        "FsGetFile",
-        "FsPutFile", "FsDeleteFile",     "FsContentGetValue", "FsStatusInfo"};
+    const std::set<std::string> expected(std::begin(plugin::INTERFACE_NAMES),
+                                         std::end(plugin::INTERFACE_NAMES));
+    EXPECT_EQ(expected.size(), 22u);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a name is exported twice";
 }

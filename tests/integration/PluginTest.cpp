@@ -1,0 +1,290 @@
+// The real module in a temporary plugin folder with the fake core and fixture configurations,
+// called as the file manager calls it.
+#include "PluginFolder.h"
+#include "Session.h"
+
+#include "support/WideText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace talvix;
+using talvix::test::PluginFolder;
+
+namespace {
+
+const char* CONFIG = R"({"lists": [
+  {"id": "Vol", "cmd": ["r"], "timelimit": 10000, "waittimer": 20, "contents": [
+    {"path": ["v"], "primary": ["n"], "display": "shown",
+     "exec": ["eject"], "exec-params": ["one", "two words", "three"], "exec-separator": " ",
+     "values": [{"id": "n"}, {"id": "shown"}]}]},
+  {"id": "Plain", "cmd": ["r"], "timelimit": 10000, "waittimer": 20, "contents": [
+    {"id": "Caf\u00e9", "values": [{"id": "k"}]}]}]})";
+
+std::string document() {
+    std::string longName(300, 'L');
+    return R"({"k": "v\u00e9", "v": [{"n": "A", "shown": 42}, {"n": "B", "shown": -1},
+             {"n": "C", "shown": 3.5}, {"n": "D", "shown": "$1F"}, {"n": "E", "k": 1},
+             {"n": ")" +
+           longName + R"(", "shown": "0x10"}]})";
+}
+
+struct Listed {
+    std::wstring name;
+    DWORD attributes;
+    DWORD size;
+};
+
+class PluginTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder.writeFile(L"talvix.json", CONFIG);
+        folder.writeFile(L"core\\doc.json", document());
+        folder.installFakeCore("connect\nwritefile doc.json 4096\n");
+        p = &folder.load();
+        host::setRequestEcho(false);
+        host::requests().clear();
+        host::setRequestAnswer({});
+    }
+
+    std::vector<Listed> list(const std::wstring& path, HANDLE* first = nullptr) {
+        std::vector<Listed> out;
+        WIN32_FIND_DATAW fd;
+        std::wstring mutablePath = path;
+        HANDLE h = p->FsFindFirstW(mutablePath.data(), &fd);
+        if (first != nullptr) *first = h;
+        if (h == INVALID_HANDLE_VALUE) return out;
+        do {
+            out.push_back({fd.cFileName, fd.dwFileAttributes, fd.nFileSizeLow});
+        } while (p->FsFindNextW(h, &fd));
+        EXPECT_EQ(p->FsFindClose(h), 0);
+        return out;
+    }
+
+    int execute(const std::wstring& path, const wchar_t* verb,
+                std::wstring* remoteAfter = nullptr) {
+        wchar_t remote[MAX_PATH] = {};
+        path.copy(remote, MAX_PATH - 1);
+        const int r = p->FsExecuteFileW(nullptr, remote, const_cast<WCHAR*>(verb));
+        if (remoteAfter != nullptr) *remoteAfter = remote;
+        return r;
+    }
+
+    int value(const std::wstring& path, std::wstring* text, int maxlen = 2048, int field = 0) {
+        wchar_t buffer[1024];
+        std::fill(std::begin(buffer), std::end(buffer), L'#');
+        std::wstring mutablePath = path;
+        const int r = p->FsContentGetValueW(mutablePath.data(), field, 0, buffer, maxlen, 0);
+        if (text != nullptr) *text = r == 11 ? std::wstring(buffer) : L"(none)";
+        return r;
+    }
+
+    PluginFolder folder;
+    host::Plugin* p = nullptr;
+};
+
+} // namespace
+
+TEST_F(PluginTest, ListsTheRootDrivesAndSections) {
+    WIN32_FIND_DATAW fd;
+    std::memset(&fd, 0xAB, sizeof fd);
+    wchar_t root[] = L"\\";
+    HANDLE h = p->FsFindFirstW(root, &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(fd.cFileName, L"Local");
+    EXPECT_EQ(fd.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(fd.nFileSizeLow, 0u);
+    EXPECT_EQ(fd.nFileSizeHigh, 0u);
+    for (const FILETIME& t : {fd.ftCreationTime, fd.ftLastAccessTime, fd.ftLastWriteTime}) {
+        EXPECT_EQ(t.dwLowDateTime, 0xFFFFFFFEu);
+        EXPECT_EQ(t.dwHighDateTime, 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(fd.dwReserved0, 0u);
+    EXPECT_EQ(fd.dwReserved1, 0u);
+    EXPECT_EQ(fd.cAlternateFileName[0], L'\0');
+    EXPECT_EQ(fd.cAlternateFileName[13], L'\0');
+    ASSERT_TRUE(p->FsFindNextW(h, &fd));
+    EXPECT_STREQ(fd.cFileName, L"~UPDATE~");
+    EXPECT_EQ(fd.dwFileAttributes, 0u) << "a command entry is a file";
+    EXPECT_FALSE(p->FsFindNextW(h, &fd));
+
+    const auto drive = list(L"\\Local");
+    ASSERT_EQ(drive.size(), 3u);
+    EXPECT_EQ(drive[0].name, L"Vol");
+    EXPECT_EQ(drive[0].attributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(drive[1].name, L"Plain");
+    EXPECT_EQ(drive[2].name, L"~UPDATE~");
+    EXPECT_EQ(drive[2].attributes, 0u);
+    EXPECT_EQ(folder.coreStarts(), 1) << "one tree, one run for both lists";
+}
+
+TEST_F(PluginTest, SectionItemsAreFilesSizedByTheirValue) {
+    const auto items = list(L"\\Local\\Vol");
+    ASSERT_EQ(items.size(), 7u);
+    const std::pair<const wchar_t*, DWORD> expected[] = {
+        {L"A", 42}, {L"B", 4294967295u}, {L"C", 0}, {L"D", 31}, {L"E", 0}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(items[i].name, expected[i].first);
+        EXPECT_EQ(items[i].size, expected[i].second) << i;
+        EXPECT_EQ(items[i].attributes, 0u);
+    }
+    EXPECT_EQ(items[5].name, std::wstring(259, L'L')) << "cut to 259 characters";
+    EXPECT_EQ(items[5].size, 16u);
+    EXPECT_EQ(items[6].name, L"~UPDATE~");
+}
+
+TEST_F(PluginTest, FailedListingsAndHandles) {
+    SetLastError(0);
+    wchar_t missing[] = L"\\Nowhere";
+    WIN32_FIND_DATAW fd;
+    EXPECT_EQ(p->FsFindFirstW(missing, &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_EQ(folder.coreStarts(), 1);
+    EXPECT_EQ(p->FsFindFirstW(missing, &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(folder.coreStarts(), 2) << "a failed first listing keeps no tree";
+
+    HANDLE first = nullptr, second = nullptr;
+    list(L"\\", &first);
+    list(L"\\Local", &second);
+    EXPECT_EQ(folder.coreStarts(), 3) << "later listings use the tree in use";
+    wchar_t root[] = L"\\";
+    HANDLE again = p->FsFindFirstW(root, &fd);
+    EXPECT_TRUE(p->FsFindNextW(again, &fd)) << "the tree's handle stays accepted";
+    EXPECT_FALSE(p->FsFindNextW(reinterpret_cast<HANDLE>(0x1234), &fd));
+    EXPECT_FALSE(p->FsFindNextW(INVALID_HANDLE_VALUE, &fd));
+
+    EXPECT_EQ(execute(L"\\~UPDATE~", L"open"), -2);
+    EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "a handle from before the refresh";
+    list(L"\\");
+    EXPECT_EQ(folder.coreStarts(), 4) << "the next listing builds a new tree";
+    EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "still refused after the new tree";
+}
+
+TEST_F(PluginTest, AMissingConfigurationShowsTheDriveAndItsCommand) {
+    std::filesystem::remove(folder.dir() + L"talvix.json");
+    const auto root = list(L"\\");
+    ASSERT_EQ(root.size(), 2u);
+    EXPECT_EQ(root[0].name, L"Local");
+    const auto drive = list(L"\\Local");
+    ASSERT_EQ(drive.size(), 1u);
+    EXPECT_EQ(drive[0].name, L"~UPDATE~");
+}
+
+TEST_F(PluginTest, PropertiesVerbs) {
+    EXPECT_EQ(execute(L"\\", L"properties"), 0) << "the about box needs no tree";
+    ASSERT_EQ(host::requests().size(), 1u);
+    const host::RequestRecord& about = host::requests()[0];
+    EXPECT_EQ(about.pluginNr, 3);
+    EXPECT_EQ(about.type, 8);
+    EXPECT_EQ(about.title, L"Talvix");
+    EXPECT_NE(about.text.find(L"\r\n"), std::wstring::npos) << "two lines";
+    EXPECT_FALSE(about.hadBuffer);
+    EXPECT_EQ(about.maxlen, 0);
+
+    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"properties"), 1) << "no tree in use yet";
+    list(L"\\Local\\Vol");
+    EXPECT_EQ(execute(L"\\Local\\Vol\\~UPDATE~", L"properties"), 1);
+    EXPECT_EQ(execute(L"\\Local\\Vol\\Nope", L"properties"), 1);
+    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"Properties"), -1) << "verbs are case-sensitive";
+    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"Open"), -1);
+    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"quickview"), -1);
+}
+
+TEST_F(PluginTest, OpeningTheCommandEntryRefreshes) {
+    list(L"\\Local");
+    std::wstring remote;
+    EXPECT_EQ(execute(L"\\Local\\~UPDATE~", L"open", &remote), -2);
+    EXPECT_EQ(remote, L"\\Local\\");
+    std::wstring text;
+    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text), -3) << "no tree until the next listing";
+    list(L"\\");
+    EXPECT_EQ(execute(L"\\~UPDATE~", L"open", &remote), -2);
+    EXPECT_EQ(remote, L"\\");
+    EXPECT_EQ(execute(L"\\~UPDATE~", L"open"), 1) << "nothing to open without a tree";
+}
+
+TEST_F(PluginTest, ActionsBehindTheParameterDialog) {
+    list(L"\\Local\\Vol");
+    EXPECT_EQ(execute(L"\\Local\\Plain\\Caf\u00e9", L"open"), 1) << "an item without an action";
+    EXPECT_TRUE(host::requests().empty());
+
+    host::setRequestAnswer({false, std::nullopt});
+    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"open"), -1) << "cancelled";
+    ASSERT_EQ(host::requests().size(), 1u);
+    const host::RequestRecord& dialog = host::requests()[0];
+    EXPECT_EQ(dialog.type, 0);
+    EXPECT_EQ(dialog.title, L"Refresh routine");
+    EXPECT_EQ(dialog.text, L"Select param");
+    EXPECT_EQ(dialog.prefilled, L"one,\"two words\",three");
+    EXPECT_EQ(dialog.maxlen, 255);
+    EXPECT_EQ(folder.coreStarts(), 1) << "cancelling runs nothing";
+
+    host::setRequestAnswer({true, L"chosen, with a comma"});
+    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"open"), 0);
+    EXPECT_EQ(folder.coreStarts(), 2) << "the action ran the core once";
+    std::wstring text;
+    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text), 11) << "the tree stays in use";
+    EXPECT_EQ(text, L"42");
+}
+
+TEST_F(PluginTest, CopyingAnItemOut) {
+    list(L"\\Local\\Plain");
+    const std::wstring target = folder.dir() + L"copy.txt";
+    folder.writeFile(L"copy.txt", "an older and much longer file that must be replaced entirely");
+    std::wstring remote = L"\\Local\\Plain\\Caf\u00e9", local = target;
+    EXPECT_EQ(p->FsGetFileW(remote.data(), local.data(), 0, nullptr), 0);
+    std::ifstream in(std::filesystem::path(target), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), "Item: Caf\xE9\r\nAttributes:\r\nk = v\xE9\r\n\r\n")
+        << "content lines with CR LF, in the ANSI code page";
+
+    std::wstring command = L"\\Local\\Plain\\~UPDATE~", nowhere = L"\\Local\\Nope";
+    EXPECT_EQ(p->FsGetFileW(command.data(), local.data(), 0, nullptr), 2);
+    EXPECT_EQ(p->FsGetFileW(nowhere.data(), local.data(), 0, nullptr), 2);
+    std::wstring unwritable = folder.dir() + L"no\\such\\folder\\x.txt";
+    EXPECT_EQ(p->FsGetFileW(remote.data(), unwritable.data(), 0, nullptr), 4);
+
+    wchar_t any[] = L"x";
+    SetLastError(77);
+    EXPECT_EQ(p->FsPutFileW(any, any, 0), 6);
+    EXPECT_FALSE(p->FsDeleteFileW(any));
+    EXPECT_EQ(GetLastError(), 77u);
+}
+
+TEST_F(PluginTest, TheValueColumn) {
+    char name[16];
+    EXPECT_EQ(p->FsContentGetSupportedField(0, name, nullptr, sizeof name), 11);
+    EXPECT_STREQ(name, "Value");
+    EXPECT_EQ(p->FsContentGetSupportedField(0, name, nullptr, 4), 11);
+    EXPECT_STREQ(name, "Val");
+    EXPECT_EQ(p->FsContentGetSupportedField(1, name, nullptr, sizeof name), 0);
+
+    char contents[64], headers[64], widths[64], options[64];
+    EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 64));
+    EXPECT_STREQ(contents, "[=<fs>.Value]");
+    EXPECT_STREQ(headers, "Value");
+    EXPECT_STREQ(widths, "150,30,150");
+    EXPECT_STREQ(options, "-1|0");
+
+    std::wstring text;
+    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text), -3) << "no tree yet";
+    list(L"\\Local\\Vol");
+    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text, 2048, 1), -1);
+    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text), 11);
+    EXPECT_EQ(text, L"42");
+    EXPECT_EQ(value(L"\\Local\\Vol\\C", &text), 11);
+    EXPECT_EQ(text, L"3.5");
+    EXPECT_EQ(value(L"\\Local\\Vol\\B", &text, 6), 11) << "6 bytes: two characters and a zero";
+    EXPECT_EQ(text, L"-1");
+    EXPECT_EQ(value(L"\\Local\\Vol\\D", &text, 6), 11);
+    EXPECT_EQ(text, L"$1");
+    EXPECT_EQ(value(L"\\Local\\Vol", &text), 11) << "a section has an empty value";
+    EXPECT_EQ(text, L"");
+    EXPECT_EQ(value(L"\\Local\\Vol\\~UPDATE~", &text), -3);
+    EXPECT_EQ(value(L"\\Local\\Vol\\Nope", &text), -3);
+}
