@@ -87,13 +87,18 @@ TEST_F(GuiTest, TheRefreshReachesTheHostAboutOneAndAHalfSecondsLater) {
 }
 
 TEST_F(GuiTest, RepeatedRefreshesLeakNothing) {
-    const auto sample = [&](DWORD& handles, SIZE_T& bytes) {
+    // Wine reports no handle count and no private bytes; the lowest free handle slot (the
+    // value a new handle gets) climbs as handles leak, and the working set as memory does.
+    const auto sample = [&](uintptr_t& handles, SIZE_T& bytes) {
         window.waitForCommand(540, 2000); // let the refresh threads of earlier rounds end
-        GetProcessHandleCount(GetCurrentProcess(), &handles);
-        PROCESS_MEMORY_COUNTERS_EX pmc = {};
-        K32GetProcessMemoryInfo(GetCurrentProcess(),
-                                reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
-        bytes = pmc.PrivateUsage;
+        HANDLE probe = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        handles = reinterpret_cast<uintptr_t>(probe);
+        CloseHandle(probe);
+        PROCESS_MEMORY_COUNTERS pmc = {};
+        pmc.cb = sizeof pmc;
+        ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc));
+        bytes = pmc.WorkingSetSize;
+        ASSERT_GT(bytes, 0u);
     };
     const auto round = [&] {
         listAll(L"\\Local\\Vol");
@@ -104,13 +109,13 @@ TEST_F(GuiTest, RepeatedRefreshesLeakNothing) {
     };
     for (int i = 0; i < 50; ++i)
         round();
-    DWORD handlesBefore = 0, handlesAfter = 0;
+    uintptr_t handlesBefore = 0, handlesAfter = 0;
     SIZE_T bytesBefore = 0, bytesAfter = 0;
     sample(handlesBefore, bytesBefore);
     for (int i = 0; i < 500; ++i)
         round();
     sample(handlesAfter, bytesAfter);
-    std::printf("soak: 500 refreshes: handles %lu -> %lu, private bytes %.1f -> %.1f MiB\n",
+    std::printf("soak: 500 refreshes: next handle %#lx -> %#lx, working set %.1f -> %.1f MiB\n",
                 static_cast<unsigned long>(handlesBefore), static_cast<unsigned long>(handlesAfter),
                 bytesBefore / 1048576.0, bytesAfter / 1048576.0);
     EXPECT_LE(handlesAfter, handlesBefore + 10)
