@@ -5,9 +5,10 @@ wine_begin() {
     export WINEPREFIX="${TALVIX_WINEPREFIX:-$TOP/build/wineprefix}"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-    # A western locale: ANSI code page 1252 and "." as the decimal separator, unless a test
-    # asks for another.
-    export LANG="${TALVIX_WINE_LANG:-en_US.UTF-8}"
+    # Wine takes the user's regional settings from the locale variables; C.UTF-8 gives en-US:
+    # ANSI code page 1252 and "." as the decimal separator. A run may ask for another with
+    # env LC_ALL=de_DE.UTF-8 (",") or ru_RU.UTF-8 (code page 1251).
+    export LC_ALL=C.UTF-8
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
         wineboot -i >/dev/null 2>&1 || true

@@ -288,3 +288,17 @@ TEST_F(PluginTest, TheValueColumn) {
     EXPECT_EQ(value(L"\\Local\\Vol\\~UPDATE~", &text), -3);
     EXPECT_EQ(value(L"\\Local\\Vol\\Nope", &text), -3);
 }
+
+// The module reads the user's decimal separator when it loads; the test layers run this once
+// more under a German locale, where it is ",".
+TEST_F(PluginTest, TheUsersDecimalSeparator) {
+    wchar_t separator[8] = {};
+    ASSERT_GT(GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8), 1);
+    wchar_t expected[8] = {};
+    if (GetEnvironmentVariableW(L"TALVIX_EXPECT_SEPARATOR", expected, 8) > 0)
+        ASSERT_STREQ(separator, expected) << "the locale did not take effect";
+    list(L"\\Local\\Vol");
+    std::wstring text;
+    EXPECT_EQ(value(L"\\Local\\Vol\\C", &text), 11);
+    EXPECT_EQ(text, std::wstring(L"3") + separator + L"5");
+}
