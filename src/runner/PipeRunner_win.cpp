@@ -243,8 +243,8 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
 
 } // namespace
 
-void RunCommand(const std::string& exename, std::string& output, int32_t timelimit,
-                int32_t waittimer) {
+void RunWithNamedPipe(const std::string& exename, std::string& output, int32_t timelimit,
+                      int32_t waittimer) {
     output.clear();
     try {
         runOnce(exename, output, timelimit, waittimer);

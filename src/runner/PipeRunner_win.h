@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace talvix::runner {
@@ -11,5 +12,10 @@ namespace talvix::runner {
 std::wstring shortPipeName(DWORD processId);
 std::wstring fullPipeName(DWORD processId);
 bool UseTickCount64();
+
+// The real runner behind RunCommand, for programs that put their own RunCommand in front of
+// it (the configuration doctor).
+void RunWithNamedPipe(const std::string& exename, std::string& output, int32_t timelimit,
+                      int32_t waittimer);
 
 } // namespace talvix::runner

@@ -30,6 +30,7 @@ class JsonValue {
     // The first member whose name is exactly equal, letter case included.
     std::optional<JsonValue> find(std::string_view name) const;
     size_t size() const; // members or elements
+    bool operator==(const JsonValue& o) const { return doc_ == o.doc_ && index_ == o.index_; }
 
     class Iterator {
       public:

@@ -36,6 +36,22 @@ Regex::Regex(std::string_view pattern) {
     pcre2_set_match_limit(code_->context, MATCH_LIMIT);
 }
 
+std::string Regex::compileError(std::string_view pattern, size_t* offset) {
+    int error = 0;
+    PCRE2_SIZE at = 0;
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                      PCRE2_UTF | PCRE2_DOTALL | PCRE2_MATCH_INVALID_UTF, &error, &at, nullptr);
+    if (code != nullptr) {
+        pcre2_code_free(code);
+        return {};
+    }
+    PCRE2_UCHAR message[256];
+    pcre2_get_error_message(error, message, sizeof message);
+    if (offset != nullptr) *offset = at;
+    return reinterpret_cast<const char*>(message);
+}
+
 Regex::~Regex() = default;
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;

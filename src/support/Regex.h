@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace talvix::support {
@@ -15,6 +16,8 @@ class Regex {
     Regex& operator=(Regex&&) noexcept;
 
     bool valid() const { return code_ != nullptr; }
+    // Why a pattern does not compile, and where; empty when it compiles.
+    static std::string compileError(std::string_view pattern, size_t* offset);
     // A match anywhere in text. A match that exceeds the engine's limits counts as none.
     bool search(std::string_view text) const;
 

@@ -62,14 +62,15 @@ const std::string& TdtSectionValues::getName() const {
 tdtDriveInfoList::tdtDriveInfoList(std::string _core_path) : core_path(std::move(_core_path)) {}
 
 std::unique_ptr<tdtDriveInfoList> tdtDriveInfoList::dtGetDriveInfoList(const std::string& core,
-                                                                       const std::string& config) {
+                                                                       const std::string& config,
+                                                                       BuildObserver* observer) {
     auto tree = std::make_unique<tdtDriveInfoList>(core);
     auto drives = dtGetDriveList(core, config);
     for (auto& data : drives->items) {
         const std::string name = *data->values.find("name");
         auto drive = std::make_unique<tdtDriveInfo>(false);
         try {
-            drive->sectionList = dtGetDriveSectionList(core, config, name);
+            drive->sectionList = dtGetDriveSectionList(core, config, name, observer);
         } catch (...) {
             // The drive stays, with its command section only, so that the user can refresh.
             drive->sectionList.clear();
@@ -95,7 +96,7 @@ std::unique_ptr<TdtDriveList> tdtDriveInfoList::dtGetDriveList(const std::string
 
 std::vector<std::unique_ptr<TdtSectionTable>>
 tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::string& config,
-                                        const std::string& dev) {
+                                        const std::string& dev, BuildObserver* observer) {
     std::vector<std::unique_ptr<TdtSectionTable>> result;
     RunCache cache;
     const auto lists = config::TcfDataList::cfReadDataLists(config);
@@ -103,14 +104,18 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
     for (const config::TcfDataListRec& dataList : lists->items) {
         StringList cmd = dataList.cmd;
         cmd.push_back(dev);
-        const std::string& output =
-            RunCommandCached(core, cmd, cache, dataList.timelimit, dataList.waittimer);
+        bool cached = false;
+        const std::string output =
+            RunCommandCached(core, cmd, cache, dataList.timelimit, dataList.waittimer, &cached);
         // What the ANSI code page cannot represent does not survive, as on every reading.
         const auto doc = support::JsonDocument::parse(support::ansiRoundTrip(output));
-        if (!doc || !doc->root().isObject()) continue;
+        const bool isObject = doc && doc->root().isObject();
+        if (observer != nullptr) observer->listOutput(dataList, output, cached, isObject);
+        if (!isObject) continue;
         auto section = std::make_unique<TdtSectionTable>(false);
         section->name = dataList.id;
-        fillSectionTable(doc->root(), dataList, *section);
+        fillSectionTable(doc->root(), dataList, *section, observer);
+        if (observer != nullptr) observer->section(dataList, section->values.size());
         if (!section->values.empty()) result.push_back(std::move(section));
     }
     return result;
@@ -118,9 +123,11 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
 
 std::string tdtDriveInfoList::RunCommandCached(const std::string& core, const StringList& cmd,
                                                RunCache& cache, int32_t timelimit,
-                                               int32_t waittimer) {
+                                               int32_t waittimer, bool* cached) {
     const std::string key = support::commaText(cmd);
-    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    const auto it = cache.find(key);
+    if (cached != nullptr) *cached = it != cache.end();
+    if (it != cache.end()) return it->second;
     std::string output;
     runner::RunCommand(core, output, timelimit, waittimer);
     cache.emplace(key, output);

@@ -3,6 +3,7 @@
 // program's output, then read through a cursor (listing) and by path (item resolution).
 #pragma once
 
+#include "BuildObserver.h"
 #include "config/ConfigTypes.h"
 #include "support/JsonDocument.h"
 
@@ -110,17 +111,20 @@ class tdtDriveInfoList {
     // Construction. Never fails outward: a drive whose sections cannot be built keeps only
     // its command section.
     static std::unique_ptr<tdtDriveInfoList> dtGetDriveInfoList(const std::string& core,
-                                                                const std::string& config);
+                                                                const std::string& config,
+                                                                BuildObserver* observer = nullptr);
     static std::unique_ptr<TdtDriveList> dtGetDriveList(const std::string& core,
                                                         const std::string& config);
     static std::vector<std::unique_ptr<TdtSectionTable>>
     dtGetDriveSectionList(const std::string& core, const std::string& config,
-                          const std::string& dev);
+                          const std::string& dev, BuildObserver* observer = nullptr);
     static std::string RunCommandCached(const std::string& core, const StringList& cmd,
-                                        RunCache& cache, int32_t timelimit, int32_t waittimer);
+                                        RunCache& cache, int32_t timelimit, int32_t waittimer,
+                                        bool* cached = nullptr);
     // Fills the section's value items from one run's top object.
     static void fillSectionTable(const support::JsonValue& document,
-                                 const config::TcfDataListRec& dataList, TdtSectionTable& table);
+                                 const config::TcfDataListRec& dataList, TdtSectionTable& table,
+                                 BuildObserver* observer = nullptr);
     void postprocess();
     void addCommands();
 
@@ -178,5 +182,8 @@ class tdtDriveInfoList {
 
 // Keeps path separators and dots out of names built from primary values.
 std::string escapeName(std::string_view name);
+
+// A calibration expression with every "$VALUE", in any letter case, replaced by the number.
+std::string calibrationExpression(const std::string& expression, double number);
 
 } // namespace talvix::tree

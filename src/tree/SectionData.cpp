@@ -32,8 +32,8 @@ void trimInPlace(std::string& text) {
 // What one contents entry needs for each of its items, prepared once: the compiled
 // calibration patterns and, per value entry, the names its walk follows (its id, then its
 // path).
-struct Calibrations {
-    explicit Calibrations(const TcfDataListContents& entry) {
+struct Prepared {
+    Prepared(const TcfDataListContents& e, BuildObserver* o) : entry(e), observer(o) {
         for (const auto& c : entry.calibration.settings)
             patterns.emplace_back(c.pattern);
         for (const auto& v : entry.values) {
@@ -42,6 +42,8 @@ struct Calibrations {
             walks.push_back(std::move(names));
         }
     }
+    const TcfDataListContents& entry;
+    BuildObserver* observer;
     std::vector<support::Regex> patterns;
     std::vector<std::vector<std::string_view>> walks;
 };
@@ -79,49 +81,41 @@ std::string buildItemName(const JsonValue& object, const TcfDataListContents& en
     return escapeName(text);
 }
 
-std::string applyCalibration(const std::string& value, double number,
-                             const std::string& expression) {
+// The calibrated value, or none when the expression fails.
+std::optional<std::string> applyCalibration(double number, const std::string& expression) {
     try {
         const expr::TExpressionParser parser('.', 2);
-        const std::string plain = support::formatGeneral(number, ".");
-        // "$VALUE" in any letter case.
-        std::string substituted;
-        for (size_t i = 0; i < expression.size();) {
-            if (expression.size() - i >= 6 && expression[i] == '$') {
-                std::string word = expression.substr(i + 1, 5);
-                for (char& c : word)
-                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-                if (word == "VALUE") {
-                    substituted += plain;
-                    i += 6;
-                    continue;
-                }
-            }
-            substituted += expression[i++];
-        }
-        return parser.ParseExpressionToString(substituted);
+        return parser.ParseExpressionToString(calibrationExpression(expression, number));
     } catch (...) {
-        return value;
+        return std::nullopt;
     }
 }
 
-std::string calibrateValue(const std::string& id, const std::string& value,
-                           const TcfDataListContents& entry, const Calibrations& compiled) {
+std::string calibrateValue(const std::string& id, const std::string& value, const Prepared& p) {
     const auto number = support::readNumber(value, support::defaultNumberFormat().decimalSeparator);
-    if (!number) return value;
-    for (size_t i = 0; i < compiled.patterns.size(); ++i)
-        if (compiled.patterns[i].search(id))
-            return applyCalibration(value, *number, entry.calibration.settings[i].expression);
-    return value;
+    int applied = -1;
+    std::optional<std::string> result;
+    if (number) {
+        for (size_t i = 0; i < p.patterns.size() && applied < 0; ++i)
+            if (p.patterns[i].search(id)) {
+                applied = static_cast<int>(i);
+                result = applyCalibration(*number, p.entry.calibration.settings[i].expression);
+            }
+    }
+    const bool failed = applied >= 0 && !result;
+    if (!result) result = value;
+    if (p.observer != nullptr)
+        p.observer->calibration(p.entry, id, value, applied, *result, failed);
+    return *result;
 }
 
-void fillAttributes(const JsonValue& object, const TcfDataListContents& entry,
-                    const Calibrations& compiled, TdtSectionValues& item) {
+void fillAttributes(const JsonValue& object, const Prepared& p, TdtSectionValues& item) {
+    const TcfDataListContents& entry = p.entry;
     for (size_t i = 0; i < entry.values.size(); ++i) {
         const config::TcfValueRec& v = entry.values[i];
         std::optional<JsonValue> member;
         if (!v.path.empty()) {
-            const JsonValue node = walkJson(object, compiled.walks[i]);
+            const JsonValue node = walkJson(object, p.walks[i]);
             if (!node.isObject()) continue; // a walk that ends at an array
             member = node.find(v.id);
             if (!member || !support::valueText(*member)) member = node.find(v.path.back());
@@ -137,50 +131,63 @@ void fillAttributes(const JsonValue& object, const TcfDataListContents& entry,
     }
     const std::string* value = item.attrs.find("value");
     const std::string* id = item.attrs.find("id");
-    if (value != nullptr && id != nullptr)
-        item.attrs.set("value", calibrateValue(*id, *value, entry, compiled));
+    if (value != nullptr && id != nullptr) item.attrs.set("value", calibrateValue(*id, *value, p));
 }
 
-std::unique_ptr<TdtSectionValues> makeItem(const JsonValue& node, std::string name,
-                                           const TcfDataListContents& entry,
-                                           const Calibrations& compiled) {
+void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSectionTable& table) {
     auto item = std::make_unique<TdtSectionValues>(false);
     item->name = std::move(name);
-    item->exec = entry.exec;
-    item->execParams = entry.execParams;
-    item->execSepataror = entry.execSeparator;
-    fillAttributes(node, entry, compiled, *item);
-    if (!entry.display.empty())
-        if (const std::string* shown = item->attrs.find(entry.display)) item->display = *shown;
-    return item;
-}
-
-void addArrayItems(const JsonValue& array, TdtSectionTable& table, const TcfDataListContents& entry,
-                   const Calibrations& compiled) {
-    for (JsonValue element : array) {
-        if (!element.isObject()) continue;
-        auto item = makeItem(element, buildItemName(element, entry), entry, compiled);
-        if (!item->attrs.empty()) table.values.push_back(std::move(item));
-    }
+    item->exec = p.entry.exec;
+    item->execParams = p.entry.execParams;
+    item->execSepataror = p.entry.execSeparator;
+    fillAttributes(node, p, *item);
+    if (!p.entry.display.empty())
+        if (const std::string* shown = item->attrs.find(p.entry.display)) item->display = *shown;
+    const bool kept = !item->attrs.empty();
+    if (p.observer != nullptr) p.observer->item(p.entry, *item, kept);
+    if (kept) table.values.push_back(std::move(item));
 }
 
 } // namespace
 
 void tdtDriveInfoList::fillSectionTable(const JsonValue& document,
                                         const config::TcfDataListRec& dataList,
-                                        TdtSectionTable& table) {
+                                        TdtSectionTable& table, BuildObserver* observer) {
     table.values.clear();
     for (const TcfDataListContents& entry : dataList.contents) {
-        const Calibrations compiled(entry);
+        const Prepared p(entry, observer);
         const JsonValue node =
             walkJson(document, std::vector<std::string_view>(entry.path.begin(), entry.path.end()));
+        if (observer != nullptr)
+            observer->contentsNode(entry, node == document ? NodeReached::TopObject
+                                          : node.isArray() ? NodeReached::Array
+                                                           : NodeReached::Object);
         if (node.isObject()) {
-            auto item = makeItem(node, entry.id, entry, compiled);
-            if (!item->attrs.empty()) table.values.push_back(std::move(item));
+            addItem(node, entry.id, p, table);
         } else if (node.isArray()) {
-            addArrayItems(node, table, entry, compiled);
+            for (JsonValue element : node)
+                if (element.isObject()) addItem(element, buildItemName(element, entry), p, table);
         }
     }
+}
+
+std::string calibrationExpression(const std::string& expression, double number) {
+    const std::string plain = support::formatGeneral(number, ".");
+    std::string substituted;
+    for (size_t i = 0; i < expression.size();) {
+        if (expression.size() - i >= 6 && expression[i] == '$') {
+            std::string word = expression.substr(i + 1, 5);
+            for (char& c : word)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            if (word == "VALUE") {
+                substituted += plain;
+                i += 6;
+                continue;
+            }
+        }
+        substituted += expression[i++];
+    }
+    return substituted;
 }
 
 std::string escapeName(std::string_view name) {

@@ -295,8 +295,9 @@ TEST_F(PluginTest, TheUsersDecimalSeparator) {
     wchar_t separator[8] = {};
     ASSERT_GT(GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8), 1);
     wchar_t expected[8] = {};
-    if (GetEnvironmentVariableW(L"TALVIX_EXPECT_SEPARATOR", expected, 8) > 0)
+    if (GetEnvironmentVariableW(L"TALVIX_EXPECT_SEPARATOR", expected, 8) > 0) {
         ASSERT_STREQ(separator, expected) << "the locale did not take effect";
+    }
     list(L"\\Local\\Vol");
     std::wstring text;
     EXPECT_EQ(value(L"\\Local\\Vol\\C", &text), 11);

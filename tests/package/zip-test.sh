@@ -9,7 +9,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 dir=$(mktemp -d "$TOP/build/ziptest.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 unzip -q "$TOP/out/Talvix.zip" -d "$dir"
-for f in Talvix.wfx Talvix.wfx64 talvix.json pluginst.inf core/kyr.exe; do
+for f in Talvix.wfx Talvix.wfx64 talvix.json pluginst.inf core/kyr.exe talvix-check.exe; do
     [ -f "$dir/Talvix/$f" ] || fail "the zip lacks $f"
 done
 
@@ -28,3 +28,10 @@ for pair in "Talvix.wfx64 wfxhost.exe" "Talvix.wfx wfxhost32.exe"; do
     echo "$out" | grep -q '^\\~UPDATE~  file' || fail "$1: no command entry at the root"
     echo "ok: $1 from the unpacked zip"
 done
+
+# The doctor finds the configuration beside it and runs the real core through the runner.
+report=$(cd "$dir/Talvix" && wine talvix-check.exe --core "$(wine_path "$dir/Talvix/core/kyr.exe")" 2>/dev/null | tr -d '\r') ||
+    { echo "$report"; fail "talvix-check finds no section with the real core"; }
+echo "$report" | grep -q '^  none$' || { echo "$report"; fail "talvix-check reports problems in the default configuration"; }
+echo "$report" | grep -q '^result: [1-9]' || { echo "$report"; fail "talvix-check: no sections"; }
+echo "ok: talvix-check on the unpacked zip with the real core"

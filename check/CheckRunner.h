@@ -1,0 +1,12 @@
+// Where the doctor's tree gets its core output: a saved document, or a real run.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace talvix::check {
+
+// When set, every run of the tree answers with this document instead of starting a program.
+std::optional<std::string>& savedDocument();
+
+} // namespace talvix::check

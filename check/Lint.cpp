@@ -1,0 +1,302 @@
+#include "Lint.h"
+
+#include "expr/MathExpParser.h"
+#include "support/Ansi.h"
+#include "support/JsonDocument.h"
+#include "support/Regex.h"
+#include "tree/DataStorage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+namespace talvix::check {
+
+using support::JsonKind;
+using support::JsonValue;
+
+namespace {
+
+enum class Kind { Text, Whole, TextList, Records, Ignored };
+
+struct Schema;
+struct Key {
+    const char* name;
+    Kind kind;
+    const Schema* records = nullptr;
+};
+struct Schema {
+    std::vector<Key> keys;
+};
+
+const Schema CALIBRATION{{{"pattern", Kind::Text}, {"expression", Kind::Text}}};
+const Schema VALUE{{{"id", Kind::Text}, {"name", Kind::Text}, {"path", Kind::TextList}}};
+const Schema CONTENTS{{{"id", Kind::Text},
+                       {"path", Kind::TextList},
+                       {"primary", Kind::TextList},
+                       {"display", Kind::Text},
+                       {"calibration", Kind::Records, &CALIBRATION},
+                       {"values", Kind::Records, &VALUE},
+                       {"exec", Kind::TextList},
+                       {"exec-params", Kind::TextList},
+                       {"exec-separator", Kind::Text}}};
+const Schema LIST{{{"id", Kind::Text},
+                   {"cmd", Kind::TextList},
+                   {"timelimit", Kind::Whole},
+                   {"waittimer", Kind::Whole},
+                   {"contents", Kind::Records, &CONTENTS}}};
+const Schema TOP{
+    {{"lists", Kind::Records, &LIST}, {"drives", Kind::Ignored}, {"driveid", Kind::Ignored}}};
+
+const char* kindName(JsonKind k) {
+    switch (k) {
+    case JsonKind::Null:
+        return "null";
+    case JsonKind::False:
+    case JsonKind::True:
+        return "a truth value";
+    case JsonKind::Number:
+        return "a number";
+    case JsonKind::String:
+        return "a text";
+    case JsonKind::Array:
+        return "an array";
+    default:
+        return "an object";
+    }
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    std::replace(s.begin(), s.end(), '_', '-');
+    return s;
+}
+
+size_t distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// The known key a misspelt one most likely meant, or empty.
+std::string likelyKey(const std::string& key, const Schema& schema) {
+    std::string best;
+    size_t bestDistance = 3;
+    for (const Key& k : schema.keys) {
+        const size_t d = distance(lower(key), lower(k.name));
+        if (d < bestDistance) best = k.name, bestDistance = d;
+    }
+    return best;
+}
+
+bool isWhole32(std::string_view literal) {
+    int32_t v = 0;
+    const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), v);
+    return r.ec == std::errc() && r.ptr == literal.data() + literal.size();
+}
+
+class Linter {
+  public:
+    explicit Linter(Report& r) : report_(r) {}
+
+    void object(const JsonValue& obj, const Schema& schema, const std::string& where) {
+        std::set<std::string> seen;
+        for (JsonValue member : obj) {
+            const std::string key(member.key());
+            const std::string place = where.empty() ? key : where + "." + key;
+            if (!seen.insert(key).second) {
+                report_.problem(place + " is given twice: the first counts");
+                continue;
+            }
+            const auto k = std::find_if(schema.keys.begin(), schema.keys.end(),
+                                        [&](const Key& x) { return key == x.name; });
+            if (k == schema.keys.end()) {
+                const std::string meant = likelyKey(key, schema);
+                report_.problem(
+                    place + " is not a key the plugin knows" +
+                    (meant.empty() ? std::string() : " (did you mean " + quoted(meant) + "?)") +
+                    "; it is ignored");
+                continue;
+            }
+            member_(member, *k, place);
+        }
+    }
+
+    std::vector<std::string> patternsChecked;
+
+  private:
+    void member_(const JsonValue& v, const Key& k, const std::string& place) {
+        switch (k.kind) {
+        case Kind::Ignored:
+            return;
+        case Kind::Text:
+            if (!v.isString() && !v.isNumber())
+                report_.problem(place + " is " + kindName(v.kind()) +
+                                ", not a text: the plugin reads the empty text");
+            return;
+        case Kind::Whole:
+            if (!v.isNumber() || !isWhole32(v.text()))
+                report_.problem(place + " is " +
+                                (v.isNumber() ? std::string("not a whole number within 32 bits")
+                                              : std::string(kindName(v.kind()))) +
+                                ": the plugin reads 0");
+            return;
+        case Kind::TextList:
+            if (!v.isArray()) {
+                report_.problem(place + " is " + kindName(v.kind()) +
+                                ", not a list: the plugin reads an empty list");
+                return;
+            }
+            elementsOfTextList(v, place);
+            return;
+        case Kind::Records: {
+            if (!v.isArray()) {
+                report_.problem(place + " is " + kindName(v.kind()) +
+                                ", not an array: the plugin reads none");
+                return;
+            }
+            size_t i = 0;
+            for (JsonValue e : v) {
+                const std::string at = place + "[" + std::to_string(i++) + "]";
+                if (!e.isObject()) {
+                    report_.problem(at + " is " + kindName(e.kind()) + ", not an object: skipped");
+                    continue;
+                }
+                object(e, *k.records, at);
+                if (k.records == &CALIBRATION) calibration(e, at);
+                if (k.records == &LIST) limits(e, at);
+            }
+            return;
+        }
+        }
+    }
+
+    void elementsOfTextList(const JsonValue& v, const std::string& place) {
+        size_t i = 0;
+        for (JsonValue e : v) {
+            if (!e.isString() && !e.isNumber())
+                report_.problem(place + "[" + std::to_string(i) + "] is " + kindName(e.kind()) +
+                                ": skipped");
+            ++i;
+        }
+    }
+
+    void limits(const JsonValue& list, const std::string& at) {
+        const auto t = list.find("timelimit");
+        const auto w = list.find("waittimer");
+        const auto whole = [](const std::optional<JsonValue>& m) -> std::optional<int32_t> {
+            if (!m || !m->isNumber() || !isWhole32(m->text())) return std::nullopt;
+            int32_t v = 0;
+            std::from_chars(m->text().data(), m->text().data() + m->text().size(), v);
+            return v;
+        };
+        const auto tl = whole(t);
+        if (!tl || *tl == 0)
+            report_.problem(at + ".timelimit " + (t ? "reads as 0" : "is missing") +
+                            ": the run times out at once and the list shows nothing");
+        else if (*tl < 0)
+            report_.problem(at + ".timelimit is negative: every run counts as timed out");
+        if (whole(w) == -1)
+            report_.problem(at + ".waittimer is -1: the first wait has no end, so the time limit "
+                                 "no longer bounds the run");
+    }
+
+    void calibration(const JsonValue& c, const std::string& at) {
+        if (const auto pattern = c.find("pattern"); pattern && pattern->isString()) {
+            size_t offset = 0;
+            const std::string error = support::Regex::compileError(pattern->text(), &offset);
+            if (!error.empty())
+                report_.problem(at + ".pattern " + quoted(std::string(pattern->text())) +
+                                " does not compile: " + error + " at offset " +
+                                std::to_string(offset) + "; it matches nothing");
+        }
+        if (const auto e = c.find("expression"); e && (e->isString() || e->isNumber())) {
+            const std::string sample = tree::calibrationExpression(std::string(e->text()), 1000);
+            try {
+                const expr::TExpressionParser parser('.', 2);
+                parser.ParseExpressionToString(sample);
+            } catch (const expr::ExpressionError& error) {
+                report_.problem(at + ".expression " + quoted(std::string(e->text())) +
+                                " fails for the value 1000 (" + error.what() +
+                                "): values keep their raw text");
+            }
+        }
+    }
+
+    Report& report_;
+};
+
+// Line and column of a byte offset.
+std::string position(const std::string& text, size_t byte) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n')
+            ++line, column = 1;
+        else
+            ++column;
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+} // namespace
+
+FileVerdict lintConfiguration(const std::string& bytes, Report& report) {
+    report.line("file: " + std::to_string(bytes.size()) +
+                " bytes, read as the plugin reads it (ANSI code page)");
+    const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string text = support::ansiToUtf8(bytes);
+    const auto doc = support::JsonDocument::parse(text);
+    report.line("problems:");
+    const size_t before = report.problems();
+    const auto none = [&](const std::string& why) {
+        report.problem(why);
+        report.line("no configuration: the plugin shows the local drive with only its ~UPDATE~ "
+                    "entry");
+        return FileVerdict::NoConfiguration;
+    };
+    if (bom)
+        return none("the file starts with a UTF-8 byte-order mark, which the plugin reads as "
+                    "text: save the file without it");
+    if (!doc) {
+        try {
+            const auto parsed = nlohmann::json::parse(text);
+            return none(std::string("the file is not one JSON value: it is read as ") +
+                        parsed.type_name());
+        } catch (const nlohmann::json::parse_error& e) {
+            return none("syntax error at " + position(text, e.byte > 0 ? e.byte - 1 : 0) + " (" +
+                        e.what() + ")");
+        }
+    }
+    const JsonValue root = doc->root();
+    if (!root.isObject()) return none("the top value is not an object");
+    Linter linter(report);
+    linter.object(root, TOP, "");
+    const auto lists = root.find("lists");
+    if (!lists) return none("\"lists\" is missing");
+    if (!lists->isArray()) return none("\"lists\" is not an array");
+    if (lists->size() == 0) return none("\"lists\" is empty");
+    size_t usable = 0;
+    for (JsonValue l : *lists)
+        if (l.isObject()) ++usable;
+    if (report.problems() == before) report.line("none", 1);
+    if (usable == 0) {
+        report.line("\"lists\" holds no object: a configuration without data lists");
+        return FileVerdict::NoDataLists;
+    }
+    return FileVerdict::Usable;
+}
+
+} // namespace talvix::check

@@ -1,0 +1,95 @@
+#include "Trace.h"
+
+namespace talvix::check {
+
+void Trace::listOutput(const config::TcfDataListRec& list, const std::string& output, bool cached,
+                       bool isObject) {
+    ++list_;
+    contents_ = 0;
+    current_.clear();
+    report_.line("list " + std::to_string(list_) + " " + quoted(list.id) + ":");
+    std::string what = cached ? "the output of an earlier list with the same command"
+                              : "the output of its own run";
+    what += " (" + std::to_string(output.size()) + " bytes)";
+    if (output.empty())
+        what += ": nothing, because the run failed, timed out or wrote nothing";
+    else if (!isObject)
+        what += ": not a JSON object";
+    report_.line(what, 1);
+    if (!isObject) report_.line("no section: nothing to read from", 1);
+}
+
+void Trace::contentsNode(const config::TcfDataListContents& entry, tree::NodeReached node) {
+    ++contents_;
+    std::string path;
+    for (const auto& p : entry.path)
+        path += (path.empty() ? "" : ", ") + p;
+    const char* reached = node == tree::NodeReached::TopObject
+                              ? "the top object, because no name of it led to an object or array"
+                          : node == tree::NodeReached::Array
+                              ? "an array: one item per element"
+                              : "an object: one item named by its id";
+    report_.line("contents " + std::to_string(contents_) + " " + quoted(entry.id) + ": path [" +
+                     path + "] reaches " + reached,
+                 1);
+}
+
+void Trace::calibration(const config::TcfDataListContents&, const std::string& id,
+                        const std::string& raw, int pattern, const std::string& result,
+                        bool failed) {
+    if (pattern < 0)
+        pendingCalibrations_.push_back("value " + quoted(raw) + " (id " + quoted(id) +
+                                       "): no calibration applies");
+    else if (failed)
+        pendingCalibrations_.push_back("value " + quoted(raw) + " (id " + quoted(id) +
+                                       "): calibration " + std::to_string(pattern + 1) +
+                                       " failed, the raw value stays");
+    else
+        pendingCalibrations_.push_back("value " + quoted(raw) + " (id " + quoted(id) + ") -> " +
+                                       quoted(result) + " by calibration " +
+                                       std::to_string(pattern + 1));
+}
+
+void Trace::item(const config::TcfDataListContents&, const tree::TdtSectionValues& item,
+                 bool kept) {
+    if (kept) {
+        current_.push_back(item.name);
+        report_.line(
+            "item " + quoted(item.name) + ": " + std::to_string(item.attrs.size()) + " attributes" +
+                (item.display.empty() ? ", no shown value" : ", shows " + quoted(item.display)),
+            2);
+    } else {
+        report_.line("item " + quoted(item.name) + ": dropped, no attribute was found", 2);
+    }
+    for (const auto& c : pendingCalibrations_)
+        report_.line(c, 3);
+    pendingCalibrations_.clear();
+}
+
+void Trace::section(const config::TcfDataListRec& list, size_t items) {
+    if (items == 0) {
+        report_.line("no section: no item with an attribute", 1);
+        return;
+    }
+    report_.line("section " + quoted(list.id) + " with " + std::to_string(items) + " items", 1);
+    keptNames_.push_back(current_);
+}
+
+void Trace::renamed(const tree::tdtDriveInfoList& built) {
+    size_t s = 0;
+    for (const auto& drive : built.items) {
+        if (drive->isCommand) continue;
+        for (const auto& section : drive->sectionList) {
+            if (section->isCommand || s >= keptNames_.size()) continue;
+            const auto& before = keptNames_[s++];
+            for (size_t i = 0; i < before.size() && i < section->values.size(); ++i)
+                if (before[i] != section->values[i]->name)
+                    report_.line("renamed in " + quoted(section->name) + ": " + quoted(before[i]) +
+                                     " -> " + quoted(section->values[i]->name) +
+                                     " (the name was taken)",
+                                 1);
+        }
+    }
+}
+
+} // namespace talvix::check

@@ -1,0 +1,36 @@
+// Follows a tree construction through its observer and says, list by list, what became of it.
+#pragma once
+
+#include "Report.h"
+
+#include "tree/DataStorage.h"
+
+namespace talvix::check {
+
+class Trace : public tree::BuildObserver {
+  public:
+    explicit Trace(Report& r) : report_(r) {}
+
+    void listOutput(const config::TcfDataListRec&, const std::string& output, bool cached,
+                    bool isObject) override;
+    void contentsNode(const config::TcfDataListContents&, tree::NodeReached) override;
+    void item(const config::TcfDataListContents&, const tree::TdtSectionValues&,
+              bool kept) override;
+    void calibration(const config::TcfDataListContents&, const std::string& id,
+                     const std::string& raw, int pattern, const std::string& result,
+                     bool failed) override;
+    void section(const config::TcfDataListRec&, size_t items) override;
+
+    // After the construction: the names that were made unique, section by section.
+    void renamed(const tree::tdtDriveInfoList& built);
+
+  private:
+    Report& report_;
+    size_t list_ = 0;
+    size_t contents_ = 0;
+    std::vector<std::string> pendingCalibrations_;
+    std::vector<std::vector<std::string>> keptNames_; // per section made, in order
+    std::vector<std::string> current_;
+};
+
+} // namespace talvix::check
