@@ -151,10 +151,10 @@ int commandOpen(Session& s, const std::wstring& path) {
     return 0;
 }
 
-int commandProps(Session& s, const std::wstring& path) {
+int commandProps(Session& s, const std::wstring& path, unsigned holdMs) {
     if (!require(reinterpret_cast<void*>(s.plugin.FsExecuteFileW), "FsExecuteFileW")) return 1;
     if (path != L"\\") visit(s.plugin, path);
-    const PropertiesView v = showProperties(s.plugin, s.window.handle(), path);
+    const PropertiesView v = showProperties(s.plugin, s.window.handle(), path, holdMs);
     if (v.shown) {
         printWide(L"window: caption \"" + v.caption + L"\", class " + v.className + L", client " +
                   std::to_wstring(v.clientWidth) + L"x" + std::to_wstring(v.clientHeight));

@@ -13,6 +13,6 @@ int commandList(Session& s, const std::wstring& path);
 int commandValue(Session& s, const std::wstring& path);
 int commandGet(Session& s, const std::wstring& path, const std::wstring& file);
 int commandOpen(Session& s, const std::wstring& path);
-int commandProps(Session& s, const std::wstring& path);
+int commandProps(Session& s, const std::wstring& path, unsigned holdMs);
 
 } // namespace talvix::host

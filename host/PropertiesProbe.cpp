@@ -9,6 +9,8 @@ namespace {
 struct Probe {
     HWND host = nullptr;
     PropertiesView* view = nullptr;
+    UINT holdMs = 0;
+    HWND closeTarget = nullptr;
 };
 Probe probe;
 
@@ -25,6 +27,11 @@ BOOL CALLBACK findProperties(HWND hwnd, LPARAM lp) {
     if (std::wstring(cls) != plugin::PROPERTIES_WINDOW_CLASS || !IsWindowVisible(hwnd)) return TRUE;
     *reinterpret_cast<HWND*>(lp) = hwnd;
     return FALSE;
+}
+
+void CALLBACK closeLater(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    PostMessageW(probe.closeTarget, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
 void CALLBACK inspect(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -56,14 +63,18 @@ void CALLBACK inspect(HWND, UINT, UINT_PTR timer, DWORD) {
         v.lines.push_back(text.substr(start, end - start));
         start = end + 2;
     }
-    PostMessageW(memo != nullptr ? memo : window, WM_KEYDOWN, VK_ESCAPE, 0);
+    probe.closeTarget = memo != nullptr ? memo : window;
+    if (probe.holdMs == 0)
+        PostMessageW(probe.closeTarget, WM_KEYDOWN, VK_ESCAPE, 0);
+    else
+        SetTimer(nullptr, 0, probe.holdMs, closeLater);
 }
 
 } // namespace
 
-PropertiesView showProperties(Plugin& plugin, HWND host, const std::wstring& path) {
+PropertiesView showProperties(Plugin& plugin, HWND host, const std::wstring& path, UINT holdMs) {
     PropertiesView view;
-    probe = Probe{host, &view};
+    probe = Probe{host, &view, holdMs, nullptr};
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, inspect);
     std::wstring remote = path;
     view.result = plugin.FsExecuteFileW(host, remote.data(), const_cast<WCHAR*>(L"properties"));

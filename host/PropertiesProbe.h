@@ -20,6 +20,7 @@ struct PropertiesView {
     std::vector<std::wstring> lines;
 };
 
-PropertiesView showProperties(Plugin& plugin, HWND host, const std::wstring& path);
+// holdMs: how long the window stays up after it was read (for screenshots).
+PropertiesView showProperties(Plugin& plugin, HWND host, const std::wstring& path, UINT holdMs = 0);
 
 } // namespace talvix::host

@@ -17,13 +17,14 @@ namespace {
 constexpr int PLUGIN_NR = 7;
 
 void usage() {
-    print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel]");
+    print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  tree               every entry: path, folder or file, size, the Value column");
     print("  list PATH          one folder's entries");
     print("  value PATH         the Value column of an entry");
-    print("  props PATH         the properties window's lines (\\: the about box)");
+    print("  props PATH         the properties window's lines (\\: the about box);");
+    print("                     --hold MS keeps the window up that long");
     print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog");
     print("  get PATH FILE      copies an entry out as a text file");
 }
@@ -33,10 +34,13 @@ void usage() {
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> args;
     RequestAnswer answer;
+    unsigned holdMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
         if (a == L"--cancel") {
             answer.confirm = false;
+        } else if (a == L"--hold" && i + 1 < argc) {
+            holdMs = static_cast<unsigned>(_wtoi(argv[++i]));
         } else if (a == L"--answer" && i + 1 < argc) {
             answer.text = argv[++i];
         } else {
@@ -69,7 +73,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"value") {
         rc = commandValue(session, arg);
     } else if (command == L"props") {
-        rc = commandProps(session, arg);
+        rc = commandProps(session, arg, holdMs);
     } else if (command == L"open") {
         rc = commandOpen(session, arg);
     } else if (command == L"get" && args.size() > 3) {
