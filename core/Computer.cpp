@@ -1,17 +1,13 @@
 #include "Queries.h"
 
+#include "support/WideText.h"
+
 #include <windows.h>
 
 namespace kyr {
 
 std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
+    return talvix::support::narrow(text);
 }
 
 Json computerInfo() {

@@ -168,6 +168,11 @@ class tdtDriveInfoList {
     static bool findValue(std::string_view name, const TdtSectionTable& section,
                           TdtSectionValues*& item, bool withCommands);
     int level() const;
+    // The level of the entered folder, with pathLevel and __isCommand set as every step starts.
+    int beginStep(TPathLevel& pathLevel, bool& __isCommand) const;
+    // Puts the cursor on entry (at index in its list); false for none.
+    template <class Entry>
+    bool standOn(Entry* entry, Entry*& slot, size_t index, bool& __isCommand);
     void buildIndexes();
 
     bool addDriveLines(const tdtDriveInfo& drive, StringList& sl, bool append) const;

@@ -101,32 +101,39 @@ bool tdtDriveInfoList::gotoPath(std::string_view path) {
     return true;
 }
 
-bool tdtDriveInfoList::findFirst(TPathLevel& pathLevel, bool& __isCommand) {
+int tdtDriveInfoList::beginStep(TPathLevel& pathLevel, bool& __isCommand) const {
     const int lvl = level();
     pathLevel = static_cast<TPathLevel>(lvl < 2 ? lvl : 2);
     __isCommand = false;
-    const auto stand = [&](const auto& entry, size_t index) {
-        current_position.position = entry->getName();
-        current_position.index = index;
-        __isCommand = entry->isCommand;
-        return true;
-    };
-    switch (lvl) {
+    return lvl;
+}
+
+template <class Entry>
+bool tdtDriveInfoList::standOn(Entry* entry, Entry*& slot, size_t index, bool& __isCommand) {
+    if (entry == nullptr) return false;
+    slot = entry;
+    current_position.position = entry->getName();
+    current_position.index = index;
+    __isCommand = entry->isCommand;
+    return true;
+}
+
+bool tdtDriveInfoList::findFirst(TPathLevel& pathLevel, bool& __isCommand) {
+    switch (beginStep(pathLevel, __isCommand)) {
     case 0:
-        if (items.empty()) return false;
-        current_position.Driveinfo = items.front().get();
-        return stand(items.front(), 0);
+        return !items.empty() &&
+               standOn(items.front().get(), current_position.Driveinfo, 0, __isCommand);
     case 1: {
         const tdtDriveInfo* drive = current_path.Driveinfo;
-        if (drive->isCommand || drive->sectionList.empty()) return false;
-        current_position.sectiontable = drive->sectionList.front().get();
-        return stand(drive->sectionList.front(), 0);
+        return !drive->isCommand && !drive->sectionList.empty() &&
+               standOn(drive->sectionList.front().get(), current_position.sectiontable, 0,
+                       __isCommand);
     }
     case 2: {
         const TdtSectionTable* section = current_path.sectiontable;
-        if (section->isCommand || section->values.empty()) return false;
-        current_position.sectionvalues = section->values.front().get();
-        return stand(section->values.front(), 0);
+        return !section->isCommand && !section->values.empty() &&
+               standOn(section->values.front().get(), current_position.sectionvalues, 0,
+                       __isCommand);
     }
     default:
         return false;
@@ -134,32 +141,24 @@ bool tdtDriveInfoList::findFirst(TPathLevel& pathLevel, bool& __isCommand) {
 }
 
 bool tdtDriveInfoList::findNext(TPathLevel& pathLevel, bool& __isCommand) {
-    const int lvl = level();
-    pathLevel = static_cast<TPathLevel>(lvl < 2 ? lvl : 2);
-    __isCommand = false;
+    const int lvl = beginStep(pathLevel, __isCommand);
     size_t index = current_position.index;
-    const auto moveTo = [&](auto* entry, auto*& slot) {
-        if (entry == nullptr) return false;
-        slot = entry;
-        current_position.position = entry->getName();
-        current_position.index = index;
-        __isCommand = entry->isCommand;
-        return true;
-    };
     switch (lvl) {
-    case 0:
-        return moveTo(after(items, current_position.Driveinfo, index), current_position.Driveinfo);
+    case 0: {
+        tdtDriveInfo* next = after(items, current_position.Driveinfo, index);
+        return standOn(next, current_position.Driveinfo, index, __isCommand);
+    }
     case 1: {
         const tdtDriveInfo* drive = current_path.Driveinfo;
         if (drive->isCommand) return false;
-        return moveTo(after(drive->sectionList, current_position.sectiontable, index),
-                      current_position.sectiontable);
+        TdtSectionTable* next = after(drive->sectionList, current_position.sectiontable, index);
+        return standOn(next, current_position.sectiontable, index, __isCommand);
     }
     case 2: {
         const TdtSectionTable* section = current_path.sectiontable;
         if (section->isCommand) return false;
-        return moveTo(after(section->values, current_position.sectionvalues, index),
-                      current_position.sectionvalues);
+        TdtSectionValues* next = after(section->values, current_position.sectionvalues, index);
+        return standOn(next, current_position.sectionvalues, index, __isCommand);
     }
     default:
         return false;
