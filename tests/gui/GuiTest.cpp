@@ -90,7 +90,9 @@ TEST_F(GuiTest, RepeatedRefreshesLeakNothing) {
     // Wine reports no handle count and no private bytes; the lowest free handle slot (the
     // value a new handle gets) climbs as handles leak, and the working set as memory does.
     const auto sample = [&](uintptr_t& handles, SIZE_T& bytes) {
-        window.waitForCommand(540, 2000); // let the refresh threads of earlier rounds end
+        // Until no refresh message has come for 2 s: every refresh thread has sent and ended.
+        while (window.waitForCommand(540, 2000) >= 0) {
+        }
         HANDLE probe = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         handles = reinterpret_cast<uintptr_t>(probe);
         CloseHandle(probe);
@@ -118,8 +120,7 @@ TEST_F(GuiTest, RepeatedRefreshesLeakNothing) {
     std::printf("soak: 500 refreshes: next handle %#lx -> %#lx, working set %.1f -> %.1f MiB\n",
                 static_cast<unsigned long>(handlesBefore), static_cast<unsigned long>(handlesAfter),
                 bytesBefore / 1048576.0, bytesAfter / 1048576.0);
-    EXPECT_LE(handlesAfter, handlesBefore + 10)
-        << "handles " << handlesBefore << " -> " << handlesAfter;
-    EXPECT_LE(bytesAfter, bytesBefore + (4u << 20))
-        << "private bytes " << bytesBefore << " -> " << bytesAfter;
+    // Handle values step by 4; allow ten slots.
+    EXPECT_LE(handlesAfter, handlesBefore + 40) << "handle slots";
+    EXPECT_LE(bytesAfter, bytesBefore + (4u << 20)) << "working set";
 }
