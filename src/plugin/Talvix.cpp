@@ -57,7 +57,6 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     bool isCommand = false;
     if (!t->gotoPath(support::narrow(path != nullptr ? path : L"")) ||
         !t->findFirst(level, isCommand)) {
-        SetLastError(ERROR_NO_MORE_FILES);
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
     const HANDLE handle = handles.append(std::move(built));
@@ -111,11 +110,10 @@ TALVIX_EXPORT int WINAPI FsInitW(int pluginNr, ProgressProcW progress, LogProcW 
 }
 
 TALVIX_EXPORT HANDLE WINAPI FsFindFirstW(WCHAR* path, WIN32_FIND_DATAW* findData) {
-    if (findData == nullptr) {
-        SetLastError(ERROR_NO_MORE_FILES);
-        return INVALID_HANDLE_VALUE;
-    }
-    const HANDLE h = barrier(INVALID_HANDLE_VALUE, [&] { return findFirst(path, findData); });
+    const HANDLE h = findData == nullptr
+                         ? INVALID_HANDLE_VALUE
+                         : barrier(INVALID_HANDLE_VALUE, [&] { return findFirst(path, findData); });
+    // The host takes this for an empty folder.
     if (h == INVALID_HANDLE_VALUE) SetLastError(ERROR_NO_MORE_FILES);
     return h;
 }

@@ -21,14 +21,6 @@ std::string readSource(const std::string& relative) {
     return s.str();
 }
 
-std::string valueOf(tdtDriveInfoList& t, const std::string& path) {
-    StringList sl, params;
-    bool canUpdate = false, tryExec = false, isCmd = false;
-    std::string value;
-    EXPECT_TRUE(t.getPath(path, sl, canUpdate, tryExec, params, value, isCmd)) << path;
-    return value;
-}
-
 } // namespace
 
 TEST_F(TreeTest, DefaultConfigurationOnAMachineWithTwoDisks) {
@@ -38,27 +30,23 @@ TEST_F(TreeTest, DefaultConfigurationOnAMachineWithTwoDisks) {
     EXPECT_EQ(listing(*t, "\\Local"),
               (Names{"Computer", "Volumes", "Disks", "Health", "~UPDATE~"}));
     EXPECT_EQ(listing(*t, "\\Local\\Volumes"), (Names{"C System", "D Data", "E", "~UPDATE~"}));
-    EXPECT_EQ(valueOf(*t, "\\Local\\Volumes\\C System"), "120") << "free GiB";
-    EXPECT_EQ(valueOf(*t, "\\Local\\Volumes\\D Data"), "1500");
-    EXPECT_EQ(valueOf(*t, "\\Local\\Volumes\\E"), "") << "an empty drive shows no value";
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\C System"), "120") << "free GiB";
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\D Data"), "1500");
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\E"), "") << "an empty drive shows no value";
     EXPECT_EQ(listing(*t, "\\Local\\Disks"),
               (Names{"0 Samsung SSD 970 EVO 500GB", "1 WDC WD20EZRZ-00Z5HB0", "~UPDATE~"}));
-    EXPECT_EQ(valueOf(*t, "\\Local\\Disks\\0 Samsung SSD 970 EVO 500GB"), "500.11") << "GB";
+    EXPECT_EQ(value(*t, "\\Local\\Disks\\0 Samsung SSD 970 EVO 500GB"), "500.11") << "GB";
     EXPECT_EQ(listing(*t, "\\Local\\Health"),
               (Names{"0 194 Temperature", "1 5 Reallocated Sectors Count", "1 9 Power-On Hours",
                      "1 194 Temperature", "~UPDATE~"}));
-    EXPECT_EQ(valueOf(*t, "\\Local\\Health\\0 194 Temperature"), "38");
-    EXPECT_EQ(valueOf(*t, "\\Local\\Health\\1 194 Temperature"), "32")
-        << "the raw value's low byte";
-    EXPECT_EQ(valueOf(*t, "\\Local\\Health\\1 9 Power-On Hours"), "1168") << "in days";
-    EXPECT_EQ(valueOf(*t, "\\Local\\Computer\\This computer"), "Windows 10.0.19045");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\0 194 Temperature"), "38");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\1 194 Temperature"), "32") << "the raw value's low byte";
+    EXPECT_EQ(value(*t, "\\Local\\Health\\1 9 Power-On Hours"), "1168") << "in days";
+    EXPECT_EQ(value(*t, "\\Local\\Computer\\This computer"), "Windows 10.0.19045");
 
-    StringList sl, params;
-    bool canUpdate = false, tryExec = false, isCmd = false;
-    std::string value;
-    t->getPath("\\Local\\Computer\\This computer", sl, canUpdate, tryExec, params, value, isCmd);
-    EXPECT_TRUE(canUpdate) << "the item with an action";
-    EXPECT_EQ(params, (StringList{"volumes", "disks and health"}));
+    const Resolved action = resolve(*t, "\\Local\\Computer\\This computer");
+    EXPECT_TRUE(action.canUpdate) << "the item with an action";
+    EXPECT_EQ(action.execParams, (StringList{"volumes", "disks and health"}));
 }
 
 TEST_F(TreeTest, DefaultConfigurationUnderWine) {
@@ -68,5 +56,5 @@ TEST_F(TreeTest, DefaultConfigurationUnderWine) {
     const Names volumes = listing(*t, "\\Local\\Volumes");
     ASSERT_GE(volumes.size(), 2u);
     EXPECT_EQ(volumes.front(), "C");
-    EXPECT_NE(valueOf(*t, "\\Local\\Volumes\\C"), "");
+    EXPECT_NE(value(*t, "\\Local\\Volumes\\C"), "");
 }

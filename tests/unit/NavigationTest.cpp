@@ -84,14 +84,16 @@ TEST_F(TreeTest, PathsAreSplitTrimmedAndMatchedFoldingOnlyAsciiLetters) {
         EXPECT_EQ(t->gotoPath(c.path), c.ok) << c.path;
         const auto got = entries(*t);
         Names first;
-        for (size_t i = 0; i < got.size() && i < 2; ++i) first.push_back(got[i].name);
+        for (size_t i = 0; i < got.size() && i < 2; ++i)
+            first.push_back(got[i].name);
         EXPECT_EQ(first, c.first) << c.path;
     }
 }
 
 TEST_F(TreeTest, WhatStaysEnteredAfterAFailedGotoPath) {
-    auto t = build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
-                   R"({"x": 1})");
+    auto t =
+        build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
+              R"({"x": 1})");
     ASSERT_TRUE(t->gotoPath("\\Local\\S"));
     EXPECT_FALSE(t->gotoPath("\\~UPDATE~")) << "command entries cannot be entered";
     EXPECT_EQ(listing(*t, "").size(), 2u);

@@ -20,26 +20,6 @@ const char* CONFIG = R"({"lists": [
 
 const char* DOC = R"({"host": "pc", "v": [{"n": "C", "free": 42}, {"n": "D"}]})";
 
-struct Resolved {
-    bool result;
-    Lines sl;
-    bool canUpdate, tryExec, isCmd;
-    Lines execParams;
-    std::string value;
-};
-
-Resolved resolve(tdtDriveInfoList& t, const std::string& path, bool tryExec = false,
-                 Lines params = {"in"}) {
-    Resolved r{};
-    r.sl = {"stale"};
-    r.canUpdate = r.isCmd = true;
-    r.value = "stale";
-    r.tryExec = tryExec;
-    r.execParams = std::move(params);
-    r.result = t.getPath(path, r.sl, r.canUpdate, r.tryExec, r.execParams, r.value, r.isCmd);
-    return r;
-}
-
 } // namespace
 
 TEST_F(TreeTest, ContentLinesOfEachLevel) {
@@ -129,10 +109,8 @@ TEST(StringListAddDelimiter, EndsInExactlyCountBlankLines) {
         Lines after;
     };
     const Case cases[] = {
-        {{}, 2, {"", ""}},
-        {{"x", "", ""}, 1, {"x", ""}},
-        {{"", ""}, 0, {}},
-        {{"a", "", "b"}, 1, {"a", "", "b", ""}},
+        {{}, 2, {"", ""}},  {{"x", "", ""}, 1, {"x", ""}},
+        {{"", ""}, 0, {}},  {{"a", "", "b"}, 1, {"a", "", "b", ""}},
         {{"a"}, -3, {"a"}},
     };
     for (const Case& c : cases) {

@@ -53,11 +53,12 @@ void PrintTo(const Item& i, std::ostream* os) {
 
 TEST_F(TreeTest, TheWorkedExample) {
     auto t = build(exampleConfig(), EXAMPLE_DOCUMENT);
-    EXPECT_EQ(items(*t), (std::vector<Item>{
-                             {"Summary", {{"model", "ABC 123"}, {"Serial number", "S1"}}, "ABC 123"},
-                             {"7 Alpha", {{"id", "7"}, {"name", "Alpha"}, {"value", "40.5"}}, "40.5"},
-                             {"12 Beta", {{"id", "12"}, {"name", "Beta"}, {"value", "1000"}}, "1000"},
-                         }));
+    EXPECT_EQ(items(*t),
+              (std::vector<Item>{
+                  {"Summary", {{"model", "ABC 123"}, {"Serial number", "S1"}}, "ABC 123"},
+                  {"7 Alpha", {{"id", "7"}, {"name", "Alpha"}, {"value", "40.5"}}, "40.5"},
+                  {"12 Beta", {{"id", "12"}, {"name", "Beta"}, {"value", "1000"}}, "1000"},
+              }));
 }
 
 TEST_F(TreeTest, CalibrationThatDoesNotApplyLeavesTheRawValue) {
@@ -126,9 +127,13 @@ TEST_F(TreeTest, ItemNamesFromPrimaryValues) {
                                "not an object",
                                {"other": "dropped: no attribute picked"}]})");
     Names names;
-    for (const auto& i : items(*t)) names.push_back(i.name);
-    EXPECT_EQ(names, (Names{"A.b/c", "1\xEF\xBC\x8E" "5 a\xE2\x88\x95" "b", "Link true",
-                            "spaced deep", ""}));
+    for (const auto& i : items(*t))
+        names.push_back(i.name);
+    EXPECT_EQ(names, (Names{"A.b/c",
+                            "1\xEF\xBC\x8E"
+                            "5 a\xE2\x88\x95"
+                            "b",
+                            "Link true", "spaced deep", ""}));
 }
 
 TEST_F(TreeTest, AttributesFromPathsAndWhatAddsNothing) {
@@ -141,8 +146,11 @@ TEST_F(TreeTest, AttributesFromPathsAndWhatAddsNothing) {
                    R"({"temperature": {"value": 40}, "blank": "  ", "null": null, "obj": {},
                        "flag": false, "dup": "first", "dup2": "second", "arr": [{"x": 1}],
                        "case": "lower", "Case": "upper", "padded": "\t x \n"})");
-    EXPECT_EQ(items(*t)[0].attrs, (Pairs{{"temperature", "40"}, {"flag", "false"}, {"same", "first"},
-                                         {"Case", "upper"}, {"padded", "x"}}));
+    EXPECT_EQ(items(*t)[0].attrs, (Pairs{{"temperature", "40"},
+                                         {"flag", "false"},
+                                         {"same", "first"},
+                                         {"Case", "upper"},
+                                         {"padded", "x"}}));
 }
 
 TEST_F(TreeTest, AnEmptyPathTakesTheTopObject) {
@@ -153,7 +161,10 @@ TEST_F(TreeTest, AnEmptyPathTakesTheTopObject) {
 }
 
 TEST(EscapeName, ReplacesSeparatorsAndDots) {
-    EXPECT_EQ(escapeName("a/b,c\\d.e"),
-              "a\xE2\x88\x95" "b\xE2\x88\x95" "c\xE2\x88\x95" "d\xEF\xBC\x8E" "e");
+    EXPECT_EQ(escapeName("a/b,c\\d.e"), "a\xE2\x88\x95"
+                                        "b\xE2\x88\x95"
+                                        "c\xE2\x88\x95"
+                                        "d\xEF\xBC\x8E"
+                                        "e");
     EXPECT_EQ(escapeName("plain name"), "plain name");
 }

@@ -62,8 +62,9 @@ TEST_F(TreeTest, SectionsFollowTheConfigurationAndKeepEqualIds) {
 TEST_F(TreeTest, OutputThatIsNotAnObjectYieldsNoSection) {
     for (const char* output : {"", "[1]", "{\"x\": 1", "\"text\"", "{} {}"}) {
         runnerDouble().reset();
-        auto t = build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
-                       output);
+        auto t =
+            build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
+                  output);
         EXPECT_EQ(listing(*t, "\\Local"), (Names{"~UPDATE~"})) << output;
     }
 }
@@ -137,14 +138,16 @@ TEST(TreeNames, DuplicateItemNamesBecomeUnique) {
         t.items.push_back(std::move(drive));
         t.postprocess();
         Names after;
-        for (const auto& v : t.items[0]->sectionList[0]->values) after.push_back(v->name);
+        for (const auto& v : t.items[0]->sectionList[0]->values)
+            after.push_back(v->name);
         EXPECT_EQ(after, c.after) << ::testing::PrintToString(c.before);
     }
 }
 
 TEST_F(TreeTest, CharactersTheAnsiCodePageLacksArriveReplaced) {
-    auto t = build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
-                   "{\"x\": \"caf\xC3\xA9 \xD0\x96\"}");
+    auto t =
+        build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
+              "{\"x\": \"caf\xC3\xA9 \xD0\x96\"}");
     const auto sl = lines(*t, "\\Local\\S\\a");
     ASSERT_GE(sl.size(), 3u);
     EXPECT_EQ(sl[2].substr(0, 9), "x = caf\xC3\xA9");

@@ -15,7 +15,7 @@
 namespace talvix::test {
 
 class TreeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         runnerDouble().reset();
         support::setDefaultNumberFormat({"."});
@@ -54,12 +54,36 @@ protected:
         return names;
     }
 
-    static std::vector<std::string> lines(tree::tdtDriveInfoList& t, const std::string& path) {
-        tree::StringList sl, params;
-        bool canUpdate = false, tryExec = false, isCmd = false;
+    // Everything getPath gives for a path. The outputs start stale, so that a test sees
+    // what getPath really sets.
+    struct Resolved {
+        bool result;
+        tree::StringList sl;
+        bool canUpdate, tryExec, isCmd;
+        tree::StringList execParams;
         std::string value;
-        t.getPath(path, sl, canUpdate, tryExec, params, value, isCmd);
-        return sl;
+    };
+    static Resolved resolve(tree::tdtDriveInfoList& t, const std::string& path,
+                            bool tryExec = false, tree::StringList params = {"in"}) {
+        Resolved r{};
+        r.sl = {"stale"};
+        r.canUpdate = r.isCmd = true;
+        r.value = "stale";
+        r.tryExec = tryExec;
+        r.execParams = std::move(params);
+        r.result = t.getPath(path, r.sl, r.canUpdate, r.tryExec, r.execParams, r.value, r.isCmd);
+        return r;
+    }
+
+    static std::vector<std::string> lines(tree::tdtDriveInfoList& t, const std::string& path) {
+        return resolve(t, path).sl;
+    }
+
+    // The value of a path that must resolve.
+    static std::string value(tree::tdtDriveInfoList& t, const std::string& path) {
+        const Resolved r = resolve(t, path);
+        EXPECT_TRUE(r.result) << path;
+        return r.value;
     }
 };
 
