@@ -1,12 +1,14 @@
 #include "ValueSize.h"
 
+#include "support/Trim.h"
+
 #include <charconv>
 
 namespace talvix::plugin {
 
 uint32_t sizeFromValue(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
+    while (i < text.size() && support::isBlank(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

@@ -1,4 +1,5 @@
 #include "NumberText.h"
+#include "Trim.h"
 
 #include <charconv>
 #include <cmath>
@@ -163,12 +164,7 @@ std::string formatDecimals(double value, int maxDecimals, std::string_view separ
 }
 
 std::optional<double> readNumber(std::string_view text, std::string_view separator) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    text = text.substr(b, e - b);
+    text = trimBlanks(text);
 
     std::string plain; // the same number with "." as separator, for from_chars
     size_t i = 0;

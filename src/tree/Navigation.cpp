@@ -2,19 +2,11 @@
 #include "DataStorage.h"
 
 #include "support/AsciiFold.h"
+#include "support/Trim.h"
 
 namespace talvix::tree {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return text.substr(b, e - b);
-}
 
 // The first ordinary entry with the name, else the command entry (always last) when wanted.
 template <class Entry>
@@ -44,7 +36,7 @@ std::vector<std::string> tdtDriveInfoList::splitString(std::string_view separato
     size_t start = 0;
     for (;;) {
         const size_t at = separator.empty() ? std::string_view::npos : text.find(separator, start);
-        const std::string_view piece = trimmed(
+        const std::string_view piece = support::trimBlanks(
             text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (!piece.empty()) names.emplace_back(piece);
         if (at == std::string_view::npos) return names;

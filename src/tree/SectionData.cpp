@@ -8,6 +8,7 @@
 #include "support/NumberFormat.h"
 #include "support/NumberText.h"
 #include "support/Regex.h"
+#include "support/Trim.h"
 
 #include <optional>
 
@@ -17,17 +18,6 @@ using config::TcfDataListContents;
 using support::JsonValue;
 
 namespace {
-
-void trimInPlace(std::string& text) {
-    size_t e = text.size();
-    while (e > 0 && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    text.resize(e);
-    size_t b = 0;
-    while (b < text.size() && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    text.erase(0, b);
-}
 
 // What one contents entry needs for each of its items, prepared once: the compiled
 // calibration patterns and, per value entry, the names its walk follows (its id, then its
@@ -75,7 +65,7 @@ std::string buildItemName(const JsonValue& object, const TcfDataListContents& en
         if (piece) {
             text += ' ';
             text += *piece;
-            trimInPlace(text);
+            support::trimBlanksInPlace(text);
         }
     }
     return escapeName(text);
@@ -125,7 +115,7 @@ void fillAttributes(const JsonValue& object, const Prepared& p, TdtSectionValues
         if (!member) continue;
         auto text = support::valueText(*member);
         if (!text) continue;
-        trimInPlace(*text);
+        support::trimBlanksInPlace(*text);
         // Of two entries with one attribute name, the first found stays.
         if (!text->empty()) item.attrs.add(v.getName(), std::move(*text));
     }
