@@ -1,0 +1,16 @@
+// POSIX only: where the runner's Unix-domain socket for a short name lies. The runner and the
+// core program both ask here, so they always meet at the same path.
+#pragma once
+
+#include <string>
+
+namespace talvix::runner {
+
+// $XDG_RUNTIME_DIR when it is set and absolute, otherwise /tmp/talvix-<uid>. The runner
+// creates the second with mode 0700 and refuses either when it is not a directory of ours
+// that only we can reach.
+std::string channelDirectory();
+// channelDirectory() + "/" + shortName, for example /run/user/1000/kyr_BEE.
+std::string channelPath(const std::string& shortName);
+
+} // namespace talvix::runner
