@@ -1,0 +1,134 @@
+# Sourced by the real-host test and scripts/screenshots: Double Commander on a display of its
+# own (Xvfb with openbox, which synthetic keys and clicks need), driven by xdotool. The caller
+# ends the session with dc_end, best from its EXIT trap. Every wait has a time limit.
+# shellcheck shell=bash
+
+DC_PIDS=()
+
+dc_fail() {
+    echo "FAIL: $*" >&2
+    [ -f "${DC_WORK:-}/doublecmd.log" ] && tail -n 20 "$DC_WORK/doublecmd.log" | sed 's/^/      doublecmd: /' >&2
+    [ -n "${DC_SHOT:-}" ] && import -window root "$DC_SHOT" 2>/dev/null && echo "      the screen at that moment: $DC_SHOT" >&2
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: polls COMMAND every 50 ms until it succeeds.
+wait_until() {
+    local limit=$1 i
+    shift
+    for ((i = 0; i < limit * 20; i++)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# dc_begin WORK NAME MODULE LEFT RIGHT: a fresh configuration in WORK that registers MODULE as
+# the file-system plugin NAME, then Double Commander with its panels at LEFT and RIGHT.
+dc_begin() {
+    DC_WORK=$1
+    local name=$2 module=$3 left=$4 right=$5
+    mkdir -p "$DC_WORK/config" "$DC_WORK/home"
+    cat >"$DC_WORK/config/doublecmd.xml" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<doublecmd DCVersion="1.0.10" ConfigVersion="13">
+  <Plugins>
+    <WfxPlugins>
+      <WfxPlugin Enabled="True">
+        <Name>$name</Name>
+        <Path>$module</Path>
+      </WfxPlugin>
+    </WfxPlugins>
+  </Plugins>
+</doublecmd>
+EOF
+    # A display of our own: Xvfb picks a free number and writes it once it accepts clients.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DC_WORK/display" \
+        >"$DC_WORK/xvfb.log" 2>&1 &
+    DC_PIDS+=($!)
+    wait_until 20 test -s "$DC_WORK/display" || dc_fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$DC_WORK/display")"
+    export HOME="$DC_WORK/home" XDG_CONFIG_HOME="$DC_WORK/home/.config"
+    export XDG_CACHE_HOME="$DC_WORK/home/.cache" XDG_DATA_HOME="$DC_WORK/home/.local/share"
+    openbox --startup "touch $DC_WORK/openbox-ready" >"$DC_WORK/openbox.log" 2>&1 &
+    DC_PIDS+=($!)
+    wait_until 20 test -f "$DC_WORK/openbox-ready" || dc_fail "openbox did not start"
+    DC_SHOT=${DC_SHOT:-$DC_WORK/failure.png}
+    doublecmd --no-splash --config-dir="$DC_WORK/config" "$left" "$right" \
+        >"$DC_WORK/doublecmd.log" 2>&1 &
+    DC_PID=$!
+    DC_PIDS+=("$DC_PID")
+    wait_until 60 dc_find_main >/dev/null || dc_fail "Double Commander did not show its window (log: $DC_WORK/doublecmd.log)"
+    DC_MAIN=$(dc_find_main)
+}
+
+# The main window: a visible window of class doublecmd whose title names the program.
+dc_find_main() {
+    local w
+    for w in $(xdotool search --onlyvisible --class doublecmd 2>/dev/null); do
+        case $(xdotool getwindowname "$w" 2>/dev/null) in
+        *"Double Commander"*) echo "$w" && return 0 ;;
+        esac
+    done
+    return 1
+}
+
+dc_end() {
+    local i
+    for ((i = ${#DC_PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${DC_PIDS[i]}" 2>/dev/null || true
+        wait "${DC_PIDS[i]}" 2>/dev/null || true
+    done
+    DC_PIDS=()
+}
+
+dc_alive() { kill -0 "$DC_PID" 2>/dev/null || dc_fail "Double Commander ended (log: $DC_WORK/doublecmd.log)"; }
+
+# dc_cursor: the full name of the entry under the panel's cursor (wfx://NAME/Local/...), which
+# the host copies to the clipboard on Ctrl+Shift+C. Empty when it did not answer in time.
+dc_cursor() {
+    local mark="talvix-$RANDOM$RANDOM" v i
+    printf '%s' "$mark" | xclip -i -selection clipboard
+    xdotool key ctrl+shift+c
+    for ((i = 0; i < 40; i++)); do
+        v=$(xclip -o -selection clipboard 2>/dev/null) || v=$mark
+        [ "$v" != "$mark" ] && printf '%s' "$v" && return 0
+        sleep 0.05
+    done
+}
+
+# dc_goto FULLNAME: moves the cursor down onto that entry (the lists are short).
+dc_goto() {
+    local want=$1 v="" i
+    for ((i = 0; i < 100; i++)); do
+        dc_alive
+        v=$(dc_cursor)
+        [ "$v" = "$want" ] && return 0
+        xdotool key Down
+    done
+    dc_fail "the cursor never reached $want (last: '$v')"
+}
+
+# dc_enter FULLNAME: onto that folder and into it.
+dc_enter() {
+    dc_goto "$1"
+    xdotool key Return
+}
+
+# dc_open_plugin NAME: the drive bar's "//" button shows vfs:/, the plugins by their names;
+# the button sits at the left end of the left panel's drive bar.
+dc_open_plugin() {
+    xdotool windowactivate --sync "$DC_MAIN" mousemove --window "$DC_MAIN" 30 64 click 1
+    dc_goto "vfs:/$1"
+    xdotool key Return
+}
+
+# dc_window REGEX SECONDS: the id of a visible window whose title matches, once it is there.
+dc_window() {
+    wait_until "$2" dc_find_window "$1" >/dev/null || return 1
+    dc_find_window "$1"
+}
+
+dc_find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep .; }
+
+dc_gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Linux module in the real Double Commander: registered in a fresh configuration and opened
+# through vfs:/; an item copied out with F5 must hold the bytes the stand-in gets for it; the
+# properties window must come up with the item's lines; the refresh entry must start the core
+# again; and the host must quit cleanly afterwards. The core is the fake one, serving a recorded
+# document, so that the tree is known.
+set -euo pipefail
+TOP=$(cd "$(dirname "$0")/../.." && pwd)
+. "$TOP/scripts/lib/doublecmd.sh"
+
+module="$TOP/out/Talvix-linux/Talvix.wfx"
+bin="$TOP/build/linux/bin"
+for f in "$module" "$bin/wfxhost" "$bin/fakecore"; do
+    [ -f "$f" ] || dc_fail "$f is missing: build the linux preset first"
+done
+command -v doublecmd >/dev/null || dc_fail "doublecmd is not installed (scripts/setup installs it)"
+
+work=$(mktemp -d "$TOP/build/doublecmd-test.XXXXXX")
+trap 'dc_end; rm -rf "$work"' EXIT
+DC_SHOT="$TOP/build/test-logs/doublecmd-failure.png"
+rm -f "$DC_SHOT"
+
+# plugin_folder DIR: the module, the default configuration and the fake core with its document.
+plugin_folder() {
+    mkdir -p "$1/core"
+    cp "$module" "$1/Talvix.wfx"
+    cp "$TOP/dist/talvix.json" "$1/talvix.json"
+    cp "$bin/fakecore" "$1/core/kyr"
+    cp "$TOP/tests/fixtures/kyr-two-disks.json" "$1/core/document.json"
+    printf 'connect\nwritefile document.json 4096\n' >"$1/core/behaviour.txt"
+}
+plugin_folder "$work/plugin"
+plugin_folder "$work/standin"
+mkdir -p "$work/left" "$work/right"
+
+item="/Local/Volumes/C System"
+"$bin/wfxhost" "$work/standin/Talvix.wfx" get "$item" "$work/expected" >"$work/standin.log" 2>&1 ||
+    { cat "$work/standin.log"; dc_fail "the stand-in cannot copy $item out"; }
+[ -s "$work/expected" ] || dc_fail "the stand-in copied $item out as an empty file"
+
+starts() { [ -f "$work/plugin/core/starts.log" ] && wc -l <"$work/plugin/core/starts.log" || echo 0; }
+
+dc_begin "$work/dc" Talvix "$work/plugin/Talvix.wfx" "$work/left" "$work/right"
+echo "ok: Double Commander started"
+
+dc_open_plugin Talvix
+dc_enter "wfx://Talvix/Local"
+dc_enter "wfx://Talvix/Local/Volumes"
+dc_goto "wfx://Talvix$item"
+[ "$(starts)" -ge 1 ] || dc_fail "the tree is there, but the core never ran"
+echo "ok: the tree through vfs:/ (core runs: $(starts))"
+
+xdotool key F5
+w=$(dc_window '^Copy file\(s\)$' 20) || dc_fail "F5 opened no copy dialog"
+xdotool windowactivate --sync "$w" key Return
+copied="$work/right/${item##*/}"
+wait_until 20 cmp -s "$work/expected" "$copied" ||
+    dc_fail "the copied file differs from the stand-in's: $(cmp "$work/expected" "$copied" 2>&1)"
+echo "ok: F5 copies the bytes the stand-in gets"
+
+# The properties window's memo is read back through the clipboard: it shows the item's content
+# lines, the same lines that copying out writes.
+dc_goto "wfx://Talvix$item"
+xdotool key alt+Return
+w=$(dc_window '^Vescara$' 20) || dc_fail "Alt+Enter showed no window captioned Vescara"
+printf 'none' | xclip -i -selection clipboard
+xdotool windowactivate --sync "$w" key ctrl+a ctrl+c
+wait_until 10 eval '[ "$(xclip -o -selection clipboard 2>/dev/null)" != none ]' ||
+    dc_fail "the properties window's text cannot be copied"
+xclip -o -selection clipboard | tr -d '\r' >"$work/window.txt"
+while IFS= read -r line; do
+    line=${line%$'\r'}
+    [ -z "$line" ] || grep -qxF -- "$line" "$work/window.txt" ||
+        dc_fail "the properties window lacks the line '$line' (it shows: $(cat "$work/window.txt"))"
+done <"$work/expected"
+xdotool windowactivate --sync "$w" key alt+F4
+wait_until 20 dc_gone '^Vescara$' || dc_fail "the properties window does not close"
+echo "ok: the properties window shows the item's lines"
+
+dc_goto "wfx://Talvix/Local/Volumes/~UPDATE~"
+before=$(starts)
+xdotool key Return
+wait_until 30 eval '[ "$(starts)" -gt "$before" ]' || dc_fail "~UPDATE~ did not start the core again"
+dc_goto "wfx://Talvix$item"
+echo "ok: ~UPDATE~ ran the core again (runs: $before -> $(starts)) and the folder is listed afresh"
+
+xdotool windowactivate --sync "$DC_MAIN" key alt+x
+wait_until 20 eval '! kill -0 "$DC_PID" 2>/dev/null' || dc_fail "Double Commander does not quit"
+rc=0
+wait "$DC_PID" || rc=$?
+[ "$rc" -eq 0 ] || dc_fail "Double Commander ended with code $rc on quitting (log: $work/dc/doublecmd.log)"
+echo "ok: Double Commander quits cleanly with the plugin loaded"
