@@ -43,7 +43,7 @@ dc_begin() {
 </doublecmd>
 EOF
     # A display of our own: Xvfb picks a free number and writes it once it accepts clients.
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DC_WORK/display" \
+    Xvfb -displayfd 3 -screen 0 "${DC_SCREEN:-1280x800x24}" -nolisten tcp 3>"$DC_WORK/display" \
         >"$DC_WORK/xvfb.log" 2>&1 &
     DC_PIDS+=($!)
     wait_until 20 test -s "$DC_WORK/display" || dc_fail "Xvfb did not start"
@@ -115,10 +115,15 @@ dc_enter() {
     xdotool key Return
 }
 
-# dc_open_plugin NAME: the drive bar's "//" button shows vfs:/, the plugins by their names;
-# the button sits at the left end of the left panel's drive bar.
+# dc_open_plugin NAME [right]: the drive bar's "//" button shows vfs:/, the plugins by their
+# names; the button sits at the left end of each panel's drive bar.
 dc_open_plugin() {
-    xdotool windowactivate --sync "$DC_MAIN" mousemove --window "$DC_MAIN" 30 64 click 1
+    local x=30 width
+    if [ "${2:-}" = right ]; then
+        width=$(xdotool getwindowgeometry --shell "$DC_MAIN" | sed -n 's/^WIDTH=//p')
+        x=$((width / 2 + 32))
+    fi
+    xdotool windowactivate --sync "$DC_MAIN" mousemove --window "$DC_MAIN" "$x" 64 click 1
     dc_goto "vfs:/$1"
     xdotool key Return
 }
@@ -132,3 +137,15 @@ dc_window() {
 dc_find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep .; }
 
 dc_gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# dc_picture WINDOW FILE: a window with the frame the window manager gives it.
+dc_picture() {
+    local x y w h left right top bottom
+    eval "$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/x=\1/p
+        s/^ *Absolute upper-left Y: *\(-*[0-9]*\)/y=\1/p
+        s/^ *Width: *\([0-9]*\)/w=\1/p
+        s/^ *Height: *\([0-9]*\)/h=\1/p')"
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')
+    import -window root -crop "$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))" \
+        +repage "$2"
+}
