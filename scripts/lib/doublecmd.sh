@@ -97,14 +97,18 @@ dc_cursor() {
     done
 }
 
-# dc_goto FULLNAME: moves the cursor down onto that entry (the lists are short).
+# dc_goto FULLNAME: moves the cursor onto that entry. Down only after an answer, so that no
+# keys pile up while the host is busy (a listing runs the core on its UI thread); Home when
+# the cursor stops moving at the end of the list.
 dc_goto() {
-    local want=$1 v="" i
+    local want=$1 v="" last="" i
     for ((i = 0; i < 100; i++)); do
         dc_alive
         v=$(dc_cursor)
         [ "$v" = "$want" ] && return 0
-        xdotool key Down
+        [ -n "$v" ] || continue
+        if [ "$v" = "$last" ]; then xdotool key Home; else xdotool key Down; fi
+        last=$v
     done
     dc_fail "the cursor never reached $want (last: '$v')"
 }
