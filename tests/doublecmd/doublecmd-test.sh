@@ -24,16 +24,16 @@ rm -f "$DC_SHOT"
 plugin_folder() {
     mkdir -p "$1/core"
     cp "$module" "$1/Talvix.wfx"
-    cp "$TOP/dist/talvix.json" "$1/talvix.json"
+    cp "$TOP/dist/talvix-linux.json" "$1/talvix.json"
     cp "$bin/fakecore" "$1/core/kyr"
-    cp "$TOP/tests/fixtures/kyr-two-disks.json" "$1/core/document.json"
+    cp "$TOP/tests/fixtures/kyr-linux-two-disks.json" "$1/core/document.json"
     printf 'connect\nwritefile document.json 4096\n' >"$1/core/behaviour.txt"
 }
 plugin_folder "$work/plugin"
 plugin_folder "$work/standin"
 mkdir -p "$work/left" "$work/right"
 
-item="/Local/Volumes/C System"
+item="/Local/Disks/sda Samsung SSD 860"
 "$bin/wfxhost" "$work/standin/Talvix.wfx" get "$item" "$work/expected" >"$work/standin.log" 2>&1 ||
     { cat "$work/standin.log"; dc_fail "the stand-in cannot copy $item out"; }
 [ -s "$work/expected" ] || dc_fail "the stand-in copied $item out as an empty file"
@@ -45,7 +45,7 @@ echo "ok: Double Commander started"
 
 dc_open_plugin Talvix
 dc_enter "wfx://Talvix/Local"
-dc_enter "wfx://Talvix/Local/Volumes"
+dc_enter "wfx://Talvix/Local/Disks"
 dc_goto "wfx://Talvix$item"
 [ "$(starts)" -ge 1 ] || dc_fail "the tree is there, but the core never ran"
 echo "ok: the tree through vfs:/ (core runs: $(starts))"
@@ -77,7 +77,7 @@ xdotool windowactivate --sync "$w" key alt+F4
 wait_until 20 dc_gone '^Vescara$' || dc_fail "the properties window does not close"
 echo "ok: the properties window shows the item's lines"
 
-dc_goto "wfx://Talvix/Local/Volumes/~UPDATE~"
+dc_goto "wfx://Talvix/Local/Disks/~UPDATE~"
 before=$(starts)
 xdotool key Return
 wait_until 30 eval '[ "$(starts)" -gt "$before" ]' || dc_fail "~UPDATE~ did not start the core again"
