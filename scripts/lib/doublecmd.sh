@@ -138,9 +138,12 @@ dc_window() {
     dc_find_window "$1"
 }
 
-dc_find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep .; }
+# Never the main window, whose title may be the program's name alone.
+dc_find_window() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${DC_MAIN:-none}" | head -n 1 | grep .
+}
 
-dc_gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+dc_gone() { ! dc_find_window "$1" >/dev/null; }
 
 # dc_picture WINDOW FILE: a window with the frame the window manager gives it.
 dc_picture() {

@@ -58,6 +58,18 @@ wait_until 20 cmp -s "$work/expected" "$copied" ||
     dc_fail "the copied file differs from the stand-in's: $(cmp "$work/expected" "$copied" 2>&1)"
 echo "ok: F5 copies the bytes the stand-in gets"
 
+# Again, onto a changed copy: the host asks before the plugin replaces it.
+printf 'changed\n' >"$copied"
+xdotool key F5
+w=$(dc_window '^Copy file\(s\)$' 20) || dc_fail "F5 opened no copy dialog the second time"
+xdotool windowactivate --sync "$w" key Return
+w=$(dc_window '^Double Commander$' 20) || dc_fail "no overwrite question for an existing file"
+# The question's first button, focused, is "Overwrite".
+xdotool windowactivate --sync "$w" key Return
+wait_until 20 cmp -s "$work/expected" "$copied" || dc_fail "the answer Overwrite did not replace the file"
+wait_until 20 dc_gone '^Double Commander$' || dc_fail "the overwrite question stays"
+echo "ok: copying onto an existing file asks, and Overwrite replaces it"
+
 # The properties window's memo is read back through the clipboard: it shows the item's content
 # lines, the same lines that copying out writes.
 dc_goto "wfx://Talvix$item"
