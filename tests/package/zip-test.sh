@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The package as a user receives it. out/Talvix.zip has the layout the file manager's
 # auto-install reads, is small, and carries no debug information. Installed as the file manager
-# installs it (unpacked into a new folder named after defaultdir), both modules show the tree from there, the first use
-# makes talvix.json from the sample, an upgrade keeps the user's edited file, and a folder the
-# user may not write gives the tree without configuration. Runs inside the test layers' Wine
-# session.
+# installs it (unpacked into a new folder named after defaultdir), both modules show the tree
+# from there, the first use makes talvix.json from the sample, an upgrade keeps the user's
+# edited file, and a folder the user may not write gives the tree without configuration. Runs
+# inside the test layers' Wine session.
 set -euo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
 . "$TOP/scripts/lib/wine.sh"
