@@ -4,12 +4,14 @@
 #include "Session.h"
 
 #include <string>
+#include <vector>
 
 namespace talvix::host {
 
 int commandInfo(Session& s);
-int commandTree(Session& s);
+int commandTree(Session& s, bool nested);
 int commandList(Session& s, const std::wstring& path);
+int commandInterleave(Session& s, const std::vector<std::wstring>& paths);
 int commandValue(Session& s, const std::wstring& path);
 int commandGet(Session& s, const std::wstring& path, const std::wstring& file);
 int commandOpen(Session& s, const std::wstring& path);

@@ -17,11 +17,14 @@ namespace {
 constexpr int PLUGIN_NR = 7;
 
 void usage() {
-    print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS]");
+    print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
     print("commands:");
     print("  info               root name and the exported functions");
-    print("  tree               every entry: path, folder or file, size, the Value column");
+    print("  tree               every entry: path, folder or file, size, the Value column;");
+    print("                     --nested walks into each folder while its parent's listing");
+    print("                     is still open, as a copy of a folder or a search does");
     print("  list PATH          one folder's entries");
+    print("  interleave PATH... the folders' listings open at once, one entry of each in turn");
     print("  value PATH         the Value column of an entry");
     print("  props PATH         the properties window's lines (\\: the about box);");
     print("                     --hold MS keeps the window up that long");
@@ -35,10 +38,13 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> args;
     RequestAnswer answer;
     unsigned holdMs = 0;
+    bool nested = false;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
         if (a == L"--cancel") {
             answer.confirm = false;
+        } else if (a == L"--nested") {
+            nested = true;
         } else if (a == L"--hold" && i + 1 < argc) {
             holdMs = static_cast<unsigned>(_wtoi(argv[++i]));
         } else if (a == L"--answer" && i + 1 < argc) {
@@ -67,9 +73,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"info") {
         rc = commandInfo(session);
     } else if (command == L"tree") {
-        rc = commandTree(session);
+        rc = commandTree(session, nested);
     } else if (command == L"list") {
         rc = commandList(session, arg);
+    } else if (command == L"interleave" && args.size() > 2) {
+        rc = commandInterleave(session, std::vector<std::wstring>(args.begin() + 2, args.end()));
     } else if (command == L"value") {
         rc = commandValue(session, arg);
     } else if (command == L"props") {

@@ -1,5 +1,6 @@
 // The real module in a temporary plugin folder with the fake core and fixture configurations,
 // called as the file manager calls it.
+#include "Listing.h"
 #include "PluginFolder.h"
 #include "Session.h"
 
@@ -89,6 +90,20 @@ class PluginTest : public ::testing::Test {
 
 } // namespace
 
+namespace talvix::host {
+void PrintTo(const Entry& e, std::ostream* os) {
+    *os << support::narrow(e.name) << (e.folder ? " folder" : " file") << " size " << e.size;
+}
+void PrintTo(const Listing& l, std::ostream* os) {
+    *os << support::narrow(l.path) << " (error " << l.error << "):";
+    for (const Entry& e : l.entries) {
+        *os << " [";
+        PrintTo(e, os);
+        *os << "]";
+    }
+}
+} // namespace talvix::host
+
 TEST_F(PluginTest, ListsTheRootDrivesAndSections) {
     WIN32_FIND_DATAW fd;
     std::memset(&fd, 0xAB, sizeof fd);
@@ -162,6 +177,68 @@ TEST_F(PluginTest, FailedListingsAndHandles) {
     list(L"\\");
     EXPECT_EQ(folder.coreStarts(), 4) << "the next listing builds a new tree";
     EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "still refused after the new tree";
+}
+
+// Hosts list a sub-folder before they finish the parent (a copy of a folder, a search) and
+// keep several listings open; each listing keeps its own place.
+TEST_F(PluginTest, NestedListingsKeepTheirOwnPlace) {
+    const host::Listing drive = host::listFolder(*p, L"\\Local");
+    const host::Listing section = host::listFolder(*p, L"\\Local\\Vol");
+    ASSERT_EQ(drive.entries.size(), 3u);
+    ASSERT_EQ(section.entries.size(), 7u);
+
+    WIN32_FIND_DATAW fd;
+    std::wstring path = L"\\Local";
+    const HANDLE outer = p->FsFindFirstW(path.data(), &fd);
+    ASSERT_NE(outer, INVALID_HANDLE_VALUE);
+    std::vector<std::wstring> names = {fd.cFileName};
+    EXPECT_EQ(host::listFolder(*p, L"\\Local\\Vol"), section) << "the inner listing";
+    while (p->FsFindNextW(outer, &fd))
+        names.push_back(fd.cFileName);
+    p->FsFindClose(outer);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Vol", L"Plain", L"~UPDATE~"}));
+
+    // The stand-in's recursive walk with every parent still open finds what a walk of
+    // finished listings finds.
+    const std::vector<host::Listing> walked = host::walkFolders(*p, L"\\", true);
+    EXPECT_EQ(walked, host::walkFolders(*p, L"\\", false));
+    ASSERT_EQ(walked.size(), 4u);
+    EXPECT_EQ(walked[1], drive);
+    EXPECT_EQ(walked[2], section);
+    EXPECT_EQ(folder.coreStarts(), 1);
+}
+
+TEST_F(PluginTest, InterleavedListingsAndAFailedOneBetween) {
+    const host::Listing vol = host::listFolder(*p, L"\\Local\\Vol");
+    const host::Listing plain = host::listFolder(*p, L"\\Local\\Plain");
+    std::vector<size_t> steps;
+    const std::vector<host::Listing> listed = host::listInterleaved(
+        *p, {L"\\Local\\Vol", L"\\Local\\Nope", L"\\Local\\Plain", L"\\Nowhere"}, &steps);
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0], vol);
+    EXPECT_EQ(listed[2], plain);
+    for (const size_t failed : {1u, 3u}) {
+        EXPECT_TRUE(listed[failed].entries.empty());
+        EXPECT_EQ(listed[failed].error, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    }
+    EXPECT_EQ(steps.size(), vol.entries.size() + plain.entries.size());
+    EXPECT_EQ(steps[0], 0u);
+    EXPECT_EQ(steps[1], 2u) << "the second listing started before the first went on";
+
+    // A failed first listing while one is open, and after one entry of it.
+    WIN32_FIND_DATAW fd;
+    std::wstring path = L"\\Local\\Vol";
+    const HANDLE h = p->FsFindFirstW(path.data(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<host::Entry> entries = {{fd.cFileName, false, fd.nFileSizeLow}};
+    for (std::wstring missing : {L"\\Local\\Nope", L"\\Nowhere"})
+        EXPECT_EQ(p->FsFindFirstW(missing.data(), &fd), INVALID_HANDLE_VALUE);
+    while (p->FsFindNextW(h, &fd))
+        entries.push_back(
+            {fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, fd.nFileSizeLow});
+    EXPECT_EQ(entries, vol.entries);
+    p->FsFindClose(h);
+    EXPECT_FALSE(p->FsFindNextW(h, &fd)) << "a closed listing";
 }
 
 TEST_F(PluginTest, AMissingConfigurationShowsTheDriveAndItsCommand) {
