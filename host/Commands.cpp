@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CopyOut.h"
 #include "Listing.h"
 #include "Output.h"
 #include "PeExports.h"
@@ -125,12 +126,16 @@ int commandValue(Session& s, const std::wstring& path) {
     return 0;
 }
 
-int commandGet(Session& s, const std::wstring& path, const std::wstring& file) {
+int commandGet(Session& s, const std::wstring& path, const std::wstring& file,
+               bool overwriteAnswer) {
     if (!require(reinterpret_cast<void*>(s.plugin.FsGetFileW), "FsGetFileW")) return 1;
     visit(s.plugin, path);
-    std::wstring remote = path, local = file;
-    const int result = s.plugin.FsGetFileW(remote.data(), local.data(), 0, nullptr);
-    print("get: result " + std::to_string(result));
+    const CopyOut c = copyOut(s.plugin, path, file, overwriteAnswer);
+    print("get: result " + std::to_string(c.results.front()));
+    if (c.asked) {
+        printWide(L"overwrite " + file + L"? " + (overwriteAnswer ? L"yes" : L"no"));
+        if (c.results.size() > 1) print("get: result " + std::to_string(c.results.back()));
+    }
     return 0;
 }
 

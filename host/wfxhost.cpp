@@ -18,6 +18,7 @@ constexpr int PLUGIN_NR = 7;
 
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
+    print("       [--overwrite yes|no]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  tree               every entry: path, folder or file, size, the Value column;");
@@ -29,7 +30,8 @@ void usage() {
     print("  props PATH         the properties window's lines (\\: the about box);");
     print("                     --hold MS keeps the window up that long");
     print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog");
-    print("  get PATH FILE      copies an entry out as a text file");
+    print("  get PATH FILE      copies an entry out as a text file; when FILE exists the");
+    print("                     overwrite question is answered by --overwrite yes|no (no)");
 }
 
 } // namespace
@@ -39,10 +41,13 @@ int wmain(int argc, wchar_t** argv) {
     RequestAnswer answer;
     unsigned holdMs = 0;
     bool nested = false;
+    bool overwrite = false;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
         if (a == L"--cancel") {
             answer.confirm = false;
+        } else if (a == L"--overwrite" && i + 1 < argc) {
+            overwrite = std::wstring(argv[++i]) == L"yes";
         } else if (a == L"--nested") {
             nested = true;
         } else if (a == L"--hold" && i + 1 < argc) {
@@ -85,7 +90,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"open") {
         rc = commandOpen(session, arg);
     } else if (command == L"get" && args.size() > 3) {
-        rc = commandGet(session, arg, args[3]);
+        rc = commandGet(session, arg, args[3], overwrite);
     } else {
         printWide(L"error: unknown command " + command);
         usage();

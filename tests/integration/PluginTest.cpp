@@ -1,5 +1,6 @@
 // The real module in a temporary plugin folder with the fake core and fixture configurations,
 // called as the file manager calls it.
+#include "CopyOut.h"
 #include "Listing.h"
 #include "PluginFolder.h"
 #include "Session.h"
@@ -32,6 +33,17 @@ std::string document() {
              {"n": "C", "shown": 3.5}, {"n": "D", "shown": "$1F"}, {"n": "E", "k": 1},
              {"n": ")" +
            longName + R"(", "shown": "0x10"}]})";
+}
+
+// What copying out \\Local\\Plain\\Café writes.
+const std::string ITEM_FILE = "Item: Caf\xE9\r\nAttributes:\r\nk = v\xE9\r\n\r\n";
+
+std::string fileBytes(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    if (!in) return "(no file)";
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 struct Listed {
@@ -311,14 +323,9 @@ TEST_F(PluginTest, ActionsBehindTheParameterDialog) {
 TEST_F(PluginTest, CopyingAnItemOut) {
     list(L"\\Local\\Plain");
     const std::wstring target = folder.dir() + L"copy.txt";
-    folder.writeFile(L"copy.txt", "an older and much longer file that must be replaced entirely");
     std::wstring remote = L"\\Local\\Plain\\Caf\u00e9", local = target;
     EXPECT_EQ(p->FsGetFileW(remote.data(), local.data(), 0, nullptr), 0);
-    std::ifstream in(std::filesystem::path(target), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str(), "Item: Caf\xE9\r\nAttributes:\r\nk = v\xE9\r\n\r\n")
-        << "content lines with CR LF, in the ANSI code page";
+    EXPECT_EQ(fileBytes(target), ITEM_FILE) << "content lines with CR LF, in the ANSI code page";
 
     std::wstring command = L"\\Local\\Plain\\~UPDATE~", nowhere = L"\\Local\\Nope";
     EXPECT_EQ(p->FsGetFileW(command.data(), local.data(), 0, nullptr), 2);
@@ -331,6 +338,66 @@ TEST_F(PluginTest, CopyingAnItemOut) {
     EXPECT_EQ(p->FsPutFileW(any, any, 0), 6);
     EXPECT_FALSE(p->FsDeleteFileW(any));
     EXPECT_EQ(GetLastError(), 77u);
+}
+
+// An existing file is replaced only with the overwrite flag, which the host sets after it
+// asked the user.
+TEST_F(PluginTest, CopyingOutOverAnExistingFile) {
+    list(L"\\Local\\Plain");
+    const std::string older = "an older and much longer file that must stay or go entirely";
+    const std::wstring target = folder.dir() + L"copy.txt";
+    constexpr DWORD PROTECTING =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    struct Case {
+        const char* what;
+        bool exists;
+        DWORD attributes;
+    };
+    const Case cases[] = {
+        {"missing", false, 0},
+        {"normal", true, FILE_ATTRIBUTE_NORMAL},
+        {"read-only", true, FILE_ATTRIBUTE_READONLY},
+        {"hidden", true, FILE_ATTRIBUTE_HIDDEN},
+        {"system", true, FILE_ATTRIBUTE_SYSTEM},
+        {"all three", true,
+         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+    };
+    const auto prepare = [&](const Case& c) {
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::filesystem::remove(target);
+        if (!c.exists) return;
+        folder.writeFile(L"copy.txt", older);
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), c.attributes));
+    };
+    std::wstring remote = L"\\Local\\Plain\\Caf\u00e9";
+    for (const Case& c : cases) {
+        for (const int flags : {0, 1}) {
+            prepare(c);
+            std::wstring local = target;
+            const int expected = c.exists && flags == 0 ? 1 : 0;
+            EXPECT_EQ(p->FsGetFileW(remote.data(), local.data(), flags, nullptr), expected)
+                << c.what << ", flags " << flags;
+            EXPECT_EQ(fileBytes(target), expected == 1 ? older : ITEM_FILE)
+                << c.what << ", flags " << flags;
+            const DWORD after = GetFileAttributesW(target.c_str()) & PROTECTING;
+            EXPECT_EQ(after, expected == 1 ? c.attributes & PROTECTING : 0u)
+                << c.what << ", flags " << flags << ": attributes";
+        }
+    }
+
+    // The stand-in asks as a host does: no keeps the file, yes calls again with the flag.
+    prepare(cases[2]);
+    host::CopyOut no = host::copyOut(*p, remote, target, false);
+    EXPECT_TRUE(no.asked);
+    EXPECT_EQ(no.results, std::vector<int>{1});
+    EXPECT_EQ(fileBytes(target), older);
+    host::CopyOut yes = host::copyOut(*p, remote, target, true);
+    EXPECT_EQ(yes.results, (std::vector<int>{1, 0}));
+    EXPECT_EQ(fileBytes(target), ITEM_FILE);
+    host::CopyOut fresh = host::copyOut(*p, remote, folder.dir() + L"fresh.txt", false);
+    EXPECT_FALSE(fresh.asked) << "nothing to ask for a new file";
+    EXPECT_EQ(fresh.results, std::vector<int>{0});
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(PluginTest, TheValueColumn) {
