@@ -73,13 +73,27 @@ dc_find_main() {
     return 1
 }
 
+# Ends what dc_begin started, newest first; a program that ignores SIGTERM for 10 s is killed.
 dc_end() {
-    local i
+    local i pid
     for ((i = ${#DC_PIDS[@]} - 1; i >= 0; i--)); do
-        kill "${DC_PIDS[i]}" 2>/dev/null || true
-        wait "${DC_PIDS[i]}" 2>/dev/null || true
+        pid=${DC_PIDS[i]}
+        kill "$pid" 2>/dev/null || true
+        wait_until 10 dc_ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
     DC_PIDS=()
+}
+
+dc_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# dc_quit: Alt+X, as a user quits (the host unloads the plugin); its exit code once it ended.
+dc_quit() {
+    xdotool windowactivate --sync "$DC_MAIN" key alt+x
+    wait_until 20 dc_ended "$DC_PID" || dc_fail "Double Commander does not quit"
+    local rc=0
+    wait "$DC_PID" || rc=$?
+    return "$rc"
 }
 
 dc_alive() { kill -0 "$DC_PID" 2>/dev/null || dc_fail "Double Commander ended (log: $DC_WORK/doublecmd.log)"; }
@@ -97,20 +111,28 @@ dc_cursor() {
     done
 }
 
-# dc_goto FULLNAME: moves the cursor onto that entry. Down only after an answer, so that no
-# keys pile up while the host is busy (a listing runs the core on its UI thread); Home when
-# the cursor stops moving at the end of the list.
-dc_goto() {
-    local want=$1 v="" last="" i
+# dc_goto FULLNAME: moves the cursor onto that entry.
+dc_goto() { dc_seek dc_is "$1"; }
+dc_is() { [ "$1" = "$2" ]; }
+
+# dc_goto_item FOLDER: onto an entry of that folder other than the refresh entry.
+dc_goto_item() { dc_seek dc_is_item "$1"; }
+dc_is_item() { case $1 in "$2"/~UPDATE~) return 1 ;; "$2"/?*) return 0 ;; *) return 1 ;; esac; }
+
+# dc_seek TEST ARG: moves the cursor down until "TEST CURSOR ARG" holds. Down only after an
+# answer, so that no keys pile up while the host is busy (a listing runs the core on its UI
+# thread); Home when the cursor stops moving at the end of the list.
+dc_seek() {
+    local v="" last="" i
     for ((i = 0; i < 100; i++)); do
         dc_alive
         v=$(dc_cursor)
-        [ "$v" = "$want" ] && return 0
         [ -n "$v" ] || continue
+        "$1" "$v" "$2" && return 0
         if [ "$v" = "$last" ]; then xdotool key Home; else xdotool key Down; fi
         last=$v
     done
-    dc_fail "the cursor never reached $want (last: '$v')"
+    dc_fail "the cursor never reached $2 (${1#dc_}; last: '$v')"
 }
 
 # dc_enter FULLNAME: onto that folder and into it.

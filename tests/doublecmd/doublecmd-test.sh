@@ -96,9 +96,7 @@ wait_until 30 eval '[ "$(starts)" -gt "$before" ]' || dc_fail "~UPDATE~ did not 
 dc_goto "wfx://Talvix$item"
 echo "ok: ~UPDATE~ ran the core again (runs: $before -> $(starts)) and the folder is listed afresh"
 
-xdotool windowactivate --sync "$DC_MAIN" key alt+x
-wait_until 20 eval '! kill -0 "$DC_PID" 2>/dev/null' || dc_fail "Double Commander does not quit"
 rc=0
-wait "$DC_PID" || rc=$?
-[ "$rc" -eq 0 ] || dc_fail "Double Commander ended with code $rc on quitting (log: $work/dc/doublecmd.log)"
+dc_quit || rc=$?
+[ "$rc" -eq 0 ] || dc_fail "Double Commander ended with code $rc on quitting"
 echo "ok: Double Commander quits cleanly with the plugin loaded"
