@@ -118,7 +118,9 @@ std::vector<Mount> dataMounts(const std::string& root) {
         if (!seen.emplace(f[2], decodeOctalEscapes(f[3])).second) continue;
         m.mountPoint = decodeOctalEscapes(f[4]);
         m.device = decodeOctalEscapes(*(dash + 2));
-        if (!m.device.empty() && m.device[0] == '/') {
+        // Only device nodes are looked up: resolving any other path could touch a dead mount
+        // before the volumes' threads exist.
+        if (m.device.compare(0, 5, "/dev/") == 0) {
             if (const auto device = resolvedPath(root + m.device)) {
                 const auto label = labelOf.find(*device);
                 if (label != labelOf.end()) m.label = label->second;
