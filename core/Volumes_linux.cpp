@@ -1,11 +1,11 @@
 // Mounted file systems, as /proc/self/mountinfo lists them, with their space from statvfs.
 #include "Queries_linux.h"
+#include "Space.h"
 #include "SysFile_linux.h"
 
 #include "support/FileRead.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -151,18 +151,7 @@ Json volumeInfo(const Mount& mount, const MountProbe& probe) {
     if (!mount.device.empty()) j["device"] = mount.device;
     j["filesystem"] = mount.filesystem;
     if (!mount.label.empty()) j["label"] = mount.label;
-    if (p.space) {
-        const Space& s = *p.space;
-        const unsigned long long used = s.total >= s.free ? s.total - s.free : 0;
-        j["total"] = s.total;
-        j["free"] = s.free;
-        j["available"] = s.available;
-        j["used"] = used;
-        if (s.total > 0)
-            j["usedPercent"] =
-                std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(s.total)) /
-                10.0;
-    }
+    if (p.space) putSpace(j, p.space->total, p.space->free, p.space->available);
     return j;
 }
 
