@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace talvix;
@@ -204,6 +205,31 @@ TEST(RunnerRaces, CancelledBeforeTheProgramStarts) {
     }
     expectNextRunWorks(folder, "after a run cancelled before its start");
     EXPECT_EQ(folder.coreStarts(), 1) << "only the next run started the program";
+}
+
+TEST(RunnerRaces, CancelIsSeenWhileDataKeepsFlowing) {
+    CoreFolder folder;
+    folder.installFakeCore("connect\nflood 0 16\n");
+    std::atomic<int> readsAfterCancel{0};
+    {
+        // The first read waits until the caller has given up; by then the next message is
+        // queued, so the read after it completes at once and never waits on the cancel signal.
+        HookScope hook([&readsAfterCancel, first = true](runner::RunPoint point,
+                                                         const runner::RunProbe& probe) mutable {
+            if (point != runner::RunPoint::reading) return true;
+            if (first) {
+                first = false;
+                probe.waitForCancel(10000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            } else if (probe.waitForCancel(0)) {
+                ++readsAfterCancel;
+            }
+            return true;
+        });
+        EXPECT_EQ(run(folder, 200, 20).output, "");
+    }
+    expectNextRunWorks(folder, "after a cancelled flood"); // which waits for the worker's end
+    EXPECT_EQ(readsAfterCancel.load(), 0) << "a cancelled run reads on";
 }
 
 TEST(RunnerRaces, AReadThatKeepsFailingEndsTheRun) {
