@@ -1,0 +1,23 @@
+#include "Core.h"
+
+#include "support/WideText.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+int wmain(int argc, wchar_t** argv) {
+    int code = 1;
+    try {
+        std::vector<std::string> args;
+        for (int i = 1; i < argc; ++i)
+            args.push_back(talvix::support::narrow(argv[i]));
+        code = kyr::run(args);
+    } catch (...) {
+        std::fprintf(stderr, "kyr: internal error\n");
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Queries that did not answer in time may still be running: end them with the process.
+    ExitProcess(static_cast<UINT>(code));
+}

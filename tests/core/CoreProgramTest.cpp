@@ -1,0 +1,161 @@
+// The Linux core program as the plugin starts it: posix_spawn with {path, "PIPE", name}, and
+// a Unix-domain socket listening where the runner puts it.
+#include "runner/ChannelPath.h"
+#include "support/JsonDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace talvix;
+
+namespace {
+
+constexpr const char* CORE = KYR_PATH;
+
+pid_t spawnCore(const std::vector<std::string>& args) {
+    std::vector<std::string> words{CORE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // Its usage and failure lines would only clutter the log.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, CORE, &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    return rc == 0 ? pid : -1;
+}
+
+// The exit code, or -1 when the program did not end within ten seconds.
+int exitCode(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A channel directory of this test's own, as XDG_RUNTIME_DIR, for the core to find.
+class ChannelDirectory {
+  public:
+    ChannelDirectory() {
+        char pattern[] = "/tmp/kyr-test-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    }
+    ~ChannelDirectory() {
+        unsetenv("XDG_RUNTIME_DIR");
+        rmdir(dir_.c_str());
+    }
+
+  private:
+    std::string dir_;
+};
+
+class Listener {
+  public:
+    explicit Listener(const std::string& shortName) : path_(runner::channelPath(shortName)) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              listen(fd_, 1) == 0;
+    }
+    ~Listener() {
+        if (fd_ >= 0) close(fd_);
+        unlink(path_.c_str());
+    }
+    bool ok() const { return ok_; }
+
+    // Everything one client writes until it closes; none when no client comes within 5 s.
+    std::optional<std::string> receive() {
+        pollfd p = {fd_, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1) return std::nullopt;
+        const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return std::nullopt;
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(client, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        close(client);
+        return text;
+    }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+} // namespace
+
+TEST(CoreProgram, DeliversItsDocumentThroughTheSocket) {
+    ChannelDirectory dir;
+    Listener listener("kyr_1A2B");
+    ASSERT_TRUE(listener.ok());
+    const pid_t pid = spawnCore({"PIPE", "kyr_1A2B"});
+    ASSERT_GT(pid, 0);
+    const auto text = listener.receive();
+    EXPECT_EQ(exitCode(pid), 0);
+    ASSERT_TRUE(text) << "the core never connected";
+
+    const auto doc = support::JsonDocument::parse(*text);
+    ASSERT_TRUE(doc) << *text;
+    const support::JsonValue root = doc->root();
+    ASSERT_TRUE(root.isObject());
+    ASSERT_TRUE(root.find("program"));
+    EXPECT_EQ(root.find("program")->text(), "kyr");
+    ASSERT_TRUE(root.find("computer") && root.find("computer")->isObject());
+    for (const char* list : {"volumes", "disks", "health"})
+        EXPECT_TRUE(root.find(list) && root.find(list)->isArray()) << list;
+}
+
+TEST(CoreProgram, CommandLine) {
+    ChannelDirectory dir;
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* why;
+    } cases[] = {
+        {{"--version"}, 0, ""},
+        {{"--print"}, 0, ""},
+        {{}, 2, "no arguments"},
+        {{"PIPE"}, 2, "no name"},
+        {{"PIPE", "../../somewhere"}, 2, "only a channel name of ours"},
+        {{"PIPE", "kyr_abc"}, 2, "upper-case digits only"},
+        {{"PIPE", "kyr_123456789"}, 2, "more than a process id"},
+        {{"PIPE", "kyr_1", "extra"}, 2, "nothing after the name"},
+        {{"PIPE", "kyr_FFFF0001"}, 3, "nobody listens"},
+    };
+    for (const auto& c : cases) {
+        const pid_t pid = spawnCore(c.args);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(exitCode(pid), c.code) << c.why;
+    }
+}
