@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "CopyOut.h"
+#include "Listing.h"
 #include "Output.h"
 #include "PeExports.h"
 #include "PropertiesProbe.h"
@@ -7,17 +9,12 @@
 #include "support/WideText.h"
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace talvix::host {
 
 namespace {
-
-struct Entry {
-    std::wstring name;
-    bool folder;
-    DWORD size;
-};
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -29,30 +26,6 @@ std::string joined(const std::vector<std::string>& names) {
 bool require(const void* fn, const char* name) {
     if (fn == nullptr) print(std::string("error: the module does not export ") + name);
     return fn != nullptr;
-}
-
-// One folder's entries, as the file manager lists it: FsFindFirstW, FsFindNextW, FsFindClose.
-std::vector<Entry> listFolder(Plugin& p, const std::wstring& path, DWORD* error = nullptr) {
-    std::vector<Entry> entries;
-    if (!require(reinterpret_cast<void*>(p.FsFindFirstW), "FsFindFirstW")) return entries;
-    WIN32_FIND_DATAW fd;
-    std::wstring mutablePath = path;
-    SetLastError(0);
-    HANDLE h = p.FsFindFirstW(mutablePath.data(), &fd);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (error != nullptr) *error = GetLastError();
-        return entries;
-    }
-    do {
-        entries.push_back(
-            {fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, fd.nFileSizeLow});
-    } while (p.FsFindNextW(h, &fd));
-    p.FsFindClose(h);
-    return entries;
-}
-
-std::wstring childPath(const std::wstring& folder, const std::wstring& name) {
-    return (folder.empty() || folder.back() != L'\\' ? folder + L"\\" : folder) + name;
 }
 
 std::wstring parentOf(const std::wstring& path) {
@@ -68,15 +41,25 @@ std::wstring valueOf(Plugin& p, const std::wstring& path, int* result) {
     return buffer;
 }
 
-void printTree(Plugin& p, const std::wstring& folder) {
-    for (const Entry& e : listFolder(p, folder)) {
+void printTree(Plugin& p, const std::map<std::wstring, const Listing*>& folders,
+               const std::wstring& folder) {
+    const auto it = folders.find(folder);
+    if (it == folders.end()) return;
+    for (const Entry& e : it->second->entries) {
         const std::wstring path = childPath(folder, e.name);
         int result = 0;
         const std::wstring value = valueOf(p, path, &result);
         printWide(path + (e.folder ? L"  folder" : L"  file") + L"  size " +
                   std::to_wstring(e.size) + L"  value \"" + value + L"\"");
-        if (e.folder) printTree(p, path);
+        if (e.folder) printTree(p, folders, path);
     }
+}
+
+void printEntry(const std::wstring& prefix, const Entry& e) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%10lu", static_cast<unsigned long>(e.size));
+    printWide(prefix + (e.folder ? L"folder " : L"file   ") + support::widen(size) + L"  " +
+              e.name);
 }
 
 // The host lists an item's folder before it acts on the item.
@@ -97,23 +80,39 @@ int commandInfo(Session& s) {
     return 0;
 }
 
-int commandTree(Session& s) {
-    if (!require(reinterpret_cast<void*>(s.plugin.FsContentGetValueW), "FsContentGetValueW"))
+int commandTree(Session& s, bool nested) {
+    if (!require(reinterpret_cast<void*>(s.plugin.FsContentGetValueW), "FsContentGetValueW") ||
+        !require(reinterpret_cast<void*>(s.plugin.FsFindFirstW), "FsFindFirstW"))
         return 1;
+    const std::vector<Listing> walked = walkFolders(s.plugin, L"\\", nested);
+    std::map<std::wstring, const Listing*> folders;
+    for (const Listing& l : walked)
+        folders.emplace(l.path, &l);
     print("\\  folder");
-    printTree(s.plugin, L"\\");
+    printTree(s.plugin, folders, L"\\");
     return 0;
 }
 
 int commandList(Session& s, const std::wstring& path) {
-    DWORD error = 0;
-    const auto entries = listFolder(s.plugin, path, &error);
-    if (entries.empty()) print("empty folder (last error " + std::to_string(error) + ")");
-    for (const Entry& e : entries) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%10lu", static_cast<unsigned long>(e.size));
-        printWide((e.folder ? L"folder " : L"file   ") + support::widen(size) + L"  " + e.name);
-    }
+    if (!require(reinterpret_cast<void*>(s.plugin.FsFindFirstW), "FsFindFirstW")) return 1;
+    const Listing listing = listFolder(s.plugin, path);
+    if (listing.entries.empty())
+        print("empty folder (last error " + std::to_string(listing.error) + ")");
+    for (const Entry& e : listing.entries)
+        printEntry(L"", e);
+    return 0;
+}
+
+int commandInterleave(Session& s, const std::vector<std::wstring>& paths) {
+    if (!require(reinterpret_cast<void*>(s.plugin.FsFindFirstW), "FsFindFirstW")) return 1;
+    std::vector<size_t> steps;
+    const std::vector<Listing> listings = listInterleaved(s.plugin, paths, &steps);
+    for (const Listing& l : listings)
+        if (l.entries.empty())
+            printWide(l.path + L": empty folder (last error " + std::to_wstring(l.error) + L")");
+    std::vector<size_t> taken(listings.size(), 0);
+    for (const size_t i : steps)
+        printEntry(listings[i].path + L": ", listings[i].entries[taken[i]++]);
     return 0;
 }
 
@@ -127,12 +126,16 @@ int commandValue(Session& s, const std::wstring& path) {
     return 0;
 }
 
-int commandGet(Session& s, const std::wstring& path, const std::wstring& file) {
+int commandGet(Session& s, const std::wstring& path, const std::wstring& file,
+               bool overwriteAnswer) {
     if (!require(reinterpret_cast<void*>(s.plugin.FsGetFileW), "FsGetFileW")) return 1;
     visit(s.plugin, path);
-    std::wstring remote = path, local = file;
-    const int result = s.plugin.FsGetFileW(remote.data(), local.data(), 0, nullptr);
-    print("get: result " + std::to_string(result));
+    const CopyOut c = copyOut(s.plugin, path, file, overwriteAnswer);
+    print("get: result " + std::to_string(c.results.front()));
+    if (c.asked) {
+        printWide(L"overwrite " + file + L"? " + (overwriteAnswer ? L"yes" : L"no"));
+        if (c.results.size() > 1) print("get: result " + std::to_string(c.results.back()));
+    }
     return 0;
 }
 

@@ -4,14 +4,17 @@
 #include "Session.h"
 
 #include <string>
+#include <vector>
 
 namespace talvix::host {
 
 int commandInfo(Session& s);
-int commandTree(Session& s);
+int commandTree(Session& s, bool nested);
 int commandList(Session& s, const std::wstring& path);
+int commandInterleave(Session& s, const std::vector<std::wstring>& paths);
 int commandValue(Session& s, const std::wstring& path);
-int commandGet(Session& s, const std::wstring& path, const std::wstring& file);
+int commandGet(Session& s, const std::wstring& path, const std::wstring& file,
+               bool overwriteAnswer);
 int commandOpen(Session& s, const std::wstring& path);
 int commandProps(Session& s, const std::wstring& path, unsigned holdMs);
 

@@ -17,16 +17,21 @@ namespace {
 constexpr int PLUGIN_NR = 7;
 
 void usage() {
-    print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS]");
+    print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
+    print("       [--overwrite yes|no]");
     print("commands:");
     print("  info               root name and the exported functions");
-    print("  tree               every entry: path, folder or file, size, the Value column");
+    print("  tree               every entry: path, folder or file, size, the Value column;");
+    print("                     --nested walks into each folder while its parent's listing");
+    print("                     is still open, as a copy of a folder or a search does");
     print("  list PATH          one folder's entries");
+    print("  interleave PATH... the folders' listings open at once, one entry of each in turn");
     print("  value PATH         the Value column of an entry");
     print("  props PATH         the properties window's lines (\\: the about box);");
     print("                     --hold MS keeps the window up that long");
     print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog");
-    print("  get PATH FILE      copies an entry out as a text file");
+    print("  get PATH FILE      copies an entry out as a text file; when FILE exists the");
+    print("                     overwrite question is answered by --overwrite yes|no (no)");
 }
 
 } // namespace
@@ -35,10 +40,16 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> args;
     RequestAnswer answer;
     unsigned holdMs = 0;
+    bool nested = false;
+    bool overwrite = false;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
         if (a == L"--cancel") {
             answer.confirm = false;
+        } else if (a == L"--overwrite" && i + 1 < argc) {
+            overwrite = std::wstring(argv[++i]) == L"yes";
+        } else if (a == L"--nested") {
+            nested = true;
         } else if (a == L"--hold" && i + 1 < argc) {
             holdMs = static_cast<unsigned>(_wtoi(argv[++i]));
         } else if (a == L"--answer" && i + 1 < argc) {
@@ -67,9 +78,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"info") {
         rc = commandInfo(session);
     } else if (command == L"tree") {
-        rc = commandTree(session);
+        rc = commandTree(session, nested);
     } else if (command == L"list") {
         rc = commandList(session, arg);
+    } else if (command == L"interleave" && args.size() > 2) {
+        rc = commandInterleave(session, std::vector<std::wstring>(args.begin() + 2, args.end()));
     } else if (command == L"value") {
         rc = commandValue(session, arg);
     } else if (command == L"props") {
@@ -77,7 +90,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"open") {
         rc = commandOpen(session, arg);
     } else if (command == L"get" && args.size() > 3) {
-        rc = commandGet(session, arg, args[3]);
+        rc = commandGet(session, arg, args[3], overwrite);
     } else {
         printWide(L"error: unknown command " + command);
         usage();

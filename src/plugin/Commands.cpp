@@ -2,6 +2,7 @@
 #include "Barrier.h"
 #include "Exports.h"
 #include "FindData.h"
+#include "LocalFile.h"
 #include "PluginState.h"
 #include "RefreshThread.h"
 #include "plgMain.h"
@@ -96,7 +97,7 @@ int execute(WCHAR* remoteName, const WCHAR* verb) {
     return FS_EXEC_YOURSELF;
 }
 
-int getFile(const WCHAR* remoteName, const WCHAR* localName) {
+int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
     tree::tdtDriveInfoList* t = treeInUse();
     if (t == nullptr) return FS_FILE_NOTFOUND;
     const Resolved r = resolve(*t, remoteName);
@@ -106,17 +107,15 @@ int getFile(const WCHAR* remoteName, const WCHAR* localName) {
         text += line;
         text += "\r\n";
     }
-    const std::string bytes = support::utf8ToAnsi(text);
-    HANDLE file = CreateFileW(localName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FS_FILE_WRITEERROR;
-    DWORD written = 0;
-    const bool ok =
-        bytes.empty() ||
-        (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size());
-    CloseHandle(file);
-    return ok ? FS_FILE_OK : FS_FILE_WRITEERROR;
+    switch (writeLocalFile(support::narrow(localName), support::utf8ToAnsi(text),
+                           (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
+    case LocalWrite::written:
+        return FS_FILE_OK;
+    case LocalWrite::exists:
+        return FS_FILE_EXISTS;
+    default:
+        return FS_FILE_WRITEERROR;
+    }
 }
 
 } // namespace
@@ -125,9 +124,10 @@ TALVIX_EXPORT int WINAPI FsExecuteFileW(HWND, WCHAR* remoteName, WCHAR* verb) {
     return barrier(FS_EXEC_ERROR, [&] { return execute(remoteName, verb); });
 }
 
-TALVIX_EXPORT int WINAPI FsGetFileW(WCHAR* remoteName, WCHAR* localName, int, RemoteInfo*) {
+TALVIX_EXPORT int WINAPI FsGetFileW(WCHAR* remoteName, WCHAR* localName, int copyFlags,
+                                    RemoteInfo*) {
     if (remoteName == nullptr || localName == nullptr) return FS_FILE_NOTFOUND;
-    return barrier(FS_FILE_WRITEERROR, [&] { return getFile(remoteName, localName); });
+    return barrier(FS_FILE_WRITEERROR, [&] { return getFile(remoteName, localName, copyFlags); });
 }
 
 TALVIX_EXPORT int WINAPI FsPutFileW(WCHAR*, WCHAR*, int) {

@@ -53,27 +53,28 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
         built = buildTree();
         t = built.get();
     }
+    tree::Cursor cursor;
     tree::TPathLevel level;
     bool isCommand = false;
-    if (!t->gotoPath(support::narrow(path != nullptr ? path : L"")) ||
-        !t->findFirst(level, isCommand)) {
+    if (!t->gotoPath(cursor, support::narrow(path != nullptr ? path : L"")) ||
+        !t->findFirst(cursor, level, isCommand)) {
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
-    const HANDLE handle = handles.append(std::move(built));
-    fillFindData(*record, t->getCurrentPositionString(), t->getCurrentPositionValue(), level,
-                 isCommand);
-    return handle;
+    fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
+                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand);
+    return handles.append(std::move(cursor), std::move(built));
 }
 
 BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
     std::memset(record, 0, sizeof *record);
-    tree::tdtDriveInfoList* t = state().listingHandles.find(handle);
-    if (t == nullptr) return FALSE;
+    ListingHandles& handles = state().listingHandles;
+    tree::Cursor* cursor = handles.find(handle);
+    if (cursor == nullptr) return FALSE;
     tree::TPathLevel level;
     bool isCommand = false;
-    if (!t->findNext(level, isCommand)) return FALSE;
-    fillFindData(*record, t->getCurrentPositionString(), t->getCurrentPositionValue(), level,
-                 isCommand);
+    if (!handles.inUse()->findNext(*cursor, level, isCommand)) return FALSE;
+    fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(*cursor),
+                 tree::tdtDriveInfoList::getCurrentPositionValue(*cursor), level, isCommand);
     return TRUE;
 }
 
@@ -123,7 +124,8 @@ TALVIX_EXPORT BOOL WINAPI FsFindNextW(HANDLE handle, WIN32_FIND_DATAW* findData)
     return barrier(FALSE, [&] { return findNext(handle, findData); });
 }
 
-TALVIX_EXPORT int WINAPI FsFindClose(HANDLE) {
+TALVIX_EXPORT int WINAPI FsFindClose(HANDLE handle) {
+    barrier([&] { state().listingHandles.close(handle); });
     return 0;
 }
 
