@@ -65,8 +65,8 @@ std::array<std::optional<int>, 256> thresholdsById(std::string_view answer) {
     const auto head = readRecord<SendCmdOutParams>(answer);
     if (!head || head->driverError != 0) return byId;
     for (std::size_t i = 0; i < SMART_ENTRIES; ++i) {
-        const auto t = readRecord<SmartThreshold>(
-            answer, SEND_CMD_OUT_DATA + SMART_FIRST_ENTRY + i * SMART_ENTRY_BYTES);
+        const auto t = readRecord<SmartThreshold>(answer, SEND_CMD_OUT_DATA + SMART_FIRST_ENTRY +
+                                                              i * SMART_ENTRY_BYTES);
         if (t && t->id != 0) byId[t->id] = t->threshold;
     }
     return byId;

@@ -76,8 +76,8 @@ std::uint32_t addDescriptor(Json& j, std::string_view answer) {
     if (d->size >= header && d->size < record.size()) record = record.substr(0, d->size);
     const std::string vendor = descriptorText(record, d->vendorIdOffset);
     const std::string product = descriptorText(record, d->productIdOffset);
-    putText(j, "model", vendor.empty() || product.empty() ? vendor + product
-                                                          : vendor + " " + product);
+    putText(j, "model",
+            vendor.empty() || product.empty() ? vendor + product : vendor + " " + product);
     putText(j, "serial", descriptorText(record, d->serialNumberOffset));
     putText(j, "firmware", descriptorText(record, d->productRevisionOffset));
     j["bus"] = busName(d->busType);

@@ -209,12 +209,14 @@ TEST(CoreDocument, NvmeHealthLogsAreLiftedIntoTheirOwnList) {
         return Json::parse(R"({"index": 0, "bus": "NVMe", "nvme": {"disk": 0, "percentageUsed": 3},
             "health": [{"disk": 0, "key": "percentageUsed", "raw": 3}]})");
     });
-    queries.disks.emplace_back(
-        [] { return Json::parse(R"({"index": 1, "bus": "SATA", "health": [{"disk": 1, "id": 9}]})"); });
+    queries.disks.emplace_back([] {
+        return Json::parse(R"({"index": 1, "bus": "SATA", "health": [{"disk": 1, "id": 9}]})");
+    });
     const Json doc = assembleDocument(std::move(queries),
                                       std::chrono::steady_clock::now() + std::chrono::seconds(5));
-    EXPECT_EQ(plain(doc["disks"]),
-              nlohmann::json::parse(R"([{"index": 0, "bus": "NVMe"}, {"index": 1, "bus": "SATA"}])"));
+    EXPECT_EQ(
+        plain(doc["disks"]),
+        nlohmann::json::parse(R"([{"index": 0, "bus": "NVMe"}, {"index": 1, "bus": "SATA"}])"));
     EXPECT_EQ(plain(doc["nvme"]), nlohmann::json::parse(R"([{"disk": 0, "percentageUsed": 3}])"));
     EXPECT_EQ(doc["health"].size(), 2u);
 }

@@ -71,14 +71,26 @@ TEST_F(TreeTest, DefaultConfigurationOnAMachineWithAnNvmeAndAnAtaDisk) {
         build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-ata-and-nvme.json"));
     EXPECT_EQ(listing(*t, "\\Local\\Disks"),
               (Names{"0 NVMe Samsung SSD 970 EVO 500GB", "1 WDC WD20EZRZ-00Z5HB0", "~UPDATE~"}));
-    EXPECT_EQ(listing(*t, "\\Local\\Health"),
-              (Names{"0 Critical Warning", "0 Temperature", "0 Available Spare",
-                     "0 Available Spare Threshold", "0 Percentage Used", "0 Data Read",
-                     "0 Data Written", "0 Power Cycles", "0 Power-On Hours", "0 Unsafe Shutdowns",
-                     "0 Media and Data Integrity Errors", "0 Error Log Entries",
-                     "1 1 Raw Read Error Rate", "1 5 Reallocated Sectors Count",
-                     "1 9 Power-On Hours", "1 194 Temperature", "1 197 Current Pending Sector Count",
-                     "1 199 UltraDMA CRC Error Count", "1 250 Attribute 250", "~UPDATE~"}))
+    EXPECT_EQ(listing(*t, "\\Local\\Health"), (Names{"0 Critical Warning",
+                                                     "0 Temperature",
+                                                     "0 Available Spare",
+                                                     "0 Available Spare Threshold",
+                                                     "0 Percentage Used",
+                                                     "0 Data Read",
+                                                     "0 Data Written",
+                                                     "0 Power Cycles",
+                                                     "0 Power-On Hours",
+                                                     "0 Unsafe Shutdowns",
+                                                     "0 Media and Data Integrity Errors",
+                                                     "0 Error Log Entries",
+                                                     "1 1 Raw Read Error Rate",
+                                                     "1 5 Reallocated Sectors Count",
+                                                     "1 9 Power-On Hours",
+                                                     "1 194 Temperature",
+                                                     "1 197 Current Pending Sector Count",
+                                                     "1 199 UltraDMA CRC Error Count",
+                                                     "1 250 Attribute 250",
+                                                     "~UPDATE~"}))
         << "NVMe attributes are named without an ATA id";
     const struct {
         const char* item;

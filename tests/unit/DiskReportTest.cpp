@@ -1,8 +1,8 @@
 // The core's decoding of what disks answer, on answers recorded by hand from the records'
 // public layouts (tests/fixtures/disks). Runs natively and under Wine, where the descriptor
 // strings go through the real ANSI code page (1252 in the test runs).
-#include "AtaSmart.h"
 #include "DiskReport.h"
+#include "AtaSmart.h"
 #include "NvmeHealth.h"
 #include "RecordedDisk.h"
 
