@@ -1,8 +1,10 @@
 // Our real core program, through the real runner and on its own command line.
+#include "ErrorMode.h"
 #include "PluginFolder.h"
 
 #include "runner/PipeRunner.h"
 #include "support/JsonDocument.h"
+#include "support/Utf8.h"
 #include "support/WideText.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +14,43 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace talvix;
 using talvix::test::PluginFolder;
 
 namespace {
 
-DWORD runCore(const std::wstring& arguments) {
+// The core's exit code; with `output`, what it wrote to its standard output.
+DWORD runCore(const std::wstring& arguments, std::string* output = nullptr) {
     std::wstring command = L"\"" + test::binDirectory() + L"kyr.exe\" " + arguments;
     STARTUPINFOW si = {};
     si.cb = sizeof si;
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (output != nullptr) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return 9999;
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = writeEnd;
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &si, &pi))
+    const BOOL started =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, output != nullptr,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    if (writeEnd != nullptr) CloseHandle(writeEnd);
+    if (!started) {
+        if (readEnd != nullptr) CloseHandle(readEnd);
         return 9999;
+    }
+    if (output != nullptr) {
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+            output->append(buffer, n);
+        CloseHandle(readEnd);
+    }
     WaitForSingleObject(pi.hProcess, 10000);
     DWORD code = 9999;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -131,7 +156,37 @@ TEST(Core, DeliversItsDocumentThroughThePipe) {
     const auto health = root.find("health");
     ASSERT_TRUE(health && health->isArray());
     for (support::JsonValue a : *health)
-        EXPECT_TRUE(a.find("disk") && a.find("id") && a.find("name") && a.find("raw"));
+        EXPECT_TRUE(a.find("disk") && (a.find("id") || a.find("key")) && a.find("name") &&
+                    a.find("raw"));
+}
+
+TEST(Core, PrintsItsDocumentAsUtf8Json) {
+    std::string text;
+    ASSERT_EQ(runCore(L"--print", &text), 0u);
+    EXPECT_EQ(support::sanitizeUtf8(text), text);
+    const auto doc = support::JsonDocument::parse(text);
+    ASSERT_TRUE(doc) << text;
+    const support::JsonValue root = doc->root();
+    ASSERT_TRUE(root.find("computer") && root.find("computer")->find("os")) << text;
+    for (const char* list : {"volumes", "disks", "health", "nvme"})
+        ASSERT_TRUE(root.find(list) && root.find(list)->isArray()) << list;
+    EXPECT_GT(root.find("volumes")->size(), 0u);
+    EXPECT_GT(root.find("disks")->size(), 0u) << "Wine has one disk";
+}
+
+// A volume query quiets the system's error boxes on its own thread only: another thread's
+// query that has just begun must not lose that mode when this one ends.
+TEST(Core, QuietErrorModeStaysOnItsThread) {
+    const UINT process = GetErrorMode();
+    std::thread([&] {
+        {
+            const kyr::QuietErrorMode quiet;
+            EXPECT_EQ(GetThreadErrorMode() & SEM_FAILCRITICALERRORS, UINT{SEM_FAILCRITICALERRORS});
+            EXPECT_EQ(GetErrorMode(), process) << "the process's mode is untouched";
+        }
+        EXPECT_EQ(GetThreadErrorMode() & SEM_FAILCRITICALERRORS, 0u) << "and restored after";
+    }).join();
+    EXPECT_EQ(GetErrorMode(), process);
 }
 
 TEST(Core, CommandLine) {
