@@ -77,7 +77,7 @@ for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin
             ($1 in rank) && rank[$1] > floor { print "  " $1 " (Windows " since[$1] ")" }' \
             "$floor_table" -)
     [ -z "$newer" ] || fail "$1 imports functions newer than Windows $floor:"$'\n'"$newer"
-    echo "ok: $1 carries no debug information and loads on Windows $floor"
+    echo "ok: $1 carries no debug information and loads on Windows $floor ($(echo "$imports" | wc -l) imports)"
 done
 
 # --- Installed as the file manager installs it: a new folder named after defaultdir.
