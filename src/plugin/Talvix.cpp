@@ -5,6 +5,7 @@
 #include "PluginState.h"
 #include "TextBuffers.h"
 
+#include "config/ConfigFile.h"
 #include "support/ModulePath.h"
 #include "support/NumberFormat.h"
 #include "support/WideText.h"
@@ -35,8 +36,8 @@ std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
     const std::wstring& dir = state().pluginDir;
     const std::string core = support::narrow(dir + L"core\\kyr.exe");
     try {
-        return tree::tdtDriveInfoList::dtGetDriveInfoList(core,
-                                                          support::narrow(dir + L"talvix.json"));
+        return tree::tdtDriveInfoList::dtGetDriveInfoList(
+            core, config::prepareConfiguration(support::narrow(dir)));
     } catch (...) {
         // What the user then sees: the local drive with its command, so that a refresh can
         // try again.
