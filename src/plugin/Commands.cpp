@@ -2,13 +2,13 @@
 #include "Barrier.h"
 #include "Exports.h"
 #include "FindData.h"
-#include "LocalFile.h"
 #include "PluginState.h"
 #include "RefreshThread.h"
 #include "plgMain.h"
 
 #include "support/Ansi.h"
 #include "support/CommaText.h"
+#include "support/FileCreate.h"
 #include "support/WideText.h"
 
 #include <string>
@@ -107,11 +107,11 @@ int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
         text += line;
         text += "\r\n";
     }
-    switch (writeLocalFile(support::narrow(localName), support::utf8ToAnsi(text),
-                           (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
-    case LocalWrite::written:
+    switch (support::writeFile(support::narrow(localName), support::utf8ToAnsi(text),
+                               (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
+    case support::FileWrite::written:
         return FS_FILE_OK;
-    case LocalWrite::exists:
+    case support::FileWrite::exists:
         return FS_FILE_EXISTS;
     default:
         return FS_FILE_WRITEERROR;
