@@ -1,8 +1,10 @@
 // The stand-in file manager: loads a plugin module and plays the host for one command.
 #include "Commands.h"
+#include "CrashReport.h"
 #include "Output.h"
 #include "Session.h"
 
+#include "support/FpuMode.h"
 #include "support/WideText.h"
 
 #include <cstdio>
@@ -18,7 +20,7 @@ constexpr int PLUGIN_NR = 7;
 
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
-    print("       [--overwrite yes|no]");
+    print("       [--overwrite yes|no] [--unmask-fpu]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  tree               every entry: path, folder or file, size, the Value column;");
@@ -32,6 +34,9 @@ void usage() {
     print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog");
     print("  get PATH FILE      copies an entry out as a text file; when FILE exists the");
     print("                     overwrite question is answered by --overwrite yes|no (no)");
+    print("options:");
+    print("  --unmask-fpu       invalid operation, division by zero and overflow trap, as in");
+    print("                     a Pascal host (x87 control word and MXCSR), from before loading");
 }
 
 } // namespace
@@ -42,9 +47,12 @@ int wmain(int argc, wchar_t** argv) {
     unsigned holdMs = 0;
     bool nested = false;
     bool overwrite = false;
+    bool unmaskFpu = false;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
-        if (a == L"--cancel") {
+        if (a == L"--unmask-fpu") {
+            unmaskFpu = true;
+        } else if (a == L"--cancel") {
             answer.confirm = false;
         } else if (a == L"--overwrite" && i + 1 < argc) {
             overwrite = std::wstring(argv[++i]) == L"yes";
@@ -63,6 +71,10 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     setRequestAnswer(answer);
+    reportCrashes();
+    if (unmaskFpu)
+        support::unmaskFpuExceptions(support::FPU_INVALID | support::FPU_ZERO_DIVIDE |
+                                     support::FPU_OVERFLOW);
 
     Session session;
     if (!session.plugin.load(args[0])) {

@@ -3,6 +3,7 @@
 #include "ChannelPath.h"
 #include "PipeRunner.h"
 #include "RunnerPlatform.h"
+#include "support/FpuMode.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -146,7 +147,10 @@ bool startWorker(std::function<void()> body) {
     }();
     (void)pinned;
     try {
-        std::thread(std::move(body)).detach();
+        std::thread([body = std::move(body)] {
+            const support::FpuScope fpu;
+            body();
+        }).detach();
         return true;
     } catch (...) {
         return false;
