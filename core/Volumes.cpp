@@ -1,8 +1,9 @@
+#include "ErrorMode.h"
 #include "Queries.h"
+#include "Space.h"
 
 #include <windows.h>
 
-#include <cmath>
 #include <cstdio>
 
 namespace kyr {
@@ -42,7 +43,7 @@ std::vector<std::wstring> volumeRoots() {
 
 Json volumeInfo(const std::wstring& root) {
     // No "insert a disk" boxes for empty drives.
-    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const QuietErrorMode quiet;
     Json j = Json::object();
     j["root"] = utf8(root);
     j["letter"] = utf8(root.substr(0, 1));
@@ -61,18 +62,8 @@ Json volumeInfo(const std::wstring& root) {
     }
 
     ULARGE_INTEGER freeToCaller, total, totalFree;
-    if (GetDiskFreeSpaceExW(root.c_str(), &freeToCaller, &total, &totalFree)) {
-        const unsigned long long used = total.QuadPart - totalFree.QuadPart;
-        j["total"] = total.QuadPart;
-        j["free"] = totalFree.QuadPart;
-        j["available"] = freeToCaller.QuadPart;
-        j["used"] = used;
-        if (total.QuadPart > 0)
-            j["usedPercent"] = std::round(static_cast<double>(used) * 1000.0 /
-                                          static_cast<double>(total.QuadPart)) /
-                               10.0;
-    }
-    SetErrorMode(oldMode);
+    if (GetDiskFreeSpaceExW(root.c_str(), &freeToCaller, &total, &totalFree))
+        putSpace(j, total.QuadPart, totalFree.QuadPart, freeToCaller.QuadPart);
     return j;
 }
 
