@@ -8,14 +8,12 @@
 #include "Trace.h"
 
 #include "support/FileRead.h"
+#include "support/ModulePath.h"
 #include "support/NumberFormat.h"
 
 #ifdef _WIN32
-#include "support/ModulePath.h"
 #include "support/WideText.h"
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 #include <cstdio>
@@ -27,15 +25,8 @@ using namespace talvix::check;
 namespace {
 
 std::string toolDirectory() {
-#ifdef _WIN32
-    return support::narrow(support::moduleDirectory(nullptr));
-#else
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "./";
-    const std::string p(path, static_cast<size_t>(n));
-    return p.substr(0, p.find_last_of('/') + 1);
-#endif
+    const std::string dir = support::ownModuleDirectory();
+    return dir.empty() ? "./" : dir;
 }
 
 // Beside the tool, or in the plugin folder next to the tool's folder (out/host, out/Talvix).

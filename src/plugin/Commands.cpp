@@ -2,8 +2,10 @@
 #include "Barrier.h"
 #include "Exports.h"
 #include "FindData.h"
+#include "HostConventions.h"
+#include "LocalFile.h"
 #include "PluginState.h"
-#include "RefreshThread.h"
+#include "Requests.h"
 #include "plgMain.h"
 
 #include "support/Ansi.h"
@@ -17,10 +19,10 @@ using namespace talvix::plugin;
 
 namespace {
 
-constexpr wchar_t ABOUT_TITLE[] = L"Talvix";
-constexpr wchar_t ABOUT_TEXT[] =
-    L"Talvix: the computer's drives as folders, written by the Talvix developers.\r\n"
-    L"Questions and reports: the Talvix project's issue tracker.";
+constexpr char ABOUT_TITLE[] = "Talvix";
+constexpr char ABOUT_LINES[][80] = {
+    "Talvix: the computer's drives as folders, written by the Talvix developers.",
+    "Questions and reports: the Talvix project's issue tracker."};
 constexpr int PARAMETER_CHARS = 255;
 
 struct Resolved {
@@ -33,23 +35,20 @@ struct Resolved {
     bool isCmd = false;
 };
 
-Resolved resolve(tree::tdtDriveInfoList& t, const WCHAR* path) {
+Resolved resolve(tree::tdtDriveInfoList& t, const std::string& path) {
     Resolved r;
-    r.found = t.getPath(support::narrow(path != nullptr ? path : L""), r.sl, r.canUpdate, r.tryExec,
-                        r.execParams, r.value, r.isCmd);
+    r.found = t.getPath(path, r.sl, r.canUpdate, r.tryExec, r.execParams, r.value, r.isCmd);
     return r;
 }
 
-int properties(const std::wstring& remoteName) {
-    if (remoteName == L"\\") {
-        if (state().requestProc != nullptr)
-            state().requestProc(state().pluginNr, RT_MsgOK, const_cast<WCHAR*>(ABOUT_TITLE),
-                                const_cast<WCHAR*>(ABOUT_TEXT), nullptr, 0);
+int properties(const std::string& path) {
+    if (path == "\\") {
+        showMessage(ABOUT_TITLE, std::string(ABOUT_LINES[0]) + LINE_END + ABOUT_LINES[1]);
         return FS_EXEC_OK;
     }
     tree::tdtDriveInfoList* t = treeInUse();
     if (t == nullptr) return FS_EXEC_ERROR;
-    const Resolved r = resolve(*t, remoteName.c_str());
+    const Resolved r = resolve(*t, path);
     if (!r.found || r.isCmd) return FS_EXEC_ERROR;
     TplgFrm::ShowModal(r.sl);
     return FS_EXEC_OK;
@@ -58,65 +57,58 @@ int properties(const std::wstring& remoteName) {
 int open(WCHAR* remoteName) {
     tree::tdtDriveInfoList* t = treeInUse();
     if (t == nullptr) return FS_EXEC_ERROR;
-    Resolved r = resolve(*t, remoteName);
+    const std::string path = treePath(remoteName);
+    Resolved r = resolve(*t, path);
     if (!r.found) return FS_EXEC_ERROR;
     if (r.isCmd) {
         state().listingHandles.clear();
-        // The parent folder: up to and including the last backslash.
-        std::wstring parent = remoteName;
-        parent = parent.substr(0, parent.find_last_of(L'\\') + 1);
-        copyWide(remoteName, PARAMETER_CHARS + 1, parent);
-        TUpdateThread refresh;
-        refresh.delay = 1500;
-        refresh.Start();
+        // The parent folder: up to and including the last separator.
+        const support::WideString remote = remoteName;
+        copyWide(remoteName, PARAMETER_CHARS + 1, remote.substr(0, lastNameStart(remote)));
+        askHostToReread();
         return FS_EXEC_SYMLINK;
     }
     if (!r.canUpdate) return FS_EXEC_ERROR;
 
     WCHAR buffer[PARAMETER_CHARS + 1] = {};
     copyWide(buffer, PARAMETER_CHARS + 1, support::widen(support::commaText(r.execParams)));
-    if (state().requestProc == nullptr ||
-        !state().requestProc(state().pluginNr, RT_Other, const_cast<WCHAR*>(L"Refresh routine"),
-                             const_cast<WCHAR*>(L"Select param"), buffer, PARAMETER_CHARS))
+    if (!askText("Refresh routine", "Select param", buffer, PARAMETER_CHARS))
         return FS_EXEC_YOURSELF;
-    buffer[PARAMETER_CHARS] = L'\0';
+    buffer[PARAMETER_CHARS] = 0;
     Resolved run;
     run.tryExec = true;
     run.execParams = {support::narrow(buffer)}; // one parameter, commas and all
-    t->getPath(support::narrow(remoteName), run.sl, run.canUpdate, run.tryExec, run.execParams,
-               run.value, run.isCmd);
+    t->getPath(path, run.sl, run.canUpdate, run.tryExec, run.execParams, run.value, run.isCmd);
     return FS_EXEC_OK;
 }
 
 int execute(WCHAR* remoteName, const WCHAR* verb) {
     if (remoteName == nullptr || verb == nullptr) return FS_EXEC_YOURSELF;
-    const std::wstring v = verb;
-    if (v == L"properties") return properties(remoteName);
-    if (v == L"open") return open(remoteName);
+    const std::string v = support::narrow(verb);
+    if (v == "properties") return properties(treePath(remoteName));
+    if (v == "open") return open(remoteName);
     return FS_EXEC_YOURSELF;
 }
 
-int getFile(const WCHAR* remoteName, const WCHAR* localName) {
+int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
     tree::tdtDriveInfoList* t = treeInUse();
     if (t == nullptr) return FS_FILE_NOTFOUND;
-    const Resolved r = resolve(*t, remoteName);
+    const Resolved r = resolve(*t, treePath(remoteName));
     if (!r.found || r.isCmd) return FS_FILE_NOTFOUND;
     std::string text;
     for (const auto& line : r.sl) {
         text += line;
-        text += "\r\n";
+        text += LINE_END;
     }
-    const std::string bytes = support::utf8ToAnsi(text);
-    HANDLE file = CreateFileW(localName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FS_FILE_WRITEERROR;
-    DWORD written = 0;
-    const bool ok =
-        bytes.empty() ||
-        (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size());
-    CloseHandle(file);
-    return ok ? FS_FILE_OK : FS_FILE_WRITEERROR;
+    switch (writeLocalFile(support::narrow(localName), support::utf8ToAnsi(text),
+                           (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
+    case LocalWrite::written:
+        return FS_FILE_OK;
+    case LocalWrite::exists:
+        return FS_FILE_EXISTS;
+    default:
+        return FS_FILE_WRITEERROR;
+    }
 }
 
 } // namespace
@@ -125,9 +117,10 @@ TALVIX_EXPORT int WINAPI FsExecuteFileW(HWND, WCHAR* remoteName, WCHAR* verb) {
     return barrier(FS_EXEC_ERROR, [&] { return execute(remoteName, verb); });
 }
 
-TALVIX_EXPORT int WINAPI FsGetFileW(WCHAR* remoteName, WCHAR* localName, int, RemoteInfo*) {
+TALVIX_EXPORT int WINAPI FsGetFileW(WCHAR* remoteName, WCHAR* localName, int copyFlags,
+                                    RemoteInfo*) {
     if (remoteName == nullptr || localName == nullptr) return FS_FILE_NOTFOUND;
-    return barrier(FS_FILE_WRITEERROR, [&] { return getFile(remoteName, localName); });
+    return barrier(FS_FILE_WRITEERROR, [&] { return getFile(remoteName, localName, copyFlags); });
 }
 
 TALVIX_EXPORT int WINAPI FsPutFileW(WCHAR*, WCHAR*, int) {

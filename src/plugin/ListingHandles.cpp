@@ -5,6 +5,7 @@ namespace talvix::plugin {
 HANDLE ListingHandles::append(std::unique_ptr<tree::tdtDriveInfoList> built) {
     if (built) {
         tree_ = std::move(built);
+        builtAt_ = std::chrono::system_clock::now();
         // Generations start at 1 and skip the value of INVALID_HANDLE_VALUE.
         if (++generation_ == reinterpret_cast<uintptr_t>(INVALID_HANDLE_VALUE)) generation_ = 1;
     }

@@ -6,8 +6,9 @@
 
 #include "tree/DataStorage.h"
 
-#include <windows.h>
+#include "PLUGIN_Types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -22,12 +23,15 @@ class ListingHandles {
     HANDLE append(std::unique_ptr<tree::tdtDriveInfoList> built = nullptr);
     // The tree behind a handle that is in the list, or null.
     tree::tdtDriveInfoList* find(HANDLE handle) const;
+    // When the tree in use was built.
+    std::chrono::system_clock::time_point builtAt() const { return builtAt_; }
     // Empties the list and releases its tree.
     void clear();
 
   private:
     std::unique_ptr<tree::tdtDriveInfoList> tree_;
     uintptr_t generation_ = 0; // of tree_
+    std::chrono::system_clock::time_point builtAt_;
     size_t appended_ = 0;
 };
 

@@ -1,7 +1,11 @@
 // Our own declarations of the file-system plugin interface: records, constants, callbacks.
 #pragma once
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include "WinTypes_posix.h"
+#endif
 
 namespace talvix::plugin {
 
@@ -13,9 +17,13 @@ constexpr int FS_EXEC_SYMLINK = -2;
 
 // Results of the file operations.
 constexpr int FS_FILE_OK = 0;
+constexpr int FS_FILE_EXISTS = 1; // the host then asks, and calls again with the overwrite flag
 constexpr int FS_FILE_NOTFOUND = 2;
 constexpr int FS_FILE_WRITEERROR = 4;
 constexpr int FS_FILE_NOTSUPPORTED = 6;
+
+// Copy flags of FsGetFileW.
+constexpr int FS_COPYFLAGS_OVERWRITE = 1;
 
 // Request types of the request callback.
 constexpr int RT_Other = 0;

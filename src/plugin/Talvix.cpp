@@ -2,12 +2,13 @@
 #include "Barrier.h"
 #include "Exports.h"
 #include "FindData.h"
+#include "HostConventions.h"
+#include "LastError.h"
+#include "Load.h"
 #include "PluginState.h"
 #include "TextBuffers.h"
 
-#include "support/ModulePath.h"
 #include "support/NumberFormat.h"
-#include "support/WideText.h"
 
 #include <cstring>
 
@@ -22,21 +23,11 @@ namespace {
 
 constexpr char ROOT_NAME[] = "Talvix";
 
-void onLoad(HINSTANCE module) {
-    state().pluginDir = support::moduleDirectory(module);
-    support::loadDefaultNumberFormat();
-}
-
-void onUnload() {
-    state() = PluginState{};
-}
-
 std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
-    const std::wstring& dir = state().pluginDir;
-    const std::string core = support::narrow(dir + L"core\\kyr.exe");
+    const std::string& dir = state().pluginDir;
+    const std::string core = dir + CORE_PROGRAM;
     try {
-        return tree::tdtDriveInfoList::dtGetDriveInfoList(core,
-                                                          support::narrow(dir + L"talvix.json"));
+        return tree::tdtDriveInfoList::dtGetDriveInfoList(core, dir + "talvix.json");
     } catch (...) {
         // What the user then sees: the local drive with its command, so that a refresh can
         // try again.
@@ -55,13 +46,13 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     }
     tree::TPathLevel level;
     bool isCommand = false;
-    if (!t->gotoPath(support::narrow(path != nullptr ? path : L"")) ||
+    if (!t->gotoPath(treePath(path)) ||
         !t->findFirst(level, isCommand)) {
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
     const HANDLE handle = handles.append(std::move(built));
     fillFindData(*record, t->getCurrentPositionString(), t->getCurrentPositionValue(), level,
-                 isCommand);
+                 isCommand, entryTime(handles.builtAt()));
     return handle;
 }
 
@@ -73,31 +64,24 @@ BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
     bool isCommand = false;
     if (!t->findNext(level, isCommand)) return FALSE;
     fillFindData(*record, t->getCurrentPositionString(), t->getCurrentPositionValue(), level,
-                 isCommand);
+                 isCommand, entryTime(state().listingHandles.builtAt()));
     return TRUE;
 }
 
 } // namespace
+
+void onLoad(const std::string& moduleDir) {
+    state().pluginDir = moduleDir;
+    support::loadDefaultNumberFormat();
+}
+
+void onUnload() {
+    state() = PluginState{};
+}
+
 } // namespace talvix::plugin
 
 using namespace talvix::plugin;
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-    switch (reason) {
-    case DLL_PROCESS_ATTACH:
-        DisableThreadLibraryCalls(module);
-        return barrier(FALSE, [&] {
-            onLoad(module);
-            return TRUE;
-        });
-    case DLL_PROCESS_DETACH:
-        barrier([] { onUnload(); });
-        break;
-    default:
-        break;
-    }
-    return TRUE;
-}
 
 TALVIX_EXPORT int WINAPI FsInitW(int pluginNr, ProgressProcW progress, LogProcW log,
                                  RequestProcW request) {
@@ -114,7 +98,7 @@ TALVIX_EXPORT HANDLE WINAPI FsFindFirstW(WCHAR* path, WIN32_FIND_DATAW* findData
                          ? INVALID_HANDLE_VALUE
                          : barrier(INVALID_HANDLE_VALUE, [&] { return findFirst(path, findData); });
     // The host takes this for an empty folder.
-    if (h == INVALID_HANDLE_VALUE) SetLastError(ERROR_NO_MORE_FILES);
+    if (h == INVALID_HANDLE_VALUE) setLastError(HostError::noMoreFiles);
     return h;
 }
 

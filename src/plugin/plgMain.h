@@ -6,7 +6,8 @@
 
 namespace talvix::plugin {
 
-// The window's class name, for whoever looks for it.
+inline constexpr char PROPERTIES_CAPTION[] = "Vescara";
+// The window's class name (Windows), for whoever looks for it.
 inline constexpr wchar_t PROPERTIES_WINDOW_CLASS[] = L"TplgFrm";
 
 class TplgFrm {
