@@ -9,10 +9,10 @@ namespace talvix::host {
 
 int commandInfo(Session& s);
 int commandTree(Session& s);
-int commandList(Session& s, const std::wstring& path);
-int commandValue(Session& s, const std::wstring& path);
-int commandGet(Session& s, const std::wstring& path, const std::wstring& file);
-int commandOpen(Session& s, const std::wstring& path);
-int commandProps(Session& s, const std::wstring& path, unsigned holdMs);
+int commandList(Session& s, const support::WideString& path);
+int commandValue(Session& s, const support::WideString& path);
+int commandGet(Session& s, const support::WideString& path, const support::WideString& file);
+int commandOpen(Session& s, const support::WideString& path);
+int commandProps(Session& s, const support::WideString& path, unsigned holdMs);
 
 } // namespace talvix::host

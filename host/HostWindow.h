@@ -1,7 +1,9 @@
-// The stand-in's main window: class "TTOTAL_CMD", hidden, recording the command message.
+// The stand-in's main window: on Windows of class "TTOTAL_CMD", hidden, recording the command
+// message. Double Commander has no such window, and the Linux stand-in neither: no handle, and
+// no message ever arrives.
 #pragma once
 
-#include <windows.h>
+#include "plugin/PLUGIN_Types.h"
 
 namespace talvix::host {
 
@@ -18,7 +20,6 @@ class HostWindow {
     long waitForCommand(WPARAM command, DWORD timeoutMs);
 
   private:
-    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
     HWND hwnd_ = nullptr;
 };
 

@@ -35,7 +35,7 @@ using FsContentGetValue_t = int(WINAPI*)(char*, int, int, void*, int, int);
 using FsStatusInfo_t = void(WINAPI*)(char*, int, int);
 
 // Double Commander's extension interface: it hands the plugin its dialog functions in a record
-// (see Extension_posix.h). Exported by the Linux module only.
+// (see Extension.h). Exported by the Linux module only.
 using ExtensionInitialize_t = void (*)(void*);
 inline constexpr char EXTENSION_INITIALIZE_NAME[] = "ExtensionInitialize";
 

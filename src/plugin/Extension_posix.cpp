@@ -1,4 +1,4 @@
-#include "Extension_posix.h"
+#include "Extension.h"
 
 #include "Barrier.h"
 #include "Exports.h"

@@ -4,7 +4,7 @@
 #include "plgMain.h"
 
 #include "Barrier.h"
-#include "Extension_posix.h"
+#include "Extension.h"
 #include "HostConventions.h"
 #include "Requests.h"
 

@@ -2,6 +2,7 @@
 
 #include "Session.h"
 #include "support/ModulePath.h"
+#include "support/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ const wchar_t* moduleFileName() {
 }
 
 std::wstring binDirectory() {
-    return support::moduleDirectory(nullptr);
+    return support::widen(support::ownModuleDirectory());
 }
 
 namespace {

@@ -1,0 +1,35 @@
+#include "Plugin.h"
+
+#include "support/WideText.h"
+
+namespace talvix::host {
+
+const HostStyle HOST_STYLE = {'\\', false};
+
+void* openModule(const std::string& path) {
+    return LoadLibraryW(support::widen(path).c_str());
+}
+
+void* findExport(void* module, const char* name) {
+    // Through void(*)(): FARPROC is not the function's own type.
+    return reinterpret_cast<void*>(reinterpret_cast<void (*)()>(
+        GetProcAddress(static_cast<HMODULE>(module), name)));
+}
+
+void closeModule(void* module) {
+    FreeLibrary(static_cast<HMODULE>(module));
+}
+
+int lastError() {
+    return static_cast<int>(GetLastError());
+}
+
+void clearLastError() {
+    SetLastError(0);
+}
+
+std::string loadError() {
+    return "error " + std::to_string(GetLastError());
+}
+
+} // namespace talvix::host
