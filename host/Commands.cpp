@@ -39,7 +39,7 @@ std::vector<Entry> listFolder(Plugin& p, const WideString& path, int* error = nu
     if (!require(reinterpret_cast<void*>(p.FsFindFirstW), "FsFindFirstW")) return entries;
     WIN32_FIND_DATAW fd;
     WideString mutablePath = path;
-    clearLastError();
+    setLastError(0);
     HANDLE h = p.FsFindFirstW(mutablePath.data(), &fd);
     if (h == INVALID_HANDLE_VALUE) {
         if (error != nullptr) *error = lastError();

@@ -58,7 +58,7 @@ inline support::WideString rootPath() {
 }
 // The calling thread's last error: GetLastError, or errno.
 int lastError();
-void clearLastError();
+void setLastError(int code);
 
 // Why the last load failed, in the system's words.
 std::string loadError();

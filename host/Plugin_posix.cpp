@@ -31,8 +31,8 @@ int lastError() {
     return errno;
 }
 
-void clearLastError() {
-    errno = 0;
+void setLastError(int code) {
+    errno = code;
 }
 
 std::string loadError() {

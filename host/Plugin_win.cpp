@@ -24,8 +24,8 @@ int lastError() {
     return static_cast<int>(GetLastError());
 }
 
-void clearLastError() {
-    SetLastError(0);
+void setLastError(int code) {
+    SetLastError(static_cast<DWORD>(code));
 }
 
 std::string loadError() {
