@@ -1,7 +1,5 @@
-// The core program's platform-free half: its command line and the document it reports.
+// The core program's platform-free half, which each platform's entry point calls.
 #pragma once
-
-#include "Deadline.h"
 
 #include <string>
 #include <vector>
@@ -10,8 +8,5 @@ namespace kyr {
 
 // The whole run: the arguments after the program's name, in UTF-8; returns the exit code.
 int run(const std::vector<std::string>& args);
-
-// The document as the plugin receives it: compact, every string valid UTF-8.
-std::string documentText(const Json& document);
 
 } // namespace kyr

@@ -3,9 +3,12 @@
 // present only when the system showed it.
 #pragma once
 
-#include "Deadline.h"
+#include "Report.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kyr {
 
@@ -18,5 +21,52 @@ struct SystemName {
 
 SystemName systemName();
 Json computerInfo(const std::string& root, const SystemName& system);
+
+// A mounted file system that holds data, from /proc/self/mountinfo.
+struct Mount {
+    std::string mountPoint;
+    std::string device;
+    std::string filesystem;
+    std::string label;
+};
+
+// Mount points and devices with their escapes (\040 and the like) decoded; pseudo file
+// systems and second mounts of the same file system at the same root left out.
+std::vector<Mount> dataMounts(const std::string& root);
+
+struct Space {
+    unsigned long long total = 0;
+    unsigned long long free = 0;
+    unsigned long long available = 0;
+};
+// What a volume's own thread asks at its mount point; on a dead network mount it may never
+// answer.
+struct Probe {
+    bool isDirectory = false;
+    std::optional<Space> space;
+};
+using MountProbe = std::function<Probe(const std::string& mountPoint)>;
+
+// stat and statvfs.
+Probe probeMountPoint(const std::string& mountPoint);
+// The volume's object, or null when its mount point is not a folder (a file bound over a file,
+// as containers do with /etc/hosts).
+Json volumeInfo(const Mount& mount, const MountProbe& probe);
+
+// The whole disks of /sys/block in natural order (nvme2n1 before nvme10n1): no partitions, no loop
+// or zram device without a backing, no ram disk, no device built on other block devices
+// (device-mapper, md), no hidden NVMe path.
+std::vector<std::string> diskNames(const std::string& root);
+bool diskNameLess(const std::string& a, const std::string& b);
+// The disk's object, with its health entries (temperature sensors, the NVMe controller's
+// state) in a "health" array.
+Json diskInfo(const std::string& root, const std::string& name);
+// The health entries of one disk: its hardware-monitor temperature sensors (nvme, drivetemp)
+// and, on NVMe, the controller's state.
+Json diskHealth(const std::string& root, const std::string& name);
+
+// Every query of a run on the system under root; reportQueries() is this on "/" with
+// probeMountPoint.
+ReportQueries linuxQueries(const std::string& root, const MountProbe& probe);
 
 } // namespace kyr

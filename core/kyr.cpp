@@ -4,7 +4,7 @@
 //   kyr --version
 #include "Channel.h"
 #include "Core.h"
-#include "Report.h"
+#include "Document.h"
 
 #include "Version.h"
 
@@ -18,36 +18,7 @@ namespace {
 constexpr auto RUN_BUDGET = std::chrono::milliseconds(1700); // the whole run stays within 2 s
 
 Json collect() {
-    const auto deadline = std::chrono::steady_clock::now() + RUN_BUDGET;
-    ReportQueries queries = reportQueries();
-    const size_t volumeCount = queries.volumes.size();
-    std::vector<std::function<Json()>> tasks = std::move(queries.volumes);
-    for (auto& disk : queries.disks)
-        tasks.push_back(std::move(disk));
-    tasks.push_back(std::move(queries.computer));
-    const auto results = runWithDeadline(std::move(tasks), deadline);
-
-    Json doc = Json::object();
-    doc["program"] = "kyr";
-    doc["version"] = TALVIX_VERSION_TEXT;
-    doc["computer"] = results.back().value_or(Json::object());
-    Json volumes = Json::array(), disks = Json::array(), health = Json::array();
-    for (size_t i = 0; i < volumeCount; ++i)
-        if (results[i] && !results[i]->is_null()) volumes.push_back(*results[i]);
-    for (size_t i = volumeCount; i + 1 < results.size(); ++i) {
-        if (!results[i] || results[i]->is_null()) continue;
-        Json disk = *results[i];
-        if (disk.contains("health")) {
-            for (auto& a : disk["health"])
-                health.push_back(a);
-            disk.erase("health");
-        }
-        disks.push_back(std::move(disk));
-    }
-    doc["volumes"] = std::move(volumes);
-    doc["disks"] = std::move(disks);
-    doc["health"] = std::move(health);
-    return doc;
+    return assembleDocument(reportQueries(), std::chrono::steady_clock::now() + RUN_BUDGET);
 }
 
 bool isUpperHexDigit(char c) {
@@ -69,11 +40,6 @@ int fail(const char* message, int code) {
 
 } // namespace
 
-std::string documentText(const Json& document) {
-    // System texts (mount points, device names) are bytes, not always UTF-8.
-    return document.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 int run(const std::vector<std::string>& args) {
     const std::string first = args.empty() ? "" : args[0];
     if (args.size() == 1 && first == "--version") {
@@ -81,8 +47,7 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     if (args.size() == 1 && first == "--print") {
-        const std::string text =
-            collect().dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        const std::string text = documentText(collect(), 2) + "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }

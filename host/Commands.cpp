@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "CopyOut.h"
+#include "Listing.h"
 #include "Output.h"
 #include "ModuleExports.h"
 #include "PropertiesProbe.h"
@@ -7,19 +9,15 @@
 #include "support/WideText.h"
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace talvix::host {
 
 namespace {
 
+using support::narrow;
 using support::WideString;
-
-struct Entry {
-    WideString name;
-    bool folder;
-    DWORD size;
-};
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -33,33 +31,8 @@ bool require(const void* fn, const char* name) {
     return fn != nullptr;
 }
 
-// One folder's entries, as the file manager lists it: FsFindFirstW, FsFindNextW, FsFindClose.
-std::vector<Entry> listFolder(Plugin& p, const WideString& path, int* error = nullptr) {
-    std::vector<Entry> entries;
-    if (!require(reinterpret_cast<void*>(p.FsFindFirstW), "FsFindFirstW")) return entries;
-    WIN32_FIND_DATAW fd;
-    WideString mutablePath = path;
-    setLastError(0);
-    HANDLE h = p.FsFindFirstW(mutablePath.data(), &fd);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (error != nullptr) *error = lastError();
-        return entries;
-    }
-    do {
-        entries.push_back(
-            {fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, fd.nFileSizeLow});
-    } while (p.FsFindNextW(h, &fd));
-    p.FsFindClose(h);
-    return entries;
-}
-
-WideString childPath(const WideString& folder, const WideString& name) {
-    const WideString separator = rootPath();
-    return (folder.empty() || folder.back() != separator[0] ? folder + separator : folder) + name;
-}
-
 WideString parentOf(const WideString& path) {
-    const size_t cut = path.find_last_of(HOST_STYLE.separator);
+    const size_t cut = path.find_last_of(rootPath());
     return cut == WideString::npos || cut == 0 ? rootPath() : path.substr(0, cut);
 }
 
@@ -71,15 +44,24 @@ WideString valueOf(Plugin& p, const WideString& path, int* result) {
     return buffer;
 }
 
-void printTree(Plugin& p, const WideString& folder) {
-    for (const Entry& e : listFolder(p, folder)) {
+void printTree(Plugin& p, const std::map<WideString, const Listing*>& folders,
+               const WideString& folder) {
+    const auto it = folders.find(folder);
+    if (it == folders.end()) return;
+    for (const Entry& e : it->second->entries) {
         const WideString path = childPath(folder, e.name);
         int result = 0;
         const WideString value = valueOf(p, path, &result);
-        print(support::narrow(path) + (e.folder ? "  folder" : "  file") + "  size " +
-              std::to_string(e.size) + "  value \"" + support::narrow(value) + "\"");
-        if (e.folder) printTree(p, path);
+        print(narrow(path) + (e.folder ? "  folder" : "  file") + "  size " +
+              std::to_string(e.size) + "  value \"" + narrow(value) + "\"");
+        if (e.folder) printTree(p, folders, path);
     }
+}
+
+void printEntry(const std::string& prefix, const Entry& e) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%10lu", static_cast<unsigned long>(e.size));
+    print(prefix + (e.folder ? "folder " : "file   ") + size + "  " + narrow(e.name));
 }
 
 // The host lists an item's folder before it acts on the item.
@@ -100,24 +82,39 @@ int commandInfo(Session& s) {
     return 0;
 }
 
-int commandTree(Session& s) {
-    if (!require(reinterpret_cast<void*>(s.plugin.FsContentGetValueW), "FsContentGetValueW"))
+int commandTree(Session& s, bool nested) {
+    if (!require(reinterpret_cast<void*>(s.plugin.FsContentGetValueW), "FsContentGetValueW") ||
+        !require(reinterpret_cast<void*>(s.plugin.FsFindFirstW), "FsFindFirstW"))
         return 1;
-    print(support::narrow(rootPath()) + "  folder");
-    printTree(s.plugin, rootPath());
+    const std::vector<Listing> walked = walkFolders(s.plugin, rootPath(), nested);
+    std::map<WideString, const Listing*> folders;
+    for (const Listing& l : walked)
+        folders.emplace(l.path, &l);
+    print(narrow(rootPath()) + "  folder");
+    printTree(s.plugin, folders, rootPath());
     return 0;
 }
 
 int commandList(Session& s, const WideString& path) {
-    int error = 0;
-    const auto entries = listFolder(s.plugin, path, &error);
-    if (entries.empty()) print("empty folder (last error " + std::to_string(error) + ")");
-    for (const Entry& e : entries) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%10lu", static_cast<unsigned long>(e.size));
-        print((e.folder ? "folder " : "file   ") + std::string(size) + "  " +
-              support::narrow(e.name));
-    }
+    if (!require(reinterpret_cast<void*>(s.plugin.FsFindFirstW), "FsFindFirstW")) return 1;
+    const Listing listing = listFolder(s.plugin, path);
+    if (listing.entries.empty())
+        print("empty folder (last error " + std::to_string(listing.error) + ")");
+    for (const Entry& e : listing.entries)
+        printEntry("", e);
+    return 0;
+}
+
+int commandInterleave(Session& s, const std::vector<WideString>& paths) {
+    if (!require(reinterpret_cast<void*>(s.plugin.FsFindFirstW), "FsFindFirstW")) return 1;
+    std::vector<size_t> steps;
+    const std::vector<Listing> listings = listInterleaved(s.plugin, paths, &steps);
+    for (const Listing& l : listings)
+        if (l.entries.empty())
+            print(narrow(l.path) + ": empty folder (last error " + std::to_string(l.error) + ")");
+    std::vector<size_t> taken(listings.size(), 0);
+    for (const size_t i : steps)
+        printEntry(narrow(listings[i].path) + ": ", listings[i].entries[taken[i]++]);
     return 0;
 }
 
@@ -127,16 +124,20 @@ int commandValue(Session& s, const WideString& path) {
     visit(s.plugin, path);
     int result = 0;
     const WideString value = valueOf(s.plugin, path, &result);
-    print("value: \"" + support::narrow(value) + "\" (result " + std::to_string(result) + ")");
+    print("value: \"" + narrow(value) + "\" (result " + std::to_string(result) + ")");
     return 0;
 }
 
-int commandGet(Session& s, const WideString& path, const WideString& file) {
+int commandGet(Session& s, const WideString& path, const WideString& file,
+               bool overwriteAnswer) {
     if (!require(reinterpret_cast<void*>(s.plugin.FsGetFileW), "FsGetFileW")) return 1;
     visit(s.plugin, path);
-    WideString remote = path, local = file;
-    const int result = s.plugin.FsGetFileW(remote.data(), local.data(), 0, nullptr);
-    print("get: result " + std::to_string(result));
+    const CopyOut c = copyOut(s.plugin, path, file, overwriteAnswer);
+    print("get: result " + std::to_string(c.results.front()));
+    if (c.asked) {
+        print("overwrite " + narrow(file) + "? " + (overwriteAnswer ? "yes" : "no"));
+        if (c.results.size() > 1) print("get: result " + std::to_string(c.results.back()));
+    }
     return 0;
 }
 
@@ -148,12 +149,12 @@ int commandOpen(Session& s, const WideString& path) {
     WideString verb = support::widen("open");
     const int result = s.plugin.FsExecuteFileW(s.window.handle(), remote, verb.data());
     print("open: result " + std::to_string(result));
-    print("remote name: " + support::narrow(remote));
+    print("remote name: " + narrow(remote));
     if (HOST_STYLE.relistsAfterSymlink) {
         // As Double Commander: the folder the plugin names is listed afresh at once.
         if (result == plugin::FS_EXEC_SYMLINK)
-            print("refresh: listed afresh, " + std::to_string(listFolder(s.plugin, remote).size()) +
-                  " entries");
+            print("refresh: listed afresh, " +
+                  std::to_string(listFolder(s.plugin, remote).entries.size()) + " entries");
         return 0;
     }
     const long ms = s.window.waitForCommand(540, 3000);
@@ -167,9 +168,9 @@ int commandProps(Session& s, const WideString& path, unsigned holdMs) {
     if (path != rootPath()) visit(s.plugin, path);
     const PropertiesView v = showProperties(s.plugin, s.window.handle(), path, holdMs);
     if (v.shown) {
-        print("window: caption \"" + support::narrow(v.caption) + "\", class " +
-              support::narrow(v.className) + ", client " + std::to_string(v.clientWidth) + "x" +
-              std::to_string(v.clientHeight) + (v.position.empty() ? "" : ", " + v.position));
+        print("window: caption \"" + narrow(v.caption) + "\", class " + narrow(v.className) +
+              ", client " + std::to_string(v.clientWidth) + "x" + std::to_string(v.clientHeight) +
+              (v.position.empty() ? "" : ", " + v.position));
         std::string traits = v.readOnly ? "read-only" : "editable";
         traits += v.multiLine ? ", multi-line" : ", single-line";
         traits += v.verticalScroll ? ", vertical scroll bar" : "";
@@ -178,7 +179,7 @@ int commandProps(Session& s, const WideString& path, unsigned holdMs) {
         print(std::string("host window while shown: ") +
               (v.hostEnabledWhileShown ? "enabled" : "disabled"));
         for (const auto& line : v.lines)
-            print("| " + support::narrow(line));
+            print("| " + narrow(line));
         print(std::string("host window after: ") + (v.hostEnabledAfter ? "enabled" : "disabled"));
     }
     print("properties: result " + std::to_string(v.result));

@@ -4,14 +4,17 @@
 #include "Session.h"
 
 #include <string>
+#include <vector>
 
 namespace talvix::host {
 
 int commandInfo(Session& s);
-int commandTree(Session& s);
+int commandTree(Session& s, bool nested);
 int commandList(Session& s, const support::WideString& path);
+int commandInterleave(Session& s, const std::vector<support::WideString>& paths);
 int commandValue(Session& s, const support::WideString& path);
-int commandGet(Session& s, const support::WideString& path, const support::WideString& file);
+int commandGet(Session& s, const support::WideString& path, const support::WideString& file,
+               bool overwriteAnswer);
 int commandOpen(Session& s, const support::WideString& path);
 int commandProps(Session& s, const support::WideString& path, unsigned holdMs);
 

@@ -18,17 +18,21 @@ namespace {
 constexpr int PLUGIN_NR = 7;
 
 void usage() {
-    print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS]");
-    print("               [--extension packed|aligned|wrong-size|none]");
+    print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
+    print("       [--overwrite yes|no] [--extension packed|aligned|wrong-size|none]");
     print("commands:");
     print("  info               root name and the exported functions");
-    print("  tree               every entry: path, folder or file, size, the Value column");
+    print("  tree               every entry: path, folder or file, size, the Value column;");
+    print("                     --nested walks into each folder while its parent's listing");
+    print("                     is still open, as a copy of a folder or a search does");
     print("  list PATH          one folder's entries");
+    print("  interleave PATH... the folders' listings open at once, one entry of each in turn");
     print("  value PATH         the Value column of an entry");
     print("  props PATH         the properties window's lines (the root: the about box);");
     print("                     --hold MS keeps the window up that long");
     print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog");
-    print("  get PATH FILE      copies an entry out as a text file");
+    print("  get PATH FILE      copies an entry out as a text file; when FILE exists the");
+    print("                     overwrite question is answered by --overwrite yes|no (no)");
     print("--extension: the record the Linux stand-in hands to ExtensionInitialize (packed, as");
     print("Double Commander does, unless said)");
 }
@@ -54,11 +58,17 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     std::vector<std::string> args;
     RequestAnswer answer;
     unsigned holdMs = 0;
+    bool nested = false;
+    bool overwrite = false;
     ExtensionOffer offer = ExtensionOffer::packed;
     for (size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
         if (a == "--cancel") {
             answer.confirm = false;
+        } else if (a == "--overwrite" && i + 1 < argv.size()) {
+            overwrite = argv[++i] == "yes";
+        } else if (a == "--nested") {
+            nested = true;
         } else if (a == "--hold" && i + 1 < argv.size()) {
             holdMs = static_cast<unsigned>(std::atoi(argv[++i].c_str()));
         } else if (a == "--answer" && i + 1 < argv.size()) {
@@ -92,9 +102,14 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     if (command == "info") {
         rc = commandInfo(session);
     } else if (command == "tree") {
-        rc = commandTree(session);
+        rc = commandTree(session, nested);
     } else if (command == "list") {
         rc = commandList(session, arg);
+    } else if (command == "interleave" && args.size() > 2) {
+        std::vector<support::WideString> paths;
+        for (size_t i = 2; i < args.size(); ++i)
+            paths.push_back(support::widen(args[i]));
+        rc = commandInterleave(session, paths);
     } else if (command == "value") {
         rc = commandValue(session, arg);
     } else if (command == "props") {
@@ -102,7 +117,7 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     } else if (command == "open") {
         rc = commandOpen(session, arg);
     } else if (command == "get" && args.size() > 3) {
-        rc = commandGet(session, arg, support::widen(args[3]));
+        rc = commandGet(session, arg, support::widen(args[3]), overwrite);
     } else {
         print("error: unknown command " + command);
         usage();

@@ -1,7 +1,9 @@
-// The trees handed out as listing handles. A tree is built only while the list is empty and
-// every successful listing appends the tree in use, so the list only ever holds one distinct
-// tree: we keep that tree and how often it was appended. Handles are generation numbers, never
-// reused, so a handle from before a refresh is refused without touching freed memory.
+// The listings handed out as handles. Every listing reads the one tree in use, which is built
+// only while no tree is held, and keeps its own cursor on it: a host that lists a sub-folder
+// before it has finished the parent (a copy of a folder, a search) gets each folder's own
+// entries. Handles are numbers, never reused while the module is loaded, so that a handle
+// from before a refresh or after its close is refused without touching freed memory. They stay
+// within 32 bits: a host may keep them in a 32-bit handle type.
 #pragma once
 
 #include "tree/DataStorage.h"
@@ -11,28 +13,33 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 namespace talvix::plugin {
 
 class ListingHandles {
   public:
-    bool empty() const { return appended_ == 0; }
-    // The tree in use (the last entry), or null.
-    tree::tdtDriveInfoList* inUse() const { return empty() ? nullptr : tree_.get(); }
-    // Appends the tree in use again, or a newly built one to the empty list; gives its handle.
-    HANDLE append(std::unique_ptr<tree::tdtDriveInfoList> built = nullptr);
-    // The tree behind a handle that is in the list, or null.
-    tree::tdtDriveInfoList* find(HANDLE handle) const;
+    bool empty() const { return tree_ == nullptr; }
+    // The tree in use, or null.
+    tree::tdtDriveInfoList* inUse() const { return tree_.get(); }
+    // Opens a listing with this cursor on the tree in use, or on a newly built tree (built at
+    // builtAt) while no tree is held; gives its handle.
+    HANDLE append(tree::Cursor cursor, std::unique_ptr<tree::tdtDriveInfoList> built = nullptr,
+                  std::chrono::system_clock::time_point builtAt = {});
     // When the tree in use was built.
     std::chrono::system_clock::time_point builtAt() const { return builtAt_; }
-    // Empties the list and releases its tree.
+    // The cursor of an open listing, or null.
+    tree::Cursor* find(HANDLE handle);
+    // Ends a listing; the tree stays in use.
+    void close(HANDLE handle);
+    // Ends every listing and releases the tree.
     void clear();
 
   private:
     std::unique_ptr<tree::tdtDriveInfoList> tree_;
-    uintptr_t generation_ = 0; // of tree_
     std::chrono::system_clock::time_point builtAt_;
-    size_t appended_ = 0;
+    std::unordered_map<uint32_t, tree::Cursor> open_;
+    uint32_t lastHandle_ = 0;
 };
 
 } // namespace talvix::plugin

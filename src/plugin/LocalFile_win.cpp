@@ -29,9 +29,9 @@ LocalWrite writeLocalFile(const std::string& path, const std::string& bytes, boo
                          (before & FILE_ATTRIBUTE_DIRECTORY) == 0 && (before & PROTECTING) != 0 &&
                          SetFileAttributesW(name.c_str(), before & ~PROTECTING);
     // CREATE_NEW asks and creates in one step: an existing file is never opened for writing.
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr,
-                              overwrite ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, overwrite ? CREATE_ALWAYS : CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (cleared) SetFileAttributesW(name.c_str(), before);

@@ -40,31 +40,35 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     ListingHandles& handles = state().listingHandles;
     std::unique_ptr<tree::tdtDriveInfoList> built;
     tree::tdtDriveInfoList* t = handles.inUse();
+    std::chrono::system_clock::time_point builtAt = handles.builtAt();
     if (t == nullptr) {
+        builtAt = std::chrono::system_clock::now();
         built = buildTree();
         t = built.get();
     }
+    tree::Cursor cursor;
     tree::TPathLevel level;
     bool isCommand = false;
-    if (!t->gotoPath(treePath(path)) ||
-        !t->findFirst(level, isCommand)) {
+    if (!t->gotoPath(cursor, treePath(path)) || !t->findFirst(cursor, level, isCommand)) {
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
-    const HANDLE handle = handles.append(std::move(built));
-    fillFindData(*record, t->getCurrentPositionString(), t->getCurrentPositionValue(), level,
-                 isCommand, entryTime(handles.builtAt()));
-    return handle;
+    fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
+                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
+                 entryTime(builtAt));
+    return handles.append(std::move(cursor), std::move(built), builtAt);
 }
 
 BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
     std::memset(record, 0, sizeof *record);
-    tree::tdtDriveInfoList* t = state().listingHandles.find(handle);
-    if (t == nullptr) return FALSE;
+    ListingHandles& handles = state().listingHandles;
+    tree::Cursor* cursor = handles.find(handle);
+    if (cursor == nullptr) return FALSE;
     tree::TPathLevel level;
     bool isCommand = false;
-    if (!t->findNext(level, isCommand)) return FALSE;
-    fillFindData(*record, t->getCurrentPositionString(), t->getCurrentPositionValue(), level,
-                 isCommand, entryTime(state().listingHandles.builtAt()));
+    if (!handles.inUse()->findNext(*cursor, level, isCommand)) return FALSE;
+    fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(*cursor),
+                 tree::tdtDriveInfoList::getCurrentPositionValue(*cursor), level, isCommand,
+                 entryTime(handles.builtAt()));
     return TRUE;
 }
 
@@ -107,7 +111,8 @@ TALVIX_EXPORT BOOL WINAPI FsFindNextW(HANDLE handle, WIN32_FIND_DATAW* findData)
     return barrier(FALSE, [&] { return findNext(handle, findData); });
 }
 
-TALVIX_EXPORT int WINAPI FsFindClose(HANDLE) {
+TALVIX_EXPORT int WINAPI FsFindClose(HANDLE handle) {
+    barrier([&] { state().listingHandles.close(handle); });
     return 0;
 }
 

@@ -101,6 +101,26 @@ struct tdtDriveInfo {
     NameIndex sectionIndex;
 };
 
+// Where one listing stands: the entered folder and the entry on it. The tree has one of its
+// own; whoever lists several folders at once (the plugin's listing handles) keeps one per
+// listing, so that listings never move each other. The references point into the tree.
+struct Cursor {
+    struct CurrentPath {
+        std::string path;
+        tdtDriveInfo* Driveinfo = nullptr;
+        TdtSectionTable* sectiontable = nullptr;
+    };
+    struct CurrentPosition {
+        std::string position;
+        tdtDriveInfo* Driveinfo = nullptr;
+        TdtSectionTable* sectiontable = nullptr;
+        TdtSectionValues* sectionvalues = nullptr;
+        size_t index = 0; // where the cursor's entry stands in its list
+    };
+    CurrentPath current_path;
+    CurrentPosition current_position;
+};
+
 // Runs of the core program during one construction, keyed by the comma text of the command.
 using RunCache = std::unordered_map<std::string, std::string>;
 
@@ -128,12 +148,24 @@ class tdtDriveInfoList {
     void postprocess();
     void addCommands();
 
-    // Navigation: the cursor.
-    bool gotoPath(std::string_view path);
-    bool findFirst(TPathLevel& pathLevel, bool& __isCommand);
-    bool findNext(TPathLevel& pathLevel, bool& __isCommand);
-    const std::string& getCurrentPositionString() const { return current_position.position; }
-    std::string getCurrentPositionValue() const;
+    // Navigation with the tree's own cursor.
+    bool gotoPath(std::string_view path) { return gotoPath(cursor, path); }
+    bool findFirst(TPathLevel& pathLevel, bool& __isCommand) {
+        return findFirst(cursor, pathLevel, __isCommand);
+    }
+    bool findNext(TPathLevel& pathLevel, bool& __isCommand) {
+        return findNext(cursor, pathLevel, __isCommand);
+    }
+    const std::string& getCurrentPositionString() const { return getCurrentPositionString(cursor); }
+    std::string getCurrentPositionValue() const { return getCurrentPositionValue(cursor); }
+    // The same with a cursor of the caller's, on this tree.
+    bool gotoPath(Cursor& c, std::string_view path) const;
+    bool findFirst(Cursor& c, TPathLevel& pathLevel, bool& __isCommand) const;
+    bool findNext(Cursor& c, TPathLevel& pathLevel, bool& __isCommand) const;
+    static const std::string& getCurrentPositionString(const Cursor& c) {
+        return c.current_position.position;
+    }
+    static std::string getCurrentPositionValue(const Cursor& c);
 
     // Item resolution, independent of the cursor.
     bool getPath(std::string_view path, StringList& sl, bool& canUpdate, bool& tryExec,
@@ -149,30 +181,17 @@ class tdtDriveInfoList {
     static std::vector<std::string> splitString(std::string_view separator, std::string_view text);
 
   private:
-    struct CurrentPath {
-        std::string path;
-        tdtDriveInfo* Driveinfo = nullptr;
-        TdtSectionTable* sectiontable = nullptr;
-    };
-    struct CurrentPosition {
-        std::string position;
-        tdtDriveInfo* Driveinfo = nullptr;
-        TdtSectionTable* sectiontable = nullptr;
-        TdtSectionValues* sectionvalues = nullptr;
-        size_t index = 0; // where the cursor's entry stands in its list
-    };
-
     bool findDrive(std::string_view name, tdtDriveInfo*& drive, bool withCommands) const;
     static bool findSection(std::string_view name, const tdtDriveInfo& drive,
                             TdtSectionTable*& section, bool withCommands);
     static bool findValue(std::string_view name, const TdtSectionTable& section,
                           TdtSectionValues*& item, bool withCommands);
-    int level() const;
+    static int level(const Cursor& c);
     // The level of the entered folder, with pathLevel and __isCommand set as every step starts.
-    int beginStep(TPathLevel& pathLevel, bool& __isCommand) const;
+    static int beginStep(const Cursor& c, TPathLevel& pathLevel, bool& __isCommand);
     // Puts the cursor on entry (at index in its list); false for none.
     template <class Entry>
-    bool standOn(Entry* entry, Entry*& slot, size_t index, bool& __isCommand);
+    static bool standOn(Cursor& c, Entry* entry, Entry*& slot, size_t index, bool& __isCommand);
     void buildIndexes();
 
     bool addDriveLines(const tdtDriveInfo& drive, StringList& sl, bool append) const;
@@ -180,8 +199,7 @@ class tdtDriveInfoList {
     void addDriveText(const tdtDriveInfo& drive, StringList& sl) const;
 
     std::string core_path;
-    CurrentPath current_path;
-    CurrentPosition current_position;
+    Cursor cursor;
     NameIndex driveIndex;
 };
 

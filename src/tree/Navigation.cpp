@@ -68,98 +68,98 @@ bool tdtDriveInfoList::findValue(std::string_view name, const TdtSectionTable& s
     return item != nullptr;
 }
 
-int tdtDriveInfoList::level() const {
-    return static_cast<int>(splitPath(current_path.path).size());
+int tdtDriveInfoList::level(const Cursor& c) {
+    return static_cast<int>(splitPath(c.current_path.path).size());
 }
 
-bool tdtDriveInfoList::gotoPath(std::string_view path) {
+bool tdtDriveInfoList::gotoPath(Cursor& c, std::string_view path) const {
     const std::vector<std::string> names = splitPath(path);
-    current_position = CurrentPosition{};
+    c.current_position = Cursor::CurrentPosition{};
     if (names.empty()) {
-        current_path = CurrentPath{};
+        c.current_path = Cursor::CurrentPath{};
         return true;
     }
     tdtDriveInfo* drive = nullptr;
     if (!findDrive(names[0], drive, false)) return false;
-    current_path = CurrentPath{names[0], drive, nullptr};
+    c.current_path = Cursor::CurrentPath{names[0], drive, nullptr};
     if (names.size() < 2) return true;
     TdtSectionTable* section = nullptr;
     if (!findSection(names[1], *drive, section, false)) {
-        current_path = CurrentPath{};
+        c.current_path = Cursor::CurrentPath{};
         return false;
     }
-    current_path.sectiontable = section;
-    current_path.path = names[0] + "\\" + names[1];
+    c.current_path.sectiontable = section;
+    c.current_path.path = names[0] + "\\" + names[1];
     return true;
 }
 
-int tdtDriveInfoList::beginStep(TPathLevel& pathLevel, bool& __isCommand) const {
-    const int lvl = level();
+int tdtDriveInfoList::beginStep(const Cursor& c, TPathLevel& pathLevel, bool& __isCommand) {
+    const int lvl = level(c);
     pathLevel = static_cast<TPathLevel>(lvl < 2 ? lvl : 2);
     __isCommand = false;
     return lvl;
 }
 
 template <class Entry>
-bool tdtDriveInfoList::standOn(Entry* entry, Entry*& slot, size_t index, bool& __isCommand) {
+bool tdtDriveInfoList::standOn(Cursor& c, Entry* entry, Entry*& slot, size_t index,
+                               bool& __isCommand) {
     if (entry == nullptr) return false;
     slot = entry;
-    current_position.position = entry->getName();
-    current_position.index = index;
+    c.current_position.position = entry->getName();
+    c.current_position.index = index;
     __isCommand = entry->isCommand;
     return true;
 }
 
-bool tdtDriveInfoList::findFirst(TPathLevel& pathLevel, bool& __isCommand) {
-    switch (beginStep(pathLevel, __isCommand)) {
+bool tdtDriveInfoList::findFirst(Cursor& c, TPathLevel& pathLevel, bool& __isCommand) const {
+    Cursor::CurrentPosition& at = c.current_position;
+    switch (beginStep(c, pathLevel, __isCommand)) {
     case 0:
-        return !items.empty() &&
-               standOn(items.front().get(), current_position.Driveinfo, 0, __isCommand);
+        return !items.empty() && standOn(c, items.front().get(), at.Driveinfo, 0, __isCommand);
     case 1: {
-        const tdtDriveInfo* drive = current_path.Driveinfo;
+        const tdtDriveInfo* drive = c.current_path.Driveinfo;
         return !drive->isCommand && !drive->sectionList.empty() &&
-               standOn(drive->sectionList.front().get(), current_position.sectiontable, 0,
-                       __isCommand);
+               standOn(c, drive->sectionList.front().get(), at.sectiontable, 0, __isCommand);
     }
     case 2: {
-        const TdtSectionTable* section = current_path.sectiontable;
+        const TdtSectionTable* section = c.current_path.sectiontable;
         return !section->isCommand && !section->values.empty() &&
-               standOn(section->values.front().get(), current_position.sectionvalues, 0,
-                       __isCommand);
+               standOn(c, section->values.front().get(), at.sectionvalues, 0, __isCommand);
     }
     default:
         return false;
     }
 }
 
-bool tdtDriveInfoList::findNext(TPathLevel& pathLevel, bool& __isCommand) {
-    const int lvl = beginStep(pathLevel, __isCommand);
-    size_t index = current_position.index;
+bool tdtDriveInfoList::findNext(Cursor& c, TPathLevel& pathLevel, bool& __isCommand) const {
+    const int lvl = beginStep(c, pathLevel, __isCommand);
+    Cursor::CurrentPosition& at = c.current_position;
+    size_t index = at.index;
     switch (lvl) {
     case 0: {
-        tdtDriveInfo* next = after(items, current_position.Driveinfo, index);
-        return standOn(next, current_position.Driveinfo, index, __isCommand);
+        tdtDriveInfo* next = after(items, at.Driveinfo, index);
+        return standOn(c, next, at.Driveinfo, index, __isCommand);
     }
     case 1: {
-        const tdtDriveInfo* drive = current_path.Driveinfo;
+        const tdtDriveInfo* drive = c.current_path.Driveinfo;
         if (drive->isCommand) return false;
-        TdtSectionTable* next = after(drive->sectionList, current_position.sectiontable, index);
-        return standOn(next, current_position.sectiontable, index, __isCommand);
+        TdtSectionTable* next = after(drive->sectionList, at.sectiontable, index);
+        return standOn(c, next, at.sectiontable, index, __isCommand);
     }
     case 2: {
-        const TdtSectionTable* section = current_path.sectiontable;
+        const TdtSectionTable* section = c.current_path.sectiontable;
         if (section->isCommand) return false;
-        TdtSectionValues* next = after(section->values, current_position.sectionvalues, index);
-        return standOn(next, current_position.sectionvalues, index, __isCommand);
+        TdtSectionValues* next = after(section->values, at.sectionvalues, index);
+        return standOn(c, next, at.sectionvalues, index, __isCommand);
     }
     default:
         return false;
     }
 }
 
-std::string tdtDriveInfoList::getCurrentPositionValue() const {
-    if (level() != 2 || current_position.sectionvalues == nullptr) return {};
-    return current_position.sectionvalues->display;
+std::string tdtDriveInfoList::getCurrentPositionValue(const Cursor& c) {
+    if (level(c) != 2 || c.current_position.sectionvalues == nullptr) return {};
+    return c.current_position.sectionvalues->display;
 }
 
 } // namespace talvix::tree

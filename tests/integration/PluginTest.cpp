@@ -1,5 +1,7 @@
 // The real module in a temporary plugin folder with the fake core and fixture configurations,
 // called as the file manager calls it.
+#include "CopyOut.h"
+#include "Listing.h"
 #include "PluginFolder.h"
 #include "Session.h"
 
@@ -31,6 +33,17 @@ std::string document() {
              {"n": "C", "shown": 3.5}, {"n": "D", "shown": "$1F"}, {"n": "E", "k": 1},
              {"n": ")" +
            longName + R"(", "shown": "0x10"}]})";
+}
+
+// What copying out \\Local\\Plain\\Café writes.
+const std::string ITEM_FILE = "Item: Caf\xE9\r\nAttributes:\r\nk = v\xE9\r\n\r\n";
+
+std::string fileBytes(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    if (!in) return "(no file)";
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 struct Listed {
@@ -88,6 +101,20 @@ class PluginTest : public ::testing::Test {
 };
 
 } // namespace
+
+namespace talvix::host {
+void PrintTo(const Entry& e, std::ostream* os) {
+    *os << support::narrow(e.name) << (e.folder ? " folder" : " file") << " size " << e.size;
+}
+void PrintTo(const Listing& l, std::ostream* os) {
+    *os << support::narrow(l.path) << " (error " << l.error << "):";
+    for (const Entry& e : l.entries) {
+        *os << " [";
+        PrintTo(e, os);
+        *os << "]";
+    }
+}
+} // namespace talvix::host
 
 TEST_F(PluginTest, ListsTheRootDrivesAndSections) {
     WIN32_FIND_DATAW fd;
@@ -164,6 +191,68 @@ TEST_F(PluginTest, FailedListingsAndHandles) {
     EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "still refused after the new tree";
 }
 
+// Hosts list a sub-folder before they finish the parent (a copy of a folder, a search) and
+// keep several listings open; each listing keeps its own place.
+TEST_F(PluginTest, NestedListingsKeepTheirOwnPlace) {
+    const host::Listing drive = host::listFolder(*p, L"\\Local");
+    const host::Listing section = host::listFolder(*p, L"\\Local\\Vol");
+    ASSERT_EQ(drive.entries.size(), 3u);
+    ASSERT_EQ(section.entries.size(), 7u);
+
+    WIN32_FIND_DATAW fd;
+    std::wstring path = L"\\Local";
+    const HANDLE outer = p->FsFindFirstW(path.data(), &fd);
+    ASSERT_NE(outer, INVALID_HANDLE_VALUE);
+    std::vector<std::wstring> names = {fd.cFileName};
+    EXPECT_EQ(host::listFolder(*p, L"\\Local\\Vol"), section) << "the inner listing";
+    while (p->FsFindNextW(outer, &fd))
+        names.push_back(fd.cFileName);
+    p->FsFindClose(outer);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Vol", L"Plain", L"~UPDATE~"}));
+
+    // The stand-in's recursive walk with every parent still open finds what a walk of
+    // finished listings finds.
+    const std::vector<host::Listing> walked = host::walkFolders(*p, L"\\", true);
+    EXPECT_EQ(walked, host::walkFolders(*p, L"\\", false));
+    ASSERT_EQ(walked.size(), 4u);
+    EXPECT_EQ(walked[1], drive);
+    EXPECT_EQ(walked[2], section);
+    EXPECT_EQ(folder.coreStarts(), 1);
+}
+
+TEST_F(PluginTest, InterleavedListingsAndAFailedOneBetween) {
+    const host::Listing vol = host::listFolder(*p, L"\\Local\\Vol");
+    const host::Listing plain = host::listFolder(*p, L"\\Local\\Plain");
+    std::vector<size_t> steps;
+    const std::vector<host::Listing> listed = host::listInterleaved(
+        *p, {L"\\Local\\Vol", L"\\Local\\Nope", L"\\Local\\Plain", L"\\Nowhere"}, &steps);
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0], vol);
+    EXPECT_EQ(listed[2], plain);
+    for (const size_t failed : {1u, 3u}) {
+        EXPECT_TRUE(listed[failed].entries.empty());
+        EXPECT_EQ(listed[failed].error, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    }
+    EXPECT_EQ(steps.size(), vol.entries.size() + plain.entries.size());
+    EXPECT_EQ(steps[0], 0u);
+    EXPECT_EQ(steps[1], 2u) << "the second listing started before the first went on";
+
+    // A failed first listing while one is open, and after one entry of it.
+    WIN32_FIND_DATAW fd;
+    std::wstring path = L"\\Local\\Vol";
+    const HANDLE h = p->FsFindFirstW(path.data(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<host::Entry> entries = {{fd.cFileName, false, fd.nFileSizeLow}};
+    for (std::wstring missing : {L"\\Local\\Nope", L"\\Nowhere"})
+        EXPECT_EQ(p->FsFindFirstW(missing.data(), &fd), INVALID_HANDLE_VALUE);
+    while (p->FsFindNextW(h, &fd))
+        entries.push_back(
+            {fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, fd.nFileSizeLow});
+    EXPECT_EQ(entries, vol.entries);
+    p->FsFindClose(h);
+    EXPECT_FALSE(p->FsFindNextW(h, &fd)) << "a closed listing";
+}
+
 TEST_F(PluginTest, AMissingConfigurationShowsTheDriveAndItsCommand) {
     std::filesystem::remove(folder.dir() + L"talvix.json");
     const auto root = list(L"\\");
@@ -234,14 +323,9 @@ TEST_F(PluginTest, ActionsBehindTheParameterDialog) {
 TEST_F(PluginTest, CopyingAnItemOut) {
     list(L"\\Local\\Plain");
     const std::wstring target = folder.dir() + L"copy.txt";
-    folder.writeFile(L"copy.txt", "an older and much longer file that must be replaced entirely");
     std::wstring remote = L"\\Local\\Plain\\Caf\u00e9", local = target;
     EXPECT_EQ(p->FsGetFileW(remote.data(), local.data(), 0, nullptr), 0);
-    std::ifstream in(std::filesystem::path(target), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str(), "Item: Caf\xE9\r\nAttributes:\r\nk = v\xE9\r\n\r\n")
-        << "content lines with CR LF, in the ANSI code page";
+    EXPECT_EQ(fileBytes(target), ITEM_FILE) << "content lines with CR LF, in the ANSI code page";
 
     std::wstring command = L"\\Local\\Plain\\~UPDATE~", nowhere = L"\\Local\\Nope";
     EXPECT_EQ(p->FsGetFileW(command.data(), local.data(), 0, nullptr), 2);
@@ -254,6 +338,66 @@ TEST_F(PluginTest, CopyingAnItemOut) {
     EXPECT_EQ(p->FsPutFileW(any, any, 0), 6);
     EXPECT_FALSE(p->FsDeleteFileW(any));
     EXPECT_EQ(GetLastError(), 77u);
+}
+
+// An existing file is replaced only with the overwrite flag, which the host sets after it
+// asked the user.
+TEST_F(PluginTest, CopyingOutOverAnExistingFile) {
+    list(L"\\Local\\Plain");
+    const std::string older = "an older and much longer file that must stay or go entirely";
+    const std::wstring target = folder.dir() + L"copy.txt";
+    constexpr DWORD PROTECTING =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    struct Case {
+        const char* what;
+        bool exists;
+        DWORD attributes;
+    };
+    const Case cases[] = {
+        {"missing", false, 0},
+        {"normal", true, FILE_ATTRIBUTE_NORMAL},
+        {"read-only", true, FILE_ATTRIBUTE_READONLY},
+        {"hidden", true, FILE_ATTRIBUTE_HIDDEN},
+        {"system", true, FILE_ATTRIBUTE_SYSTEM},
+        {"all three", true,
+         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+    };
+    const auto prepare = [&](const Case& c) {
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::filesystem::remove(target);
+        if (!c.exists) return;
+        folder.writeFile(L"copy.txt", older);
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), c.attributes));
+    };
+    std::wstring remote = L"\\Local\\Plain\\Caf\u00e9";
+    for (const Case& c : cases) {
+        for (const int flags : {0, 1}) {
+            prepare(c);
+            std::wstring local = target;
+            const int expected = c.exists && flags == 0 ? 1 : 0;
+            EXPECT_EQ(p->FsGetFileW(remote.data(), local.data(), flags, nullptr), expected)
+                << c.what << ", flags " << flags;
+            EXPECT_EQ(fileBytes(target), expected == 1 ? older : ITEM_FILE)
+                << c.what << ", flags " << flags;
+            const DWORD after = GetFileAttributesW(target.c_str()) & PROTECTING;
+            EXPECT_EQ(after, expected == 1 ? c.attributes & PROTECTING : 0u)
+                << c.what << ", flags " << flags << ": attributes";
+        }
+    }
+
+    // The stand-in asks as a host does: no keeps the file, yes calls again with the flag.
+    prepare(cases[2]);
+    host::CopyOut no = host::copyOut(*p, remote, target, false);
+    EXPECT_TRUE(no.asked);
+    EXPECT_EQ(no.results, std::vector<int>{1});
+    EXPECT_EQ(fileBytes(target), older);
+    host::CopyOut yes = host::copyOut(*p, remote, target, true);
+    EXPECT_EQ(yes.results, (std::vector<int>{1, 0}));
+    EXPECT_EQ(fileBytes(target), ITEM_FILE);
+    host::CopyOut fresh = host::copyOut(*p, remote, folder.dir() + L"fresh.txt", false);
+    EXPECT_FALSE(fresh.asked) << "nothing to ask for a new file";
+    EXPECT_EQ(fresh.results, std::vector<int>{0});
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(PluginTest, TheValueColumn) {

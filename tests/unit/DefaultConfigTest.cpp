@@ -1,5 +1,7 @@
-// The configuration we ship, on recorded documents of our core program: one captured from
-// kyr.exe --print under Wine, one written for a machine with two disks and health data.
+// The configurations we ship, on recorded documents of our core programs. Windows: one captured
+// from kyr.exe --print under Wine, one written for a machine with two disks and health data.
+// Linux: one captured from kyr --print on a virtual machine, one written for a desktop with an
+// NVMe and a SATA disk and their temperature sensors.
 #include "TreeFixture.h"
 
 #include <fstream>
@@ -13,6 +15,9 @@ using talvix::test::TreeTest;
 namespace {
 
 using Names = std::vector<std::string>;
+
+// The tree's stand-in for "/" in a name ("∕", U+2215), so that a mount point stays one name.
+const std::string SLASH = "\xe2\x88\x95";
 
 std::string readSource(const std::string& relative) {
     std::ifstream in(std::string(TALVIX_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -57,4 +62,48 @@ TEST_F(TreeTest, DefaultConfigurationUnderWine) {
     ASSERT_GE(volumes.size(), 2u);
     EXPECT_EQ(volumes.front(), "C");
     EXPECT_NE(value(*t, "\\Local\\Volumes\\C"), "");
+}
+
+TEST_F(TreeTest, LinuxDefaultConfigurationOnADesktopWithTwoDisks) {
+    auto t = build(readSource("dist/talvix-linux.json"),
+                   readSource("tests/fixtures/kyr-linux-two-disks.json"));
+    EXPECT_EQ(runnerDouble().calls.size(), 1u) << "every list shares one run";
+    EXPECT_EQ(runnerDouble().calls[0].timelimit, 5000);
+    EXPECT_EQ(listing(*t, "\\Local"),
+              (Names{"Computer", "Volumes", "Disks", "Health", "~UPDATE~"}));
+    EXPECT_EQ(listing(*t, "\\Local\\Volumes"),
+              (Names{SLASH + " fedora", SLASH + "boot" + SLASH + "efi EFI SYSTEM",
+                     SLASH + "media" + SLASH + "ann" + SLASH + "My Disk",
+                     SLASH + "mnt" + SLASH + "share", "~UPDATE~"}));
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\" + SLASH + " fedora"), "120") << "available GiB";
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\" + SLASH + "boot" + SLASH + "efi EFI SYSTEM"), "0.56");
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\" + SLASH + "mnt" + SLASH + "share"), "")
+        << "a share that gave no figures shows no value";
+    EXPECT_EQ(listing(*t, "\\Local\\Disks"),
+              (Names{"nvme0n1 Samsung SSD 970 EVO Plus 1TB", "sda Samsung SSD 860", "~UPDATE~"}));
+    EXPECT_EQ(value(*t, "\\Local\\Disks\\sda Samsung SSD 860"), "500.11") << "GB";
+    EXPECT_EQ(listing(*t, "\\Local\\Health"),
+              (Names{"nvme0n1 Composite", "nvme0n1 Sensor 1", "nvme0n1 Controller state",
+                     "sda Temperature", "~UPDATE~"}));
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.85") << "degrees Celsius";
+    EXPECT_EQ(value(*t, "\\Local\\Health\\sda Temperature"), "31");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Controller state"), "live");
+    EXPECT_EQ(value(*t, "\\Local\\Computer\\This computer"),
+              "Fedora Linux 39 (Workstation Edition)");
+
+    const Resolved action = resolve(*t, "\\Local\\Computer\\This computer");
+    EXPECT_TRUE(action.canUpdate) << "the item with an action";
+    EXPECT_EQ(action.execParams, (StringList{"volumes", "disks and health"}));
+}
+
+TEST_F(TreeTest, LinuxDefaultConfigurationOnAVirtualMachine) {
+    auto t =
+        build(readSource("dist/talvix-linux.json"), readSource("tests/fixtures/kyr-linux-vm.json"));
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"Computer", "Volumes", "Disks", "~UPDATE~"}))
+        << "no hardware monitor, no health section";
+    EXPECT_EQ(listing(*t, "\\Local\\Volumes"), (Names{SLASH, "~UPDATE~"}));
+    EXPECT_NE(value(*t, "\\Local\\Volumes\\" + SLASH), "");
+    EXPECT_EQ(listing(*t, "\\Local\\Disks"), (Names{"vda", "~UPDATE~"})) << "virtio has no model";
+    EXPECT_EQ(value(*t, "\\Local\\Disks\\vda"), "274.88");
+    EXPECT_EQ(value(*t, "\\Local\\Computer\\This computer"), "Debian GNU/Linux 12 (bookworm)");
 }

@@ -126,3 +126,22 @@ TEST(Splitting, Names) {
     EXPECT_EQ(L::splitPath("\\a\\ b c \\\\d"), (Names{"a", "b c", "d"}));
     EXPECT_EQ(L::splitString(", ", "x, y,z"), (Names{"x", "y,z"}));
 }
+
+TEST_F(TreeTest, CursorsOfTheirOwnListIndependently) {
+    auto t = build(CONFIG, DOC);
+    Cursor drive, section;
+    TPathLevel level;
+    bool command;
+    ASSERT_TRUE(t->gotoPath(drive, "\\Local"));
+    ASSERT_TRUE(t->findFirst(drive, level, command));
+    ASSERT_TRUE(t->gotoPath(section, "\\Local\\Volumes"));
+    ASSERT_TRUE(t->findFirst(section, level, command));
+    ASSERT_TRUE(t->findNext(section, level, command));
+    EXPECT_FALSE(t->gotoPath(section, "\\Nowhere"));
+    ASSERT_TRUE(t->gotoPath("\\Local\\~update~")) << "the tree's own cursor";
+    ASSERT_TRUE(t->findFirst(level, command));
+    ASSERT_TRUE(t->findNext(drive, level, command));
+    EXPECT_EQ(tdtDriveInfoList::getCurrentPositionString(drive), "~update~");
+    EXPECT_EQ(level, TPathLevel::plDrive);
+    EXPECT_EQ(t->getCurrentPositionString(), "odd");
+}

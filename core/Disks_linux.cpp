@@ -1,0 +1,165 @@
+// Whole disks, as /sys/block shows them to an ordinary user.
+#include "Queries_linux.h"
+#include "SysFile_linux.h"
+
+#include "support/FileRead.h"
+#include "support/Trim.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+
+namespace kyr {
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool hasEntries(const std::string& folder) {
+    std::error_code error;
+    return !std::filesystem::is_empty(folder, error) && !error;
+}
+
+// Loop and zram devices count only with something behind them; a ram disk never has.
+bool isDisk(const std::string& block, const std::string& name) {
+    if (startsWith(name, "ram")) return false;
+    if (startsWith(name, "loop")) return readAttribute(block + "/loop/backing_file").has_value();
+    if (startsWith(name, "zram")) {
+        const auto backing = readAttribute(block + "/backing_dev");
+        return backing && *backing != "none";
+    }
+    if (readNumber(block + "/hidden").value_or(0) != 0) return false;
+    return !hasEntries(block + "/slaves");
+}
+
+} // namespace
+
+// Digit runs compare as numbers, everything else as text.
+bool diskNameLess(const std::string& a, const std::string& b) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && isDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && isDigit(b[ej]))
+                ++ej;
+            std::string_view ra(a.data() + i, ei - i), rb(b.data() + j, ej - j);
+            while (ra.size() > 1 && ra[0] == '0')
+                ra.remove_prefix(1);
+            while (rb.size() > 1 && rb[0] == '0')
+                rb.remove_prefix(1);
+            if (ra.size() != rb.size()) return ra.size() < rb.size();
+            if (ra != rb) return ra < rb;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+namespace {
+
+// The bus, from the folders below /sys/devices that the disk hangs in; the first row that any
+// folder matches.
+constexpr struct {
+    std::string_view folder;
+    const char* bus;
+} BUSES[] = {
+    {"nvme", "NVMe"},     {"usb", "USB"},         {"mmc_host", "MMC"}, {"ata", "ATA"},
+    {"virtio", "virtio"}, {"end_device-", "SAS"}, {"rport-", "Fibre"}, {"session", "iSCSI"},
+    {"host", "SCSI"},     {"virtual", "Virtual"},
+};
+
+const char* busOf(const std::string& root, const std::string& devicePath) {
+    const auto devices = resolvedPath(root + "/sys/devices");
+    if (!devices || devicePath.compare(0, devices->size() + 1, *devices + "/") != 0) return nullptr;
+    std::vector<std::string> folders;
+    for (const auto& part : std::filesystem::path(devicePath.substr(devices->size() + 1)))
+        folders.push_back(part.string());
+    for (const auto& row : BUSES)
+        for (const auto& folder : folders)
+            if (startsWith(folder, row.folder)) return row.bus;
+    return nullptr;
+}
+
+// Where each text lies, in the order tried: NVMe controllers, SCSI (and ATA, USB) devices,
+// virtio and MMC each keep theirs in other files.
+constexpr const char* MODEL_FILES[] = {"device/model", "device/name"};
+constexpr const char* VENDOR_FILES[] = {"device/vendor"};
+constexpr const char* SERIAL_FILES[] = {"serial", "device/serial"};
+constexpr const char* FIRMWARE_FILES[] = {"device/firmware_rev", "device/rev", "device/fwrev"};
+
+template <size_t N>
+std::optional<std::string> firstAttribute(const std::string& block, const char* const (&files)[N]) {
+    for (const char* file : files)
+        if (auto text = readAttribute(block + "/" + file)) return text;
+    return std::nullopt;
+}
+
+// A SCSI device's unit serial number page: a four-byte header, then the number.
+std::optional<std::string> vpdSerial(const std::string& block) {
+    const auto page = talvix::support::readFileShared(block + "/device/vpd_pg80");
+    if (!page || page->size() < 4 || static_cast<unsigned char>((*page)[1]) != 0x80)
+        return std::nullopt;
+    const size_t length =
+        static_cast<unsigned char>((*page)[2]) * 256u + static_cast<unsigned char>((*page)[3]);
+    std::string serial(talvix::support::trimBlanks(std::string_view(*page).substr(4, length)));
+    if (serial.empty()) return std::nullopt;
+    return serial;
+}
+
+void putText(Json& j, const char* key, const std::optional<std::string>& value) {
+    if (value) j[key] = *value;
+}
+
+} // namespace
+
+std::vector<std::string> diskNames(const std::string& root) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/sys/block", error)) {
+        const std::string name = entry.path().filename().string();
+        if (isDisk(entry.path().string(), name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), diskNameLess);
+    return names;
+}
+
+Json diskInfo(const std::string& root, const std::string& name) {
+    const std::string block = root + "/sys/block/" + name;
+    Json j = Json::object();
+    j["name"] = name;
+    j["device"] = "/dev/" + name;
+    putText(j, "model", firstAttribute(block, MODEL_FILES));
+    // A vendor given as a number (virtio's 0x1af4) names no one.
+    auto vendor = firstAttribute(block, VENDOR_FILES);
+    if (vendor && startsWith(*vendor, "0x")) vendor.reset();
+    putText(j, "vendor", vendor);
+    auto serial = firstAttribute(block, SERIAL_FILES);
+    if (!serial) serial = vpdSerial(block);
+    putText(j, "serial", serial);
+    putText(j, "firmware", firstAttribute(block, FIRMWARE_FILES));
+    putText(j, "backingFile", readAttribute(block + "/loop/backing_file"));
+    if (const auto path = resolvedPath(block))
+        if (const char* bus = busOf(root, *path)) j["bus"] = bus;
+    // The kernel counts a disk's size in 512-byte sectors, whatever its own sector size; 0 is
+    // a drive without a medium.
+    if (const auto sectors = readNumber(block + "/size"); sectors && *sectors > 0)
+        j["size"] = *sectors * 512;
+    if (const auto rotational = readNumber(block + "/queue/rotational"))
+        j["rotational"] = *rotational != 0;
+    if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
+    Json health = diskHealth(root, name);
+    if (!health.empty()) j["health"] = std::move(health);
+    return j;
+}
+
+} // namespace kyr

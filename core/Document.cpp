@@ -1,0 +1,42 @@
+#include "Document.h"
+
+#include "Version.h"
+
+namespace kyr {
+
+Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_point deadline) {
+    const size_t volumeCount = queries.volumes.size();
+    std::vector<std::function<Json()>> tasks = std::move(queries.volumes);
+    for (auto& disk : queries.disks)
+        tasks.push_back(std::move(disk));
+    tasks.push_back(std::move(queries.computer));
+    const auto results = runWithDeadline(std::move(tasks), deadline);
+
+    Json doc = Json::object();
+    doc["program"] = "kyr";
+    doc["version"] = TALVIX_VERSION_TEXT;
+    doc["computer"] = results.back().value_or(Json::object());
+    Json volumes = Json::array(), disks = Json::array(), health = Json::array();
+    for (size_t i = 0; i < volumeCount; ++i)
+        if (results[i] && !results[i]->is_null()) volumes.push_back(*results[i]);
+    for (size_t i = volumeCount; i + 1 < results.size(); ++i) {
+        if (!results[i] || results[i]->is_null()) continue;
+        Json disk = *results[i];
+        if (disk.contains("health")) {
+            for (auto& a : disk["health"])
+                health.push_back(a);
+            disk.erase("health");
+        }
+        disks.push_back(std::move(disk));
+    }
+    doc["volumes"] = std::move(volumes);
+    doc["disks"] = std::move(disks);
+    doc["health"] = std::move(health);
+    return doc;
+}
+
+std::string documentText(const Json& document, int indent) {
+    return document.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace kyr

@@ -1,0 +1,19 @@
+// The document that the core reports: what the queries answered by the deadline, in the shape
+// that configurations address ("program", "version", "computer", "volumes", "disks", "health").
+#pragma once
+
+#include "Report.h"
+
+#include <chrono>
+#include <string>
+
+namespace kyr {
+
+// Runs the queries side by side and leaves out what had not answered at the deadline.
+Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_point deadline);
+
+// The document as text, every string valid UTF-8 (system texts such as mount points are bytes,
+// not always UTF-8); indent -1 for one line.
+std::string documentText(const Json& document, int indent = -1);
+
+} // namespace kyr

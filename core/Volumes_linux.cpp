@@ -1,0 +1,167 @@
+// Mounted file systems, as /proc/self/mountinfo lists them, with their space from statvfs.
+#include "Queries_linux.h"
+#include "SysFile_linux.h"
+
+#include "support/FileRead.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace kyr {
+
+namespace {
+
+// File systems that hold no data of the user's: the kernel's windows on itself, memory, and
+// triggers that mount something else when touched.
+constexpr std::string_view PSEUDO_FILE_SYSTEMS[] = {
+    "autofs",          "binfmt_misc", "bpf",         "cgroup",    "cgroup2",
+    "configfs",        "debugfs",     "devpts",      "devtmpfs",  "efivarfs",
+    "fuse.gvfsd-fuse", "fuse.lxcfs",  "fuse.portal", "fusectl",   "hugetlbfs",
+    "mqueue",          "nfsd",        "nsfs",        "proc",      "pstore",
+    "ramfs",           "rpc_pipefs",  "securityfs",  "selinuxfs", "sysfs",
+    "tmpfs",           "tracefs",
+};
+
+bool isPseudo(std::string_view type) {
+    return std::find(std::begin(PSEUDO_FILE_SYSTEMS), std::end(PSEUDO_FILE_SYSTEMS), type) !=
+           std::end(PSEUDO_FILE_SYSTEMS);
+}
+
+int octalDigit(char c) {
+    return c >= '0' && c <= '7' ? c - '0' : -1;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// mountinfo writes space, tab, newline and backslash as \ and three octal digits.
+std::string decodeOctalEscapes(std::string_view field) {
+    std::string text;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && octalDigit(field[i + 1]) >= 0 &&
+            octalDigit(field[i + 2]) >= 0 && octalDigit(field[i + 3]) >= 0) {
+            text += static_cast<char>(octalDigit(field[i + 1]) * 64 + octalDigit(field[i + 2]) * 8 +
+                                      octalDigit(field[i + 3]));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+// udev names the links in /dev/disk/by-label with \x and two hex digits for unsafe bytes.
+std::string decodeHexEscapes(std::string_view name) {
+    std::string text;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+            hexDigit(name[i + 2]) >= 0 && hexDigit(name[i + 3]) >= 0) {
+            text += static_cast<char>(hexDigit(name[i + 2]) * 16 + hexDigit(name[i + 3]));
+            i += 3;
+        } else {
+            text += name[i];
+        }
+    }
+    return text;
+}
+
+// Each labelled device's resolved path, with its label.
+std::map<std::string, std::string> labels(const std::string& root) {
+    std::map<std::string, std::string> byDevice;
+    std::error_code error;
+    for (const auto& link :
+         std::filesystem::directory_iterator(root + "/dev/disk/by-label", error)) {
+        if (const auto device = resolvedPath(link.path().string()))
+            byDevice.emplace(*device, decodeHexEscapes(link.path().filename().string()));
+    }
+    return byDevice;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        fields.push_back(w);
+    return fields;
+}
+
+} // namespace
+
+std::vector<Mount> dataMounts(const std::string& root) {
+    std::vector<Mount> mounts;
+    const auto text = talvix::support::readFileShared(root + "/proc/self/mountinfo");
+    if (!text) return mounts;
+    const auto labelOf = labels(root);
+    // A file system mounted again at the same root (a bind mount of the same folder) is the
+    // same volume: only its first mount counts.
+    std::set<std::pair<std::string, std::string>> seen;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+        // id parent major:minor root mount-point options [optional...] - type source options
+        const auto f = words(line);
+        const auto dash = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 6 || dash == f.end() || dash - f.begin() < 6 || f.end() - dash < 3) continue;
+        Mount m;
+        m.filesystem = decodeOctalEscapes(*(dash + 1));
+        if (isPseudo(m.filesystem)) continue;
+        if (!seen.emplace(f[2], decodeOctalEscapes(f[3])).second) continue;
+        m.mountPoint = decodeOctalEscapes(f[4]);
+        m.device = decodeOctalEscapes(*(dash + 2));
+        if (!m.device.empty() && m.device[0] == '/') {
+            if (const auto device = resolvedPath(root + m.device)) {
+                const auto label = labelOf.find(*device);
+                if (label != labelOf.end()) m.label = label->second;
+            }
+        }
+        mounts.push_back(std::move(m));
+    }
+    return mounts;
+}
+
+Probe probeMountPoint(const std::string& mountPoint) {
+    Probe probe;
+    struct stat s = {};
+    probe.isDirectory = stat(mountPoint.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+    struct statvfs v = {};
+    if (probe.isDirectory && statvfs(mountPoint.c_str(), &v) == 0) {
+        const unsigned long long unit = v.f_frsize != 0 ? v.f_frsize : v.f_bsize;
+        probe.space = Space{v.f_blocks * unit, v.f_bfree * unit, v.f_bavail * unit};
+    }
+    return probe;
+}
+
+Json volumeInfo(const Mount& mount, const MountProbe& probe) {
+    const Probe p = probe(mount.mountPoint);
+    if (!p.isDirectory) return nullptr;
+    Json j = Json::object();
+    j["mountPoint"] = mount.mountPoint;
+    if (!mount.device.empty()) j["device"] = mount.device;
+    j["filesystem"] = mount.filesystem;
+    if (!mount.label.empty()) j["label"] = mount.label;
+    if (p.space) {
+        const Space& s = *p.space;
+        const unsigned long long used = s.total >= s.free ? s.total - s.free : 0;
+        j["total"] = s.total;
+        j["free"] = s.free;
+        j["available"] = s.available;
+        j["used"] = used;
+        if (s.total > 0)
+            j["usedPercent"] =
+                std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(s.total)) /
+                10.0;
+    }
+    return j;
+}
+
+} // namespace kyr

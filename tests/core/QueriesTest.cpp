@@ -1,0 +1,224 @@
+// The Linux core's readers on small fixture trees of /proc, /sys, /dev and /etc, each named
+// after what it shows, and the document they make.
+#include "Document.h"
+#include "Queries_linux.h"
+
+#include "support/JsonDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <thread>
+
+using namespace kyr;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(TALVIX_SOURCE_DIR) + "/tests/fixtures/linux/" + name;
+}
+
+// Compared without regard to member order.
+nlohmann::json plain(const Json& j) {
+    return nlohmann::json::parse(j.dump());
+}
+
+Probe folderWithSpace(const std::string&) {
+    return {true, Space{1000, 250, 200}};
+}
+
+std::vector<std::string> mountPoints(const std::vector<Mount>& mounts) {
+    std::vector<std::string> points;
+    for (const auto& m : mounts)
+        points.push_back(m.mountPoint);
+    return points;
+}
+
+} // namespace
+
+TEST(LinuxVolumes, PseudoFileSystemsAndSecondMountsAreLeftOut) {
+    const auto mounts = dataMounts(fixture("pseudo-fs-mountinfo"));
+    const struct {
+        const char* mountPoint;
+        const char* device;
+        const char* filesystem;
+        const char* label;
+    } expected[] = {
+        {"/", "/dev/nvme0n1p2", "btrfs", "fedora"},
+        {"/home", "/dev/nvme0n1p2", "btrfs", "fedora"},
+        {"/boot/efi", "/dev/nvme0n1p1", "vfat", "EFI SYSTEM"},
+        {"/mnt/share", "fileserver:/export/share", "nfs4", ""},
+        {"/home/ann/remote", "ann@box:/home/ann", "fuse.sshfs", ""},
+    };
+    ASSERT_EQ(mounts.size(), std::size(expected)) << testing::PrintToString(mountPoints(mounts));
+    for (size_t i = 0; i < mounts.size(); ++i) {
+        SCOPED_TRACE(expected[i].mountPoint);
+        EXPECT_EQ(mounts[i].mountPoint, expected[i].mountPoint);
+        EXPECT_EQ(mounts[i].device, expected[i].device);
+        EXPECT_EQ(mounts[i].filesystem, expected[i].filesystem);
+        EXPECT_EQ(mounts[i].label, expected[i].label);
+    }
+}
+
+TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
+    const auto mounts = dataMounts(fixture("escaped-mount-point"));
+    EXPECT_EQ(mountPoints(mounts),
+              (std::vector<std::string>{"/media/ann/My Disk", "/media/ann/back\\slash\ttab",
+                                        "/media/ann/caf\xc3\xa9", "/media/ann/latin1-\xe9"}));
+
+    // A mount point that is not UTF-8 still gives a document the plugin can parse.
+    ReportQueries queries;
+    queries.computer = [] { return Json::object(); };
+    for (const auto& m : mounts)
+        queries.volumes.emplace_back([m] { return volumeInfo(m, folderWithSpace); });
+    const std::string text = documentText(assembleDocument(
+        std::move(queries), std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+    const auto doc = talvix::support::JsonDocument::parse(text);
+    ASSERT_TRUE(doc) << text;
+    const auto volumes = doc->root().find("volumes");
+    ASSERT_TRUE(volumes && volumes->size() == 4u) << text;
+    std::vector<std::string> shown;
+    for (talvix::support::JsonValue v : *volumes)
+        shown.emplace_back(v.find("mountPoint")->text());
+    EXPECT_EQ(shown[2], "/media/ann/caf\xc3\xa9");
+    EXPECT_EQ(shown[3], "/media/ann/latin1-\xef\xbf\xbd") << "U+FFFD for the stray byte";
+}
+
+TEST(LinuxVolumes, VolumeFigures) {
+    const Mount m{"/data", "/dev/vdb", "xfs", "Data"};
+    EXPECT_EQ(plain(volumeInfo(m, folderWithSpace)), nlohmann::json::parse(R"({
+        "mountPoint": "/data", "device": "/dev/vdb", "filesystem": "xfs", "label": "Data",
+        "total": 1000, "free": 250, "available": 200, "used": 750, "usedPercent": 75.0})"));
+    EXPECT_EQ(plain(volumeInfo(m,
+                               [](const std::string&) {
+                                   return Probe{true, std::nullopt};
+                               })),
+              nlohmann::json::parse(R"({"mountPoint": "/data", "device": "/dev/vdb",
+                                        "filesystem": "xfs", "label": "Data"})"))
+        << "a mount point that we may not ask: no figures, none invented";
+    EXPECT_TRUE(volumeInfo(m, [](const std::string&) { return Probe{}; }).is_null())
+        << "a file bound over a file is no volume";
+}
+
+TEST(LinuxVolumes, AHungMountDoesNotHoldUpTheDocument) {
+    const auto hangsOnDeadShare = [](const std::string& mountPoint) {
+        // statvfs on a hard NFS mount whose server has gone: it never returns.
+        if (mountPoint == "/mnt/dead-share") std::this_thread::sleep_for(std::chrono::hours(1));
+        return folderWithSpace(mountPoint);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const Json doc = assembleDocument(linuxQueries(fixture("hung-mount"), hangsOnDeadShare),
+                                      start + std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    std::vector<std::string> shown;
+    for (const auto& v : doc["volumes"])
+        shown.push_back(v["mountPoint"].get<std::string>());
+    EXPECT_EQ(shown, (std::vector<std::string>{"/", "/data"}));
+}
+
+TEST(LinuxDisks, OnlyWholeDisksWithSomethingBehindThem) {
+    EXPECT_EQ(diskNames(fixture("devices-with-and-without-backing")),
+              (std::vector<std::string>{"loop1", "sda", "sdb", "vdc", "zram1"}))
+        << "not loop0 (no file), zram0 (no backing device), ram0, dm-0 (built on sda3), nor "
+           "the hidden NVMe path";
+}
+
+TEST(LinuxDisks, NamesInNaturalOrder) {
+    const std::pair<const char*, const char*> ordered[] = {
+        {"sda", "sdb"},      {"nvme2n1", "nvme10n1"}, {"nvme0n1", "nvme0n2"},
+        {"loop2", "loop10"}, {"loop1", "loop01a"},    {"mmcblk0", "nvme0n1"},
+    };
+    for (const auto& [a, b] : ordered) {
+        EXPECT_TRUE(diskNameLess(a, b)) << a << " < " << b;
+        EXPECT_FALSE(diskNameLess(b, a)) << b << " !< " << a;
+    }
+    EXPECT_FALSE(diskNameLess("sda", "sda"));
+}
+
+TEST(LinuxDisks, WhatEachKindOfDiskShows) {
+    const struct {
+        const char* fixture;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"devices-with-and-without-backing", "sda", R"({"name": "sda", "device": "/dev/sda",
+            "model": "WDC WD20EZRZ-00Z", "vendor": "ATA", "serial": "WD-WCC4M1234567",
+            "firmware": "0A80", "bus": "ATA", "size": 2000398934016, "rotational": true,
+            "removable": false})"},
+        // A card reader without a card: no size.
+        {"devices-with-and-without-backing", "sdb", R"({"name": "sdb", "device": "/dev/sdb",
+            "model": "Ultra Fit", "vendor": "SanDisk", "firmware": "1.00", "bus": "USB",
+            "rotational": false, "removable": true})"},
+        // virtio's vendor file holds a number, not a name.
+        {"devices-with-and-without-backing", "vdc", R"({"name": "vdc", "device": "/dev/vdc",
+            "serial": "data-disk-7", "bus": "virtio", "size": 21474836480, "rotational": true,
+            "removable": false})"},
+        {"devices-with-and-without-backing", "loop1", R"({"name": "loop1",
+            "device": "/dev/loop1", "backingFile": "/home/ann/disk image.img", "bus": "Virtual",
+            "size": 1073741824, "rotational": false, "removable": false})"},
+        {"nvme-with-hwmon", "nvme0n1", R"({"name": "nvme0n1", "device": "/dev/nvme0n1",
+            "model": "Samsung SSD 970 EVO Plus 1TB", "serial": "S4EWNX0R123456",
+            "firmware": "2B2QEXM7", "bus": "NVMe", "size": 1000204886016, "rotational": false,
+            "removable": false})"},
+    };
+    for (const auto& c : cases) {
+        Json disk = diskInfo(fixture(c.fixture), c.name);
+        disk.erase("health");
+        EXPECT_EQ(plain(disk), nlohmann::json::parse(c.expected)) << c.name;
+    }
+}
+
+TEST(LinuxHealth, SensorsOfTheDiskOnly) {
+    const struct {
+        const char* fixture;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        // The CPU's sensor beside it belongs to no disk.
+        {"nvme-with-hwmon", "nvme0n1", R"([
+            {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850,
+             "celsius": 38.85, "min": -273.15, "max": 84.85, "critical": 84.85, "alarm": false},
+            {"disk": "nvme0n1", "id": "temp2", "name": "Sensor 1", "raw": 41850,
+             "celsius": 41.85, "min": -273.15, "max": 65261.85},
+            {"disk": "nvme0n1", "id": "state", "name": "Controller state", "raw": "live"}])"},
+        {"sata-with-drivetemp", "sda", R"([
+            {"disk": "sda", "id": "temp1", "name": "Temperature", "raw": 31000, "celsius": 31.0,
+             "min": 0.0, "max": 70.0, "lowest": 22.0, "highest": 44.0}])"},
+        {"devices-with-and-without-backing", "sda", "[]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plain(diskHealth(fixture(c.fixture), c.name)), nlohmann::json::parse(c.expected))
+            << c.fixture;
+}
+
+TEST(LinuxHealth, LiftedIntoTheDocumentsOwnList) {
+    const Json doc = assembleDocument(linuxQueries(fixture("nvme-with-hwmon"), folderWithSpace),
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    ASSERT_EQ(doc["disks"].size(), 1u);
+    EXPECT_FALSE(doc["disks"][0].contains("health"));
+    ASSERT_EQ(doc["health"].size(), 3u);
+    EXPECT_EQ(doc["health"][0]["name"], "Composite");
+}
+
+TEST(LinuxComputer, OperatingSystemFromOsRelease) {
+    const SystemName system{"box", "6.1.0-18-amd64", "x86_64"};
+    const struct {
+        const char* fixture;
+        const char* expected;
+    } cases[] = {
+        {"os-release-quoted", R"({"name": "box",
+            "os": "Fedora Linux 39 \"Workstation\" \\ Edition", "osName": "Fedora Linux",
+            "osVersion": "39", "kernel": "6.1.0-18-amd64", "architecture": "x86_64"})"},
+        {"os-release-without-pretty-name", R"({"name": "box", "os": "Alpine 3.19.1",
+            "osName": "Alpine", "osVersion": "3.19.1", "kernel": "6.1.0-18-amd64",
+            "architecture": "x86_64"})"},
+        {"hung-mount", R"({"name": "box", "kernel": "6.1.0-18-amd64",
+            "architecture": "x86_64"})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plain(computerInfo(fixture(c.fixture), system)),
+                  nlohmann::json::parse(c.expected))
+            << c.fixture;
+}
