@@ -22,7 +22,7 @@ const char* CONFIG = R"({"lists": [{"id": "Vol", "cmd": ["r"], "timelimit": 1000
 class GuiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder.writeFile(L"talvix.json", CONFIG);
+        folder.writeFile("talvix.json", CONFIG);
         folder.installFakeCore("connect\nwrite {\"v\": [{\"n\": \"C\", \"free\": 42}, {\"n\": "
                                "\"D\", \"free\": 7}]}\n");
         p = &folder.load();

@@ -32,10 +32,10 @@ DWORD runCore(const std::wstring& arguments) {
 
 TEST(Core, DeliversItsDocumentThroughThePipe) {
     PluginFolder folder;
-    folder.copyIn(test::binDirectory() + L"kyr.exe", L"core\\kyr.exe");
+    folder.copyIn(test::binDirectory() + "kyr.exe", "core/kyr.exe");
     std::string text;
     const ULONGLONG start = GetTickCount64();
-    runner::RunCommand(support::narrow(folder.corePath()), text, 10000, 50);
+    runner::RunCommand(folder.corePath(), text, 10000, 50);
     EXPECT_LT(GetTickCount64() - start, 4000u) << "the core bounds its own run";
 
     const auto doc = support::JsonDocument::parse(text);

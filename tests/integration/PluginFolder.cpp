@@ -17,16 +17,16 @@ namespace {
 
 std::atomic<int> counter{0};
 
-std::filesystem::path fsPath(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 std::string utf8Of(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
 
 } // namespace
+
+std::filesystem::path fsPath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 const char* moduleFileName() {
 #ifdef _WIN32
@@ -83,8 +83,12 @@ int PluginFolder::coreStarts() const {
     return n;
 }
 
+std::string PluginFolder::path(const std::string& relative) const {
+    return utf8Of(fsPath(dir_ + relative).make_preferred());
+}
+
 std::string PluginFolder::corePath() const {
-    return utf8Of(fsPath(dir_ + "core") / coreFileName());
+    return path(std::string("core/") + coreFileName());
 }
 
 host::Plugin& PluginFolder::load() {

@@ -7,6 +7,7 @@
 
 #include "support/WideText.h"
 
+#include <filesystem>
 #include <string>
 
 namespace talvix::test {
@@ -24,6 +25,8 @@ class PluginFolder {
     PluginFolder& operator=(const PluginFolder&) = delete;
 
     const std::string& dir() const { return dir_; } // with a trailing separator
+    // A file in the folder, with the system's own separators.
+    std::string path(const std::string& relative) const;
     void writeFile(const std::string& relative, const std::string& bytes) const;
     void copyIn(const std::string& source, const std::string& relative) const;
     // The fake core program as the module's core program, following this behaviour (see
@@ -40,6 +43,9 @@ class PluginFolder {
     std::string dir_;
     host::Plugin plugin_;
 };
+
+// A UTF-8 path for the file system.
+std::filesystem::path fsPath(const std::string& utf8);
 
 // Text for the module's wide entry points, from UTF-8, and back.
 support::WideString wide(const std::string& utf8);
