@@ -2,6 +2,7 @@
 // read back from what the stand-in's DialogBoxLFM and SendDlgMsg received; a message box
 // through the request callback where that interface is missing or its record is not one the
 // module knows.
+#include "Listing.h"
 #include "PluginFolder.h"
 #include "PropertiesProbe.h"
 #include "Session.h"
