@@ -13,7 +13,7 @@ using talvix::test::PluginFolder;
 namespace {
 
 DWORD runCore(const std::wstring& arguments) {
-    std::wstring command = L"\"" + test::binDirectory() + L"kyr.exe\" " + arguments;
+    std::wstring command = L"\"" + support::widen(test::binDirectory()) + L"kyr.exe\" " + arguments;
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};

@@ -147,7 +147,7 @@ void PrintTo(const Listing& l, std::ostream* os) {
 namespace {
 
 // A find record's time as a point in time (100 ns units since 1601).
-std::chrono::system_clock::time_point timeOf(const FILETIME& t) {
+[[maybe_unused]] std::chrono::system_clock::time_point timeOf(const FILETIME& t) {
     const uint64_t ticks = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     constexpr uint64_t TICKS_OF_1970 = 116444736000000000ull;
     return std::chrono::system_clock::time_point(std::chrono::duration_cast<
@@ -163,9 +163,9 @@ TEST_F(PluginTest, ListsTheRootDrivesAndSections) {
     WIN32_FIND_DATAW fd;
     std::memset(&fd, 0xAB, sizeof fd);
     WideString root = hostPath("\\");
-    const auto before = std::chrono::system_clock::now();
+    [[maybe_unused]] const auto before = std::chrono::system_clock::now();
     HANDLE h = p->FsFindFirstW(root.data(), &fd);
-    const auto after = std::chrono::system_clock::now();
+    [[maybe_unused]] const auto after = std::chrono::system_clock::now();
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(utf8(fd.cFileName), "Local");
     EXPECT_EQ(fd.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
