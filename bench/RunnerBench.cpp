@@ -1,6 +1,7 @@
 // Runner overhead under Wine: the fake core writes 1 MiB in 64 KiB messages and ends. Compares
 // the runner's wall time with the core's own (its process lifetime against a bare reader), and
-// times one run of the real core. Medians of many runs; prints figures, asserts nothing.
+// a run of the real core through the runner with `kyr.exe --print` alone. Medians of many runs;
+// prints one line with both figures and their goals, asserts nothing.
 #include "runner/PipeRunner.h"
 #include "runner/PipeRunner_win.h"
 #include "support/ModulePath.h"
@@ -59,6 +60,29 @@ double bareRun(const std::wstring& core) {
     return ms;
 }
 
+// The real core on its own: `kyr.exe --print`, its output thrown away.
+double printRun(const std::wstring& core) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+    std::wstring command = L"\"" + core + L"\" --print";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = nul;
+    PROCESS_INFORMATION pi = {};
+    const double start = nowMs();
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    const double ms = nowMs() - start;
+    CloseHandle(nul);
+    return ms;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -87,19 +111,22 @@ int wmain(int argc, wchar_t** argv) {
         bare.push_back(bareRun(fake));
     }
     const double r = median(viaRunner), b = median(bare);
-    std::printf("runner, 1 MiB in 64 KiB messages: median %.1f ms through RunCommand, %.1f ms "
-                "for the core alone, overhead %.1f ms (%.2fx), %d runs\n",
-                r, b, r - b, r / b, runs);
 
     const std::wstring realCore = bin + L"kyr.exe";
-    std::vector<double> real;
-    for (int i = 0; i < std::max(3, runs / 5); ++i) {
+    std::vector<double> real, print;
+    for (int i = 0; i < runs; ++i) {
         std::string out;
         const double start = nowMs();
         runner::RunCommand(support::narrow(realCore), out, 20000, 10);
         real.push_back(nowMs() - start);
+        print.push_back(printRun(realCore));
     }
-    std::printf("real core: median %.1f ms for one run through RunCommand\n", median(real));
+    const double c = median(real), p = median(print);
+    std::printf("runner, %d-bit, medians of %d: fake core 1 MiB in 64 KiB messages %.1f ms through "
+                "RunCommand, %.1f ms alone: overhead %.1f ms (%.2fx; goal <= 10 ms); real core "
+                "%.1f ms through RunCommand, %.1f ms for kyr.exe --print: %+.1f ms (%.2fx; goal "
+                "<= 15 ms)\n",
+                static_cast<int>(sizeof(void*) * 8), runs, r, b, r - b, r / b, c, p, c - p, c / p);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;

@@ -7,6 +7,7 @@
 #include "Lint.h"
 #include "Trace.h"
 
+#include "config/ConfigFile.h"
 #include "support/FileRead.h"
 #include "support/ModulePath.h"
 #include "support/NumberFormat.h"
@@ -29,12 +30,23 @@ std::string toolDirectory() {
     return dir.empty() ? "./" : dir;
 }
 
-// Beside the tool, or in the plugin folder next to the tool's folder (out/host, out/Talvix).
-std::string defaultConfig() {
+// What the plugin would read: talvix.json beside the tool, or in the plugin folder next to the
+// tool's folder (out/host, out/Talvix); where only the sample lies, the plugin's first listing
+// makes talvix.json from it, so the sample is what it would read.
+struct DefaultConfig {
+    std::string path;
+    bool onlySample = false;
+};
+
+DefaultConfig defaultConfig() {
     const std::string dir = toolDirectory();
-    for (const std::string& candidate : {dir + "talvix.json", dir + "../Talvix/talvix.json"})
-        if (support::readFileShared(candidate)) return candidate;
-    return dir + "talvix.json";
+    for (const std::string& folder : {dir, dir + "../Talvix/"}) {
+        if (support::readFileShared(folder + config::CONFIG_FILE))
+            return {folder + config::CONFIG_FILE};
+        if (support::readFileShared(folder + config::SAMPLE_FILE))
+            return {folder + config::SAMPLE_FILE, true};
+    }
+    return {dir + config::CONFIG_FILE};
 }
 
 int usage() {
@@ -55,13 +67,22 @@ int run(const std::vector<std::string>& args) {
             return usage();
     }
     if (!document.empty() && !core.empty()) return usage();
-    if (config.empty()) config = defaultConfig();
+    bool onlySample = false;
+    if (config.empty()) {
+        const DefaultConfig found = defaultConfig();
+        config = found.path;
+        onlySample = found.onlySample;
+    }
 #ifdef _WIN32
     support::loadDefaultNumberFormat();
 #endif
 
     Report report;
     report.line("configuration: " + config);
+    if (onlySample)
+        report.line(
+            std::string("only the sample exists: the plugin's first listing copies it to ") +
+            config::CONFIG_FILE + " and reads that");
     const auto bytes = support::readFileShared(config);
     if (!bytes) {
         report.line("problems:");
@@ -93,12 +114,6 @@ int run(const std::vector<std::string>& args) {
         savedDocument() = *doc;
         report.line("core document: " + document);
     } else {
-#ifndef _WIN32
-        report.line("--core runs a Windows program through the plugin's runner: use the Windows "
-                    "build of talvix-check");
-        report.print();
-        return 1;
-#endif
         report.line("core program: " + core + ", run with each list's own limits");
     }
 

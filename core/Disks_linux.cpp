@@ -153,7 +153,7 @@ Json diskInfo(const std::string& root, const std::string& name) {
     // The kernel counts a disk's size in 512-byte sectors, whatever its own sector size; 0 is
     // a drive without a medium.
     if (const auto sectors = readNumber(block + "/size"); sectors && *sectors > 0)
-        j["size"] = *sectors * 512;
+        j["size"] = static_cast<unsigned long long>(*sectors) * 512;
     if (const auto rotational = readNumber(block + "/queue/rotational"))
         j["rotational"] = *rotational != 0;
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;

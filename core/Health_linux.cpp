@@ -3,6 +3,7 @@
 #include "Queries_linux.h"
 #include "SysFile_linux.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr std::string_view DISK_MONITORS[] = {"nvme", "drivetemp"};
 
-// A sensor's limits and records beside its reading, all in millidegrees Celsius.
+// A sensor's limits and records beside its reading; the kernel gives millidegrees Celsius.
 constexpr struct {
     const char* suffix;
     const char* key;
@@ -20,19 +21,6 @@ constexpr struct {
     {"_min", "min"},       {"_max", "max"},       {"_lcrit", "lowCritical"},
     {"_crit", "critical"}, {"_lowest", "lowest"}, {"_highest", "highest"},
 };
-
-// The kernel writes negative temperatures with a sign.
-std::optional<long long> readTemperature(const std::string& path) {
-    const auto text = readAttribute(path);
-    if (!text) return std::nullopt;
-    try {
-        size_t used = 0;
-        const long long value = std::stoll(*text, &used);
-        if (used == text->size()) return value;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 bool isDiskMonitor(const std::string& hwmon) {
     const auto name = readAttribute(hwmon + "/name");
@@ -45,7 +33,7 @@ bool isDiskMonitor(const std::string& hwmon) {
 void addSensors(Json& health, const std::string& hwmon, const std::string& disk) {
     for (int n = 1; n < 16; ++n) {
         const std::string sensor = hwmon + "/temp" + std::to_string(n);
-        const auto input = readTemperature(sensor + "_input");
+        const auto input = readNumber(sensor + "_input");
         if (!input) continue;
         Json entry = Json::object();
         entry["disk"] = disk;
@@ -54,11 +42,29 @@ void addSensors(Json& health, const std::string& hwmon, const std::string& disk)
         entry["raw"] = *input;
         entry["celsius"] = static_cast<double>(*input) / 1000.0;
         for (const auto& limit : LIMITS)
-            if (const auto value = readTemperature(sensor + limit.suffix))
+            if (const auto value = readNumber(sensor + limit.suffix))
                 entry[limit.key] = static_cast<double>(*value) / 1000.0;
         if (const auto alarm = readNumber(sensor + "_alarm")) entry["alarm"] = *alarm != 0;
         health.push_back(std::move(entry));
     }
+}
+
+// The devices a disk hangs on: its own device, and where that is an NVMe subsystem (native
+// multipath), the controllers the subsystem lists (nvme0, nvme1, ...).
+std::vector<std::string> controllersOf(const std::string& block) {
+    std::vector<std::string> controllers;
+    const auto device = resolvedPath(block + "/device");
+    if (!device) return controllers;
+    controllers.push_back(*device);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(*device, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(0, 4, "nvme") == 0 &&
+            name.find_first_not_of("0123456789", 4) == std::string::npos)
+            if (const auto controller = resolvedPath(entry.path().string()))
+                controllers.push_back(*controller);
+    }
+    return controllers;
 }
 
 } // namespace
@@ -66,22 +72,27 @@ void addSensors(Json& health, const std::string& hwmon, const std::string& disk)
 Json diskHealth(const std::string& root, const std::string& name) {
     Json health = Json::array();
     const std::string block = root + "/sys/block/" + name;
-    const auto device = resolvedPath(block + "/device");
-    if (!device) return health;
+    const auto controllers = controllersOf(block);
+    const auto isController = [&](const std::optional<std::string>& path) {
+        return path &&
+               std::find(controllers.begin(), controllers.end(), *path) != controllers.end();
+    };
     std::error_code error;
     for (const auto& entry :
          std::filesystem::directory_iterator(root + "/sys/class/hwmon", error)) {
         const std::string hwmon = entry.path().string();
-        if (isDiskMonitor(hwmon) && resolvedPath(hwmon + "/device") == device)
+        if (isDiskMonitor(hwmon) && isController(resolvedPath(hwmon + "/device")))
             addSensors(health, hwmon, name);
     }
-    // The NVMe controller's own word on itself: live, resetting, dead...
-    if (name.compare(0, 4, "nvme") == 0) {
-        if (const auto state = readAttribute(block + "/device/state")) {
+    // An NVMe controller's own word on itself: live, resetting, dead...
+    if (name.compare(0, 4, "nvme") != 0) return health;
+    for (const auto& controller : controllers) {
+        if (const auto state = readAttribute(controller + "/state")) {
             Json entry = Json::object();
             entry["disk"] = name;
             entry["id"] = "state";
             entry["name"] = "Controller state";
+            entry["controller"] = std::filesystem::path(controller).filename().string();
             entry["raw"] = *state;
             health.push_back(std::move(entry));
         }

@@ -65,7 +65,7 @@ Json diskInfo(const std::string& root, const std::string& name);
 // and, on NVMe, the controller's state.
 Json diskHealth(const std::string& root, const std::string& name);
 
-// Every query of a run on the system under root; reportQueries() is this on "/" with
+// Every query of a run on the system under root; reportQueries() is this with root "" and
 // probeMountPoint.
 ReportQueries linuxQueries(const std::string& root, const MountProbe& probe);
 

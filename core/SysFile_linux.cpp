@@ -16,10 +16,10 @@ std::optional<std::string> readAttribute(const std::string& path) {
     return value;
 }
 
-std::optional<unsigned long long> readNumber(const std::string& path) {
+std::optional<long long> readNumber(const std::string& path) {
     const auto text = readAttribute(path);
     if (!text) return std::nullopt;
-    unsigned long long n = 0;
+    long long n = 0;
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), n);
     if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
     return n;

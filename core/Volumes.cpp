@@ -1,8 +1,8 @@
 #include "Queries.h"
+#include "Space.h"
 
 #include <windows.h>
 
-#include <cmath>
 #include <cstdio>
 
 namespace kyr {
@@ -61,17 +61,8 @@ Json volumeInfo(const std::wstring& root) {
     }
 
     ULARGE_INTEGER freeToCaller, total, totalFree;
-    if (GetDiskFreeSpaceExW(root.c_str(), &freeToCaller, &total, &totalFree)) {
-        const unsigned long long used = total.QuadPart - totalFree.QuadPart;
-        j["total"] = total.QuadPart;
-        j["free"] = totalFree.QuadPart;
-        j["available"] = freeToCaller.QuadPart;
-        j["used"] = used;
-        if (total.QuadPart > 0)
-            j["usedPercent"] = std::round(static_cast<double>(used) * 1000.0 /
-                                          static_cast<double>(total.QuadPart)) /
-                               10.0;
-    }
+    if (GetDiskFreeSpaceExW(root.c_str(), &freeToCaller, &total, &totalFree))
+        putSpace(j, total.QuadPart, totalFree.QuadPart, freeToCaller.QuadPart);
     SetErrorMode(oldMode);
     return j;
 }

@@ -1,11 +1,11 @@
 // Mounted file systems, as /proc/self/mountinfo lists them, with their space from statvfs.
 #include "Queries_linux.h"
+#include "Space.h"
 #include "SysFile_linux.h"
 
 #include "support/FileRead.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -118,7 +118,9 @@ std::vector<Mount> dataMounts(const std::string& root) {
         if (!seen.emplace(f[2], decodeOctalEscapes(f[3])).second) continue;
         m.mountPoint = decodeOctalEscapes(f[4]);
         m.device = decodeOctalEscapes(*(dash + 2));
-        if (!m.device.empty() && m.device[0] == '/') {
+        // Only device nodes are looked up: resolving any other path could touch a dead mount
+        // before the volumes' threads exist.
+        if (m.device.compare(0, 5, "/dev/") == 0) {
             if (const auto device = resolvedPath(root + m.device)) {
                 const auto label = labelOf.find(*device);
                 if (label != labelOf.end()) m.label = label->second;
@@ -149,18 +151,7 @@ Json volumeInfo(const Mount& mount, const MountProbe& probe) {
     if (!mount.device.empty()) j["device"] = mount.device;
     j["filesystem"] = mount.filesystem;
     if (!mount.label.empty()) j["label"] = mount.label;
-    if (p.space) {
-        const Space& s = *p.space;
-        const unsigned long long used = s.total >= s.free ? s.total - s.free : 0;
-        j["total"] = s.total;
-        j["free"] = s.free;
-        j["available"] = s.available;
-        j["used"] = used;
-        if (s.total > 0)
-            j["usedPercent"] =
-                std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(s.total)) /
-                10.0;
-    }
+    if (p.space) putSpace(j, p.space->total, p.space->free, p.space->available);
     return j;
 }
 

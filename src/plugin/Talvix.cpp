@@ -8,6 +8,7 @@
 #include "PluginState.h"
 #include "TextBuffers.h"
 
+#include "config/ConfigFile.h"
 #include "support/NumberFormat.h"
 
 #include <cstring>
@@ -27,7 +28,8 @@ std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
     const std::string& dir = state().pluginDir;
     const std::string core = dir + CORE_PROGRAM;
     try {
-        return tree::tdtDriveInfoList::dtGetDriveInfoList(core, dir + "talvix.json");
+        return tree::tdtDriveInfoList::dtGetDriveInfoList(core,
+                                                          config::prepareConfiguration(dir));
     } catch (...) {
         // What the user then sees: the local drive with its command, so that a refresh can
         // try again.

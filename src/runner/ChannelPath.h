@@ -12,5 +12,8 @@ namespace talvix::runner {
 std::string channelDirectory();
 // channelDirectory() + "/" + shortName, for example /run/user/1000/kyr_BEE.
 std::string channelPath(const std::string& shortName);
+// The runner's side: creates channelDirectory() when it is missing (mode 0700) and tells
+// whether it may be used: a real directory (no symlink), owned by us, closed to everyone else.
+bool prepareChannelDirectory();
 
 } // namespace talvix::runner

@@ -1,7 +1,10 @@
 #include "ChannelPath.h"
 
-#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace talvix::runner {
 
@@ -13,6 +16,14 @@ std::string channelDirectory() {
 
 std::string channelPath(const std::string& shortName) {
     return channelDirectory() + "/" + shortName;
+}
+
+bool prepareChannelDirectory() {
+    const std::string dir = channelDirectory();
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st = {};
+    if (lstat(dir.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
 } // namespace talvix::runner

@@ -1,67 +1,100 @@
-// The core runner on Windows. A worker thread owns the pipe and the process handle; the caller
-// only waits on the worker with its time limit. At the deadline the caller signals the worker
-// and returns at once; the worker then releases its handles, and the next run's worker waits
-// for that release before it creates the pipe of the same name.
+// The runner's platform part on Windows: the named pipe, the program started through the
+// shell, and overlapped waits that wake on the cancel signal, the pipe and the process alike.
 #include "PipeRunner_win.h"
-#include "PipeRunner.h"
+#include "RunnerPlatform.h"
 
+#include "support/LateBound.h"
 #include "support/ModuleThread.h"
-#include "support/Utf8.h"
 #include "support/WideText.h"
 
 #include <shellapi.h>
 
-#include <cwchar>
-#include <memory>
-#include <string>
+#include <atomic>
+#include <new>
+#include <vector>
 
 namespace talvix::runner {
 
 namespace {
 
-constexpr DWORD PROCESS_WAIT_MS = 100;
 constexpr DWORD PIPE_DEFAULT_TIMEOUT_MS = 10000;
+constexpr DWORD READ_BLOCK_BYTES = 64 * 1024;
 
-class Event {
-  public:
-    Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~Event() {
-        if (handle_ != nullptr) CloseHandle(handle_);
+// Windows 6 and later. Only there may the pipe be told to reject remote clients.
+bool windowsVistaOrLater() {
+    static const bool vista = UseTickCount64();
+    return vista;
+}
+
+// The worker's waits: window messages sent to its thread (by the shell start, for example)
+// are dispatched meanwhile. Returns the index of the handle that was signalled first, the
+// lowest when several are.
+DWORD waitAny(const HANDLE* handles, DWORD count) {
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, INFINITE, QS_ALLINPUT);
+        if (r != WAIT_OBJECT_0 + count) return r - WAIT_OBJECT_0;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
     }
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
-    HANDLE get() const { return handle_; }
-    void set() const { SetEvent(handle_); }
-    bool isSet() const { return WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0; }
+}
 
-  private:
-    HANDLE handle_;
-};
+using TickCount64Fn = ULONGLONG(WINAPI*)();
+using ClientProcessIdFn = BOOL(WINAPI*)(HANDLE, PULONG);
+
+TickCount64Fn tickCount64() {
+    static const TickCount64Fn fn =
+        UseTickCount64() ? support::lateBound<TickCount64Fn>(L"kernel32.dll", "GetTickCount64")
+                         : nullptr;
+    return fn;
+}
+
+// Where the system cannot name the client's process (before Windows Vista): the client must
+// run as this user and on this machine.
+bool clientIsThisUserHere(HANDLE pipe) {
+    if (!ImpersonateNamedPipeClient(pipe)) return false;
+    HANDLE client = nullptr;
+    const BOOL opened = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &client);
+    if (!RevertToSelf()) {
+        if (opened) CloseHandle(client);
+        return false;
+    }
+    if (!opened) return false;
+
+    bool ours = false;
+    HANDLE self = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &self)) {
+        const auto user = [](HANDLE token, std::vector<char>& buffer) -> PSID {
+            DWORD size = 0;
+            GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+            buffer.resize(size);
+            if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+                return nullptr;
+            return reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+        };
+        std::vector<char> clientBuffer, selfBuffer;
+        const PSID clientUser = user(client, clientBuffer);
+        const PSID selfUser = user(self, selfBuffer);
+        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+        PSID network = nullptr;
+        BOOL remote = TRUE;
+        if (clientUser != nullptr && selfUser != nullptr && EqualSid(clientUser, selfUser) &&
+            AllocateAndInitializeSid(&nt, 1, SECURITY_NETWORK_RID, 0, 0, 0, 0, 0, 0, 0, &network)) {
+            ours = CheckTokenMembership(client, network, &remote) && !remote;
+            FreeSid(network);
+        }
+        CloseHandle(self);
+    }
+    CloseHandle(client);
+    return ours;
+}
+
+std::atomic<PeerCheck> peerCheckForTests{PeerCheck::system};
 
 } // namespace
 
-// One run of the core program; shared by the caller and the worker thread.
-class TUpdateThread {
-  public:
-    std::wstring exename; // set before the worker starts
-    std::string output;   // written by the worker as its last act
-
-    Event cancel;   // set by the caller when the time limit is exceeded
-    Event released; // set by the worker once the pipe and the process handle are closed
-    std::shared_ptr<TUpdateThread> previous; // its pipe must be gone before ours is created
-
-    void Execute() { output = RunWithPipe(exename); }
-
-  private:
-    std::string RunWithPipe(const std::wstring& program);
-    bool waitForConnection(HANDLE pipe, HANDLE process);
-    std::string readUntilEnd(HANDLE pipe, HANDLE process);
-};
-
 std::wstring shortPipeName(DWORD processId) {
-    wchar_t name[32];
-    std::swprintf(name, 32, L"kyr_%lX", static_cast<unsigned long>(processId));
-    return name;
+    return support::widen(shortChannelName(processId));
 }
 
 std::wstring fullPipeName(DWORD processId) {
@@ -78,179 +111,190 @@ bool UseTickCount64() {
     return info.dwMajorVersion >= 6;
 }
 
-bool TUpdateThread::waitForConnection(HANDLE pipe, HANDLE process) {
-    Event connected;
+void setPeerCheckForTests(PeerCheck check) {
+    peerCheckForTests = check;
+}
+
+struct Signal::Native {
+    HANDLE event;
+};
+
+Signal::Signal() : native_(std::make_unique<Native>()) {
+    native_->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (native_->event == nullptr) throw std::bad_alloc();
+}
+
+Signal::~Signal() {
+    CloseHandle(native_->event);
+}
+
+void Signal::set() {
+    SetEvent(native_->event);
+}
+
+bool Signal::isSet() const {
+    return WaitForSingleObject(native_->event, 0) == WAIT_OBJECT_0;
+}
+
+bool Signal::wait(uint32_t ms) const {
+    return WaitForSingleObject(native_->event, ms) == WAIT_OBJECT_0;
+}
+
+int Signal::waitFirst(const Signal& a, const Signal& b) {
+    const HANDLE waits[2] = {a.native_->event, b.native_->event};
+    return waitAny(waits, 2) == 0 ? 0 : 1;
+}
+
+Stopwatch::Stopwatch() : start_(tickCount64() != nullptr ? tickCount64()() : GetTickCount()) {}
+
+uint64_t Stopwatch::elapsedMs() const {
+    if (const TickCount64Fn tick64 = tickCount64()) return tick64() - start_;
+    return static_cast<DWORD>(GetTickCount() - static_cast<DWORD>(start_)); // modulo 2^32
+}
+
+bool startWorker(std::function<void()> body) {
+    // The worker keeps this module loaded while it lives, so that unloading the plugin never
+    // runs freed code.
+    const HANDLE thread = support::startModuleThread(std::move(body));
+    if (thread == nullptr) return false;
+    CloseHandle(thread);
+    return true;
+}
+
+struct Channel::State {
+    const Signal& cancel;
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE process = nullptr;
+    HANDLE ioDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     OVERLAPPED ov = {};
-    ov.hEvent = connected.get();
-    if (ConnectNamedPipe(pipe, &ov)) return true;
-    switch (GetLastError()) {
-    case ERROR_PIPE_CONNECTED: // the program connected before we began to wait
-    case ERROR_NO_DATA:        // ... and has closed its end already; what it wrote is there
-        return true;
-    case ERROR_IO_PENDING:
-        break;
-    default:
-        return false;
-    }
-    HANDLE waits[3] = {connected.get(), cancel.get(), process};
-    const DWORD count = process != nullptr ? 3 : 2;
-    const DWORD r = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
-    DWORD ignored = 0;
-    if (r == WAIT_OBJECT_0) return GetOverlappedResult(pipe, &ov, &ignored, FALSE) != FALSE;
-    // Cancelled, or the program ended without connecting: stop the pending wait.
-    CancelIo(pipe);
-    GetOverlappedResult(pipe, &ov, &ignored, TRUE);
-    return r == WAIT_OBJECT_0 + 2 && connected.isSet() &&
-           GetOverlappedResult(pipe, &ov, &ignored, FALSE);
-}
+    std::vector<char> block = std::vector<char>(READ_BLOCK_BYTES);
 
-std::string TUpdateThread::readUntilEnd(HANDLE pipe, HANDLE process) {
-    std::string buffer;
-    bool processEnded = false;
-    Event readDone;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+    explicit State(const Signal& c) : cancel(c) {}
 
-        DWORD error = 0;
-        DWORD available = 0;
-        if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available != 0) {
-            if (buffer.size() + available > MAX_OUTPUT_BYTES) return {}; // a flood: give up
-            std::string block(available, '\0');
-            OVERLAPPED ov = {};
-            ov.hEvent = readDone.get();
-            DWORD got = 0;
-            BOOL ok = ReadFile(pipe, block.data(), available, &got, &ov);
-            error = ok ? 0 : GetLastError();
-            if (!ok && error == ERROR_IO_PENDING) {
-                ok = GetOverlappedResult(pipe, &ov, &got, TRUE);
-                error = ok ? 0 : GetLastError();
-            }
-            if (got > 0) buffer.append(block.data(), got);
+    ~State() {
+        if (pipe != INVALID_HANDLE_VALUE) {
+            // Also after a connection that completed while we were told to stop: an instance
+            // left connected would keep the next run from creating the pipe.
+            DisconnectNamedPipe(pipe);
+            CloseHandle(pipe);
         }
-        if (error == ERROR_MORE_DATA || available != 0) continue; // more may be queued
-        if (processEnded) break;                                  // ended, and the pipe is drained
-        HANDLE waits[2] = {cancel.get(), process};
-        const DWORD r =
-            WaitForMultipleObjects(process != nullptr ? 2 : 1, waits, FALSE, PROCESS_WAIT_MS);
-        if (r == WAIT_OBJECT_0) return {}; // cancelled
-        if (r == WAIT_OBJECT_0 + 1) processEnded = true;
+        if (process != nullptr) CloseHandle(process);
+        if (ioDone != nullptr) CloseHandle(ioDone);
     }
-    return support::sanitizeUtf8(buffer);
+
+    OVERLAPPED* freshOverlapped() {
+        ov = {};
+        ResetEvent(ioDone);
+        ov.hEvent = ioDone;
+        return &ov;
+    }
+
+    // Waits for the pending operation; cancel wins, then the operation, then the process.
+    Step waitForPending() {
+        const HANDLE waits[3] = {cancel.native().event, ioDone, process};
+        const DWORD r = waitAny(waits, process != nullptr ? 3 : 2);
+        if (r == 1) return Step::done;
+        return r == 0 ? Step::cancelled : r == 2 ? Step::processEnded : Step::failed;
+    }
+
+    // Ends the pending operation; true when it had completed all the same.
+    bool stopPending(DWORD& bytes) {
+        CancelIo(pipe);
+        return GetOverlappedResult(pipe, &ov, &bytes, TRUE) || GetLastError() == ERROR_MORE_DATA;
+    }
+};
+
+Channel::Channel(const Signal& cancel) : state_(std::make_unique<State>(cancel)) {}
+
+Channel::~Channel() = default;
+
+bool Channel::open() {
+    State& s = *state_;
+    if (s.ioDone == nullptr) return false;
+    const DWORD remote = windowsVistaOrLater() ? PIPE_REJECT_REMOTE_CLIENTS : 0;
+    s.pipe =
+        CreateNamedPipeW(fullPipeName(GetCurrentProcessId()).c_str(),
+                         PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | remote, 1, 0, 0,
+                         PIPE_DEFAULT_TIMEOUT_MS, nullptr);
+    return s.pipe != INVALID_HANDLE_VALUE;
 }
 
-std::string TUpdateThread::RunWithPipe(const std::wstring& program) {
-    if (previous) {
-        HANDLE waits[2] = {previous->released.get(), cancel.get()};
-        const DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-        previous.reset();
-        if (r != WAIT_OBJECT_0) return {};
-    }
-    std::string result;
-    const DWORD pid = GetCurrentProcessId();
-    const std::wstring parameters = L"PIPE " + shortPipeName(pid);
-    HANDLE pipe = CreateNamedPipeW(
-        fullPipeName(pid).c_str(),
-        PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
-        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0,
-        PIPE_DEFAULT_TIMEOUT_MS, nullptr);
-    if (pipe == INVALID_HANDLE_VALUE) return result;
-
+bool Channel::start(const std::string& exename) {
+    State& s = *state_;
+    const std::wstring program = support::widen(exename);
+    const std::wstring parameters = L"PIPE " + shortPipeName(GetCurrentProcessId());
     SHELLEXECUTEINFOW sei = {};
     sei.cbSize = sizeof sei;
-    sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    // No error box from the shell; and a console program shares the host's console where it
+    // has one instead of getting a new one (where it has none, the system makes one as before).
+    sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NO_CONSOLE;
     sei.lpFile = program.c_str();
     sei.lpParameters = parameters.c_str();
     sei.nShow = SW_HIDE;
-    try {
-        if (ShellExecuteExW(&sei)) {
-            if (waitForConnection(pipe, sei.hProcess)) {
-                // Only the program we started may deliver the document.
-                ULONG client = 0;
-                const bool foreign = sei.hProcess != nullptr &&
-                                     GetNamedPipeClientProcessId(pipe, &client) &&
-                                     client != GetProcessId(sei.hProcess);
-                if (!foreign) result = readUntilEnd(pipe, sei.hProcess);
-                DisconnectNamedPipe(pipe);
-            }
+    if (!ShellExecuteExW(&sei)) return false;
+    s.process = sei.hProcess;
+    return true;
+}
+
+Step Channel::awaitConnection() {
+    State& s = *state_;
+    if (ConnectNamedPipe(s.pipe, s.freshOverlapped())) return Step::done;
+    switch (GetLastError()) {
+    case ERROR_PIPE_CONNECTED: // the program connected before we began to wait
+    case ERROR_NO_DATA:        // ... and has closed its end already; what it wrote is there
+        return Step::done;
+    case ERROR_IO_PENDING:
+        break;
+    default:
+        return Step::failed;
+    }
+    DWORD ignored = 0;
+    const Step step = s.waitForPending();
+    if (step == Step::done)
+        return GetOverlappedResult(s.pipe, &s.ov, &ignored, FALSE) ? Step::done : Step::failed;
+    const bool connected = s.stopPending(ignored);
+    // A program that connected, wrote and ended before we looked still delivers.
+    if (step == Step::processEnded && connected) return Step::done;
+    return step;
+}
+
+bool Channel::peerIsOurProgram() {
+    const State& s = *state_;
+    static const auto clientProcessId =
+        support::lateBound<ClientProcessIdFn>(L"kernel32.dll", "GetNamedPipeClientProcessId");
+    if (clientProcessId == nullptr || peerCheckForTests == PeerCheck::byToken)
+        return clientIsThisUserHere(s.pipe);
+    ULONG client = 0;
+    if (peerCheckForTests == PeerCheck::failingQuery || s.process == nullptr ||
+        !clientProcessId(s.pipe, &client))
+        return false;
+    const DWORD started = GetProcessId(s.process);
+    return started != 0 && client == started;
+}
+
+Channel::Read Channel::read(bool mayWait) {
+    State& s = *state_;
+    DWORD got = 0;
+    BOOL ok = ReadFile(s.pipe, s.block.data(), READ_BLOCK_BYTES, nullptr, s.freshOverlapped());
+    DWORD error = ok ? 0 : GetLastError();
+    if (ok || error == ERROR_MORE_DATA || error == ERROR_IO_PENDING) {
+        Step step = Step::done;
+        if (error == ERROR_IO_PENDING) step = mayWait ? s.waitForPending() : Step::wouldWait;
+        if (step == Step::done) {
+            ok = GetOverlappedResult(s.pipe, &s.ov, &got, FALSE);
+            error = ok ? 0 : GetLastError();
+        } else {
+            const bool completed = s.stopPending(got);
+            if (step == Step::cancelled || !completed) return {step, {}};
+            ok = TRUE, error = 0; // the read completed while the wait ended for another reason
         }
-    } catch (...) {
     }
-    if (sei.hProcess != nullptr) CloseHandle(sei.hProcess);
-    CloseHandle(pipe);
-    return result;
-}
-
-namespace {
-
-std::shared_ptr<TUpdateThread>& lastRun() {
-    static std::shared_ptr<TUpdateThread> run;
-    return run;
-}
-
-using TickCount64Fn = ULONGLONG(WINAPI*)();
-
-TickCount64Fn tickCount64() {
-    static const auto fn = reinterpret_cast<TickCount64Fn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
-    return fn;
-}
-
-} // namespace
-
-namespace {
-
-void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
-             int32_t waittimer) {
-    auto run = std::make_shared<TUpdateThread>();
-    run->exename = support::widen(exename);
-    run->previous = lastRun();
-    lastRun() = run;
-
-    // The worker keeps this module loaded while it lives, so that unloading the plugin never
-    // runs freed code.
-    HANDLE thread = support::startModuleThread([run] {
-        try {
-            run->Execute();
-        } catch (...) {
-        }
-        run->released.set();
-    });
-    if (thread == nullptr) {
-        run->released.set();
-        return;
-    }
-
-    const TickCount64Fn tick64 = UseTickCount64() ? tickCount64() : nullptr;
-    const auto elapsedSince = [&](ULONGLONG start) -> ULONGLONG {
-        if (tick64 != nullptr) return tick64() - start;
-        return static_cast<DWORD>(GetTickCount() - static_cast<DWORD>(start));
-    };
-    const ULONGLONG start = tick64 != nullptr ? tick64() : GetTickCount();
-    bool exceeded = false;
-    for (;;) {
-        exceeded = timelimit < 0 || elapsedSince(start) > static_cast<ULONGLONG>(timelimit);
-        const DWORD r = WaitForSingleObject(thread, static_cast<DWORD>(waittimer));
-        if (r == WAIT_OBJECT_0 || exceeded) break;
-    }
-    if (exceeded)
-        run->cancel.set();
-    else
-        output = run->output;
-    CloseHandle(thread);
-}
-
-} // namespace
-
-void RunWithNamedPipe(const std::string& exename, std::string& output, int32_t timelimit,
-                      int32_t waittimer) {
-    output.clear();
-    try {
-        runOnce(exename, output, timelimit, waittimer);
-    } catch (...) {
-        output.clear();
-    }
+    // A message longer than our block arrives in parts: ERROR_MORE_DATA before the last.
+    if (ok || error == ERROR_MORE_DATA) return {Step::done, {s.block.data(), got}};
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+        return {Step::endOfData, {}};
+    return {Step::failed, {}};
 }
 
 } // namespace talvix::runner

@@ -1,21 +1,22 @@
 // Windows only: the parts of the runner that tests look at.
 #pragma once
 
+#include "PipeRunner.h"
+
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
 
 namespace talvix::runner {
 
-// "kyr_" and the process id in upper-case hexadecimal.
 std::wstring shortPipeName(DWORD processId);
+// "\\.\pipe\" and the short name.
 std::wstring fullPipeName(DWORD processId);
 bool UseTickCount64();
-
-// The real runner behind RunCommand, for programs that put their own RunCommand in front of
-// it (the configuration doctor).
-void RunWithNamedPipe(const std::string& exename, std::string& output, int32_t timelimit,
-                      int32_t waittimer);
+// Tests only: how the pipe's client is checked. system: as this Windows allows; failingQuery:
+// the query for the client's process fails; byToken: as before Windows Vista, where the
+// system cannot name the client's process (the client must run as this user, logged on here).
+enum class PeerCheck { system, failingQuery, byToken };
+void setPeerCheckForTests(PeerCheck check);
 
 } // namespace talvix::runner

@@ -60,17 +60,42 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+namespace {
+
+// How many bytes nextCodePoint looks at for this lead byte.
+size_t sequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+} // namespace
+
+size_t appendValidUtf8(std::string& out, std::string_view text, bool moreToCome) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80)
+            ++pos;
+        out.append(text.substr(start, pos - start));
+        if (pos == text.size()) break;
+        if (moreToCome && pos + sequenceLength(static_cast<unsigned char>(text[pos])) > text.size())
+            break;
+        const size_t at = pos;
+        const char32_t cp = nextCodePoint(text, pos);
+        if (cp == REPLACEMENT_CHARACTER)
+            appendUtf8(out, cp);
+        else
+            out.append(text.substr(at, pos - at));
+    }
+    return pos;
+}
+
 std::string sanitizeUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
-        const size_t start = pos;
-        const char32_t cp = nextCodePoint(text, pos);
-        if (cp == REPLACEMENT_CHARACTER && text.substr(start, 3) != "\xEF\xBF\xBD")
-            appendUtf8(out, cp);
-        else
-            out.append(text.substr(start, pos - start));
-    }
+    appendValidUtf8(out, text, false);
     return out;
 }
 

@@ -123,6 +123,9 @@ TEST(LinuxDisks, OnlyWholeDisksWithSomethingBehindThem) {
               (std::vector<std::string>{"loop1", "sda", "sdb", "vdc", "zram1"}))
         << "not loop0 (no file), zram0 (no backing device), ram0, dm-0 (built on sda3), nor "
            "the hidden NVMe path";
+    EXPECT_EQ(diskNames(fixture("nvme-multipath-with-hwmon")),
+              (std::vector<std::string>{"nvme0n1"}))
+        << "the multipath disk, not the controller's hidden path to it";
 }
 
 TEST(LinuxDisks, NamesInNaturalOrder) {
@@ -162,6 +165,10 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
             "model": "Samsung SSD 970 EVO Plus 1TB", "serial": "S4EWNX0R123456",
             "firmware": "2B2QEXM7", "bus": "NVMe", "size": 1000204886016, "rotational": false,
             "removable": false})"},
+        {"nvme-multipath-with-hwmon", "nvme0n1", R"({"name": "nvme0n1",
+            "device": "/dev/nvme0n1", "model": "WD_BLACK SN850X 2000GB",
+            "serial": "23123K800123", "firmware": "620311WD", "bus": "NVMe",
+            "size": 2000398934016, "rotational": false, "removable": false})"},
     };
     for (const auto& c : cases) {
         Json disk = diskInfo(fixture(c.fixture), c.name);
@@ -182,7 +189,14 @@ TEST(LinuxHealth, SensorsOfTheDiskOnly) {
              "celsius": 38.85, "min": -273.15, "max": 84.85, "critical": 84.85, "alarm": false},
             {"disk": "nvme0n1", "id": "temp2", "name": "Sensor 1", "raw": 41850,
              "celsius": 41.85, "min": -273.15, "max": 65261.85},
-            {"disk": "nvme0n1", "id": "state", "name": "Controller state", "raw": "live"}])"},
+            {"disk": "nvme0n1", "id": "state", "name": "Controller state",
+             "controller": "nvme0", "raw": "live"}])"},
+        // The disk hangs on its subsystem; sensor and state belong to the controller.
+        {"nvme-multipath-with-hwmon", "nvme0n1", R"([
+            {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 45850,
+             "celsius": 45.85},
+            {"disk": "nvme0n1", "id": "state", "name": "Controller state",
+             "controller": "nvme0", "raw": "live"}])"},
         {"sata-with-drivetemp", "sda", R"([
             {"disk": "sda", "id": "temp1", "name": "Temperature", "raw": 31000, "celsius": 31.0,
              "min": 0.0, "max": 70.0, "lowest": 22.0, "highest": 44.0}])"},

@@ -1,45 +1,35 @@
-// A stand-in core program for the tests. Started as "kyr.exe PIPE kyr_XXXX", it appends its
+// A stand-in core program for the tests. Started as "kyr PIPE kyr_XXXX", it appends its
 // command line to starts.log beside itself and then follows behaviour.txt there, one step per
 // line (without the file: connect, write {}):
-//   sleep MS            wait
-//   connect             open the pipe for writing (fails: exit code 3)
-//   write TEXT          one message: the rest of the line
-//   writehex HEX        one message: these bytes
-//   writefile NAME SIZE the file beside the program, in messages of SIZE bytes
-//   flood MIB           messages of 1 MiB, MIB times (0: until the pipe breaks)
-//   close               close the pipe
-//   exit CODE           end with this code
-#include <windows.h>
+//   sleep MS                 wait
+//   connect                  open the channel for writing (fails: exit code 3)
+//   write TEXT               one message: the rest of the line
+//   writehex HEX             one message: these bytes
+//   writefile NAME SIZE      the file beside the program, in messages of SIZE bytes
+//   flood MIB [SIZE [BYTE]]  MIB MiB (0: until the channel breaks) in messages of SIZE bytes
+//                            (default 1 MiB) of the byte BYTE in hexadecimal (default 78, x)
+//   foreign TEXT             a copy of this program connects and writes TEXT (it is not the
+//                            program the runner started); this one waits for it to end
+//   close                    close the channel
+//   exit CODE                end with this code
+// Started as "kyr FOREIGN kyr_XXXX TEXT" it is such a copy: it connects, writes TEXT and ends.
+#include "FakeCoreChannel.h"
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <string>
-#include <vector>
+#include <thread>
+
+namespace talvix::fakecore {
 
 namespace {
 
-std::wstring selfDir() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p = path;
-    return p.substr(0, p.find_last_of(L'\\') + 1);
-}
-
-std::string readFile(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-HANDLE pipe = INVALID_HANDLE_VALUE;
-
-bool writeMessage(const std::string& bytes) {
-    DWORD written = 0;
-    return WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
 }
 
 std::string fromHex(const std::string& hex) {
@@ -51,22 +41,22 @@ std::string fromHex(const std::string& hex) {
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv) {
-    const std::wstring dir = selfDir();
+int fakeCoreMain(const std::vector<std::string>& args) {
+    if (args.size() == 3 && args[0] == "FOREIGN")
+        return connectChannel(args[1]) && writeMessage(args[2]) ? 0 : 3;
+
+    const std::string dir = selfDirectory();
     {
-        std::ofstream log((dir + L"starts.log").c_str(), std::ios::app | std::ios::binary);
+        std::ofstream log(dir + "starts.log", std::ios::app | std::ios::binary);
         std::string line;
-        for (int i = 1; i < argc; ++i) {
-            if (i > 1) line += ' ';
-            for (const wchar_t* c = argv[i]; *c; ++c)
-                line += static_cast<char>(*c);
-        }
+        for (size_t i = 0; i < args.size(); ++i)
+            line += (i > 0 ? " " : "") + args[i];
         log << line << "\n";
     }
-    if (argc != 3 || std::wstring(argv[1]) != L"PIPE") return 2;
-    const std::wstring pipeName = std::wstring(L"\\\\.\\pipe\\") + argv[2];
+    if (args.size() != 2 || args[0] != "PIPE") return 2;
+    const std::string& name = args[1];
 
-    std::string script = readFile(dir + L"behaviour.txt");
+    std::string script = readFile(dir + "behaviour.txt");
     if (script.empty()) script = "connect\nwrite {}\n";
     std::istringstream lines(script);
     std::string line;
@@ -76,35 +66,40 @@ int wmain(int argc, wchar_t** argv) {
         const std::string verb = line.substr(0, space);
         const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
         if (verb == "sleep") {
-            Sleep(static_cast<DWORD>(std::stoul(arg)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(arg)));
         } else if (verb == "connect") {
-            pipe =
-                CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (pipe == INVALID_HANDLE_VALUE) return 3;
+            if (!connectChannel(name)) return 3;
         } else if (verb == "write") {
             if (!writeMessage(arg)) return 4;
         } else if (verb == "writehex") {
             if (!writeMessage(fromHex(arg))) return 4;
         } else if (verb == "writefile") {
             std::istringstream a(arg);
-            std::string name;
+            std::string file;
             size_t chunk = 0;
-            a >> name >> chunk;
-            const std::string bytes = readFile(dir + std::wstring(name.begin(), name.end()));
+            a >> file >> chunk;
+            const std::string bytes = readFile(dir + file);
             for (size_t at = 0; at < bytes.size(); at += chunk)
                 if (!writeMessage(bytes.substr(at, chunk))) return 4;
         } else if (verb == "flood") {
-            const unsigned long mib = std::stoul(arg);
-            const std::string block(1u << 20, 'x');
-            for (unsigned long i = 0; mib == 0 || i < mib; ++i)
-                if (!writeMessage(block)) break;
+            std::istringstream a(arg);
+            unsigned long long mib = 0, size = 1u << 20;
+            std::string byte = "78";
+            a >> mib >> size >> byte;
+            const std::string message(size, fromHex(byte)[0]);
+            const unsigned long long total = mib << 20;
+            for (unsigned long long sent = 0; mib == 0 || sent < total; sent += size)
+                if (!writeMessage(message)) break;
+        } else if (verb == "foreign") {
+            runCopy({"FOREIGN", name, arg});
         } else if (verb == "close") {
-            CloseHandle(pipe);
-            pipe = INVALID_HANDLE_VALUE;
+            closeChannel();
         } else if (verb == "exit") {
             return std::atoi(arg.c_str());
         }
     }
-    if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
+    closeChannel();
     return 0;
 }
+
+} // namespace talvix::fakecore

@@ -1,54 +1,60 @@
-// The real runner with the fake core program.
-#include "PluginFolder.h"
+// The real runner with the fake core program, the same on every platform.
+#include "RunnerTest.h"
 
-#include "runner/PipeRunner.h"
-#include "runner/PipeRunner_win.h"
-#include "support/WideText.h"
+#include "runner/RunnerHooks.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <atomic>
+#include <thread>
 
 using namespace talvix;
-using talvix::test::PluginFolder;
+using talvix::test::CoreFolder;
 
-namespace {
+namespace talvix::test {
 
-struct RunResult {
-    std::string output;
-    ULONGLONG ms;
-};
-
-RunResult run(const PluginFolder& folder, int32_t timelimit, int32_t waittimer) {
+RunResult run(const CoreFolder& folder, int32_t timelimit, int32_t waittimer) {
     RunResult r;
-    const ULONGLONG start = GetTickCount64();
-    runner::RunCommand(support::narrow(folder.corePath()), r.output, timelimit, waittimer);
-    r.ms = GetTickCount64() - start;
+    const auto start = std::chrono::steady_clock::now();
+    runner::RunCommand(folder.corePath(), r.output, timelimit, waittimer);
+    r.ms = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
     return r;
 }
 
-std::string startLog(const PluginFolder& folder) {
-    std::ifstream in(std::filesystem::path(folder.dir() + L"core\\starts.log"));
-    std::string line;
-    std::getline(in, line);
-    return line;
+} // namespace talvix::test
+
+using talvix::test::run;
+using talvix::test::RunResult;
+
+namespace {
+
+// Removes the hook whatever the test's outcome.
+struct HookScope {
+    explicit HookScope(runner::RunHook hook) { runner::setRunHook(std::move(hook)); }
+    ~HookScope() { runner::setRunHook({}); }
+};
+
+// What every race must leave behind: the next run works at once.
+void expectNextRunWorks(const CoreFolder& folder, const char* name) {
+    folder.setBehaviour("connect\nwrite next\n");
+    const RunResult next = run(folder, 10000, 50);
+    EXPECT_EQ(next.output, "next") << name;
+    EXPECT_LT(next.ms, 3000u) << name;
 }
 
 } // namespace
 
-TEST(Runner, PipeNameFromTheProcessId) {
-    EXPECT_EQ(runner::shortPipeName(255), L"kyr_FF");
-    EXPECT_EQ(runner::shortPipeName(3054), L"kyr_BEE");
-    EXPECT_EQ(runner::fullPipeName(255), L"\\\\.\\pipe\\kyr_FF");
-    EXPECT_TRUE(runner::UseTickCount64());
+TEST(Runner, ChannelNameFromTheProcessId) {
+    EXPECT_EQ(runner::shortChannelName(255), "kyr_FF");
+    EXPECT_EQ(runner::shortChannelName(3054), "kyr_BEE");
 
-    PluginFolder folder;
+    CoreFolder folder;
     folder.installFakeCore("connect\nwrite ok\n");
     EXPECT_EQ(run(folder, 10000, 50).output, "ok");
-    EXPECT_EQ(startLog(folder),
-              "PIPE " + support::narrow(runner::shortPipeName(GetCurrentProcessId())))
-        << "the program gets the pipe parameter and nothing else";
+    EXPECT_EQ(folder.firstStart(), "PIPE " + runner::shortChannelName(test::currentProcessId()))
+        << "the program gets the channel parameter and nothing else";
 }
 
 TEST(Runner, CollectsEverythingTheProgramWrote) {
@@ -56,6 +62,7 @@ TEST(Runner, CollectsEverythingTheProgramWrote) {
         const char* name;
         const char* behaviour;
         std::string expected;
+        unsigned maxMs = 5000;
     };
     const Case cases[] = {
         {"messages joined in order",
@@ -67,40 +74,46 @@ TEST(Runner, CollectsEverythingTheProgramWrote) {
         {"invalid UTF-8 is replaced", "connect\nwritehex 61FF62\n",
          "a\xEF\xBF\xBD"
          "b"},
+        {"an unfinished character at the end is replaced", "connect\nwritehex 61E282\n",
+         "a\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"connects and writes nothing", "connect\n", ""},
         {"exits without connecting", "exit 1\n", ""},
         {"writes, then exits with an error code", "connect\nwrite x\nexit 9\n", "x"},
+        // Its exit is late (a query thread stuck in a slow driver): the closed channel ends
+        // the reading.
+        {"closes the channel, then ends late", "connect\nwrite {}\nclose\nsleep 8000\n", "{}",
+         4000},
     };
     for (const Case& c : cases) {
-        PluginFolder folder;
+        CoreFolder folder;
         folder.installFakeCore(c.behaviour);
-        const RunResult r = run(folder, 10000, 50);
+        const RunResult r = run(folder, 20000, 50);
         EXPECT_EQ(r.output, c.expected) << c.name;
-        EXPECT_LT(r.ms, 5000u) << c.name << ": ended long before the limit";
+        EXPECT_LT(r.ms, c.maxMs) << c.name << ": ended long before the limit";
         EXPECT_EQ(folder.coreStarts(), 1) << c.name;
     }
 }
 
 TEST(Runner, LargeDocumentInManyMessages) {
-    PluginFolder folder;
+    CoreFolder folder;
     std::string doc = "[";
     while (doc.size() < (1u << 20))
         doc += "\"0123456789abcdef0123456789abcdef\",";
     doc.back() = ']';
-    folder.writeFile(L"core\\doc.json", doc);
+    folder.writeFile("doc.json", doc);
     folder.installFakeCore("connect\nwritefile doc.json 65536\n");
     EXPECT_EQ(run(folder, 20000, 50).output, doc);
 }
 
 TEST(Runner, MissingProgramGivesNothingWithoutWaitingForTheLimit) {
-    PluginFolder folder; // no core installed
+    CoreFolder folder; // no core installed
     const RunResult r = run(folder, 20000, 50);
     EXPECT_EQ(r.output, "");
     EXPECT_LT(r.ms, 10000u);
 }
 
-TEST(Runner, NegativeLimitGivesNothing) {
-    PluginFolder folder;
+TEST(Runner, NegativeLimitGivesNothingAndStartsNothing) {
+    CoreFolder folder;
     folder.installFakeCore("connect\nwrite {}\n");
     EXPECT_EQ(run(folder, -1, 300).output, "") << "even from a program that ends at once";
     folder.setBehaviour("connect\nwrite {}\nsleep 5000\n");
@@ -108,6 +121,8 @@ TEST(Runner, NegativeLimitGivesNothing) {
     EXPECT_EQ(r.output, "");
     EXPECT_GE(r.ms, 250u) << "one waittimer interval";
     EXPECT_LT(r.ms, 1500u) << "and no more";
+    EXPECT_EQ(run(folder, -1, -1).output, "") << "an endless waittimer does not hang";
+    EXPECT_EQ(folder.coreStarts(), 0) << "a run that is over before it begins starts nothing";
 }
 
 TEST(Runner, TimeLimitEndsASlowRunAndTheNextRunWorksAtOnce) {
@@ -115,27 +130,118 @@ TEST(Runner, TimeLimitEndsASlowRunAndTheNextRunWorksAtOnce) {
         const char* name;
         const char* behaviour;
     };
-    for (const Case c : {Case{"slow after connecting", "connect\nwrite {\nsleep 8000\nwrite }\n"},
-                         Case{"never connects", "sleep 8000\n"}}) {
-        PluginFolder folder;
+    const Case cases[] = {
+        {"slow after connecting", "connect\nwrite {\nsleep 8000\nwrite }\n"},
+        {"never connects", "sleep 8000\n"},
+        // Cancel must be seen while messages keep coming, not only when the channel is empty.
+        {"keeps writing small messages", "connect\nflood 0 16\n"},
+    };
+    for (const Case& c : cases) {
+        CoreFolder folder;
         folder.installFakeCore(c.behaviour);
         const RunResult slow = run(folder, 1000, 200);
         EXPECT_EQ(slow.output, "") << c.name;
         EXPECT_GE(slow.ms, 1000u) << c.name;
         EXPECT_LE(slow.ms, 1000u + 2 * 200u + 300u) << c.name << ": limit plus two intervals";
-
-        folder.setBehaviour("connect\nwrite next\n");
-        const RunResult next = run(folder, 10000, 50);
-        EXPECT_EQ(next.output, "next") << c.name;
-        EXPECT_LT(next.ms, 3000u) << c.name;
+        expectNextRunWorks(folder, c.name);
     }
 }
 
-TEST(Runner, FloodPastTheCapGivesNothing) {
-    PluginFolder folder;
-    folder.installFakeCore("connect\nflood 0\n");
-    const RunResult r = run(folder, 60000, 50);
+TEST(Runner, FloodsPastWhatMayBeHeldGiveNothing) {
+    struct Case {
+        const char* name;
+        const char* behaviour;
+    };
+    const Case cases[] = {
+        {"bytes past the cap", "connect\nflood 0\n"},
+        // 22 MiB read, but 66 MiB once each invalid byte is replaced.
+        {"invalid bytes that grow past the cap", "connect\nflood 22 65536 FF\n"},
+    };
+    for (const Case& c : cases) {
+        CoreFolder folder;
+        folder.installFakeCore(c.behaviour);
+        EXPECT_EQ(run(folder, 60000, 50).output, "") << c.name;
+        expectNextRunWorks(folder, c.name);
+    }
+}
+
+TEST(Runner, RefusesAClientThatIsNotTheProgramItStarted) {
+    CoreFolder folder;
+    folder.installFakeCore("foreign {\"forged\":1}\nsleep 300\n");
+    const RunResult r = run(folder, 10000, 50);
     EXPECT_EQ(r.output, "");
-    folder.setBehaviour("connect\nwrite after\n");
-    EXPECT_EQ(run(folder, 10000, 50).output, "after");
+    EXPECT_LT(r.ms, 5000u) << "refused at once, not at the limit";
+    expectNextRunWorks(folder, "after a foreign client");
+}
+
+// The races of a run, each forced through the worker's hooks.
+TEST(RunnerRaces, TimeOutWhileTheConnectionCompletes) {
+    CoreFolder folder;
+    folder.installFakeCore("connect\nwrite late\nsleep 3000\n");
+    {
+        // The worker reaches its wait only once the caller has given up and the program has
+        // connected: both have happened when it looks.
+        HookScope hook([](runner::RunPoint point, const runner::RunProbe& probe) {
+            if (point == runner::RunPoint::awaitingConnection) {
+                probe.waitForCancel(10000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            return true;
+        });
+        EXPECT_EQ(run(folder, 200, 20).output, "");
+    } // the worker keeps the hook it began with; the next run has none and waits for it
+    expectNextRunWorks(folder, "after a time-out that raced the connection");
+}
+
+TEST(RunnerRaces, CancelledBeforeTheProgramStarts) {
+    CoreFolder folder;
+    folder.installFakeCore("connect\nwrite {}\n");
+    {
+        HookScope hook([](runner::RunPoint point, const runner::RunProbe& probe) {
+            if (point == runner::RunPoint::beforeStart) probe.waitForCancel(10000);
+            return true;
+        });
+        EXPECT_EQ(run(folder, 100, 20).output, "");
+    }
+    expectNextRunWorks(folder, "after a run cancelled before its start");
+    EXPECT_EQ(folder.coreStarts(), 1) << "only the next run started the program";
+}
+
+TEST(RunnerRaces, CancelIsSeenWhileDataKeepsFlowing) {
+    CoreFolder folder;
+    folder.installFakeCore("connect\nflood 0 16\n");
+    std::atomic<int> readsAfterCancel{0};
+    {
+        // The first read waits until the caller has given up; by then the next message is
+        // queued, so the read after it completes at once and never waits on the cancel signal.
+        HookScope hook([&readsAfterCancel, first = true](runner::RunPoint point,
+                                                         const runner::RunProbe& probe) mutable {
+            if (point != runner::RunPoint::reading) return true;
+            if (first) {
+                first = false;
+                probe.waitForCancel(10000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            } else if (probe.waitForCancel(0)) {
+                ++readsAfterCancel;
+            }
+            return true;
+        });
+        EXPECT_EQ(run(folder, 200, 20).output, "");
+    }
+    expectNextRunWorks(folder, "after a cancelled flood"); // which waits for the worker's end
+    EXPECT_EQ(readsAfterCancel.load(), 0) << "a cancelled run reads on";
+}
+
+TEST(RunnerRaces, AReadThatKeepsFailingEndsTheRun) {
+    CoreFolder folder;
+    folder.installFakeCore("connect\nwrite x\nsleep 8000\n");
+    {
+        HookScope hook([](runner::RunPoint point, const runner::RunProbe&) {
+            return point != runner::RunPoint::reading;
+        });
+        const RunResult r = run(folder, 20000, 50);
+        EXPECT_EQ(r.output, "");
+        EXPECT_LT(r.ms, 5000u) << "ends at once instead of trying again until the limit";
+    }
+    expectNextRunWorks(folder, "after failing reads");
 }

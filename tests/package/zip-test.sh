@@ -1,37 +1,143 @@
 #!/usr/bin/env bash
-# Unpacks out/Talvix.zip into a fresh folder and shows the tree from there with both modules,
-# as a user who opened the zip would see it. Runs inside the test layers' Wine session.
+# The package as a user receives it. out/Talvix.zip has the layout the file manager's
+# auto-install reads, is small, and carries no debug information. Installed as the file manager
+# installs it (unpacked into a new folder named after defaultdir), both modules show the tree
+# from there, the first use makes talvix.json from the sample, an upgrade keeps the user's
+# edited file, and a folder the user may not write gives the tree without configuration. Runs
+# inside the test layers' Wine session.
 set -euo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
 . "$TOP/scripts/lib/wine.sh"
 fail() { echo "FAIL: $*"; exit 1; }
+OBJDUMP=x86_64-w64-mingw32-objdump # reads the 32-bit binaries too
 
-dir=$(mktemp -d "$TOP/build/ziptest.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-unzip -q "$TOP/out/Talvix.zip" -d "$dir"
-for f in Talvix.wfx Talvix.wfx64 talvix.json pluginst.inf core/kyr.exe talvix-check.exe; do
-    [ -f "$dir/Talvix/$f" ] || fail "the zip lacks $f"
+zip="$TOP/out/Talvix.zip"
+work=$(mktemp -d "$TOP/build/ziptest.XXXXXX")
+cleanup() {
+    chattr -R -i "$work" 2>/dev/null || true
+    chmod -R u+w "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- The archive: pluginst.inf and the plugin's files at its root, nothing else.
+expected=$(printf '%s\n' Talvix.wfx Talvix.wfx64 talvix.sample.json pluginst.inf talvix-check.exe \
+    core/ core/kyr.exe | sort)
+actual=$(unzip -Z1 "$zip" | sort)
+[ "$actual" = "$expected" ] || fail "the zip holds:"$'\n'"$actual"$'\n'"instead of:"$'\n'"$expected"
+size=$(stat -c %s "$zip")
+[ "$size" -le 1500000 ] || fail "the zip has $size bytes, more than 1.5 MB"
+echo "ok: the zip's layout, $size bytes"
+
+inf() { unzip -p "$zip" pluginst.inf | tr -d '\r' | sed -n "s/^$1=//p"; }
+version=$(sed -n 's/^project(Talvix VERSION \([0-9.]*\).*/\1/p' "$TOP/CMakeLists.txt")
+[ "$(unzip -p "$zip" pluginst.inf | head -n 1 | tr -d '\r')" = "[plugininstall]" ] ||
+    fail "pluginst.inf: no [plugininstall] section"
+[ "$(inf type)" = wfx ] || fail "pluginst.inf: type is '$(inf type)'"
+[ "$(inf file)" = Talvix.wfx ] || fail "pluginst.inf: file is '$(inf file)'"
+[ "$(inf version)" = "$version" ] || fail "pluginst.inf: version '$(inf version)', not $version"
+[ -n "$(inf description)" ] || fail "pluginst.inf: no description"
+defaultdir=$(inf defaultdir)
+[[ "$defaultdir" =~ ^[A-Za-z0-9._-]+$ ]] || fail "pluginst.inf: defaultdir is '$defaultdir'"
+echo "ok: pluginst.inf"
+
+# --- Each shipped binary: no debug information (it stays in the build tree, linked by name),
+# and a header that allows the oldest Windows it loads on.
+shipped=$(mktemp -d "$work/shipped.XXXXXX")
+unzip -q "$zip" -d "$shipped"
+for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin/Talvix.wfx" \
+    "core/kyr.exe 5.1 win32/bin/kyr.exe" "talvix-check.exe 5.1 win32/bin/talvix-check32.exe"; do
+    set -- $entry
+    file="$shipped/$1" floor=$2 built="$TOP/build/$3"
+    debug=$("$OBJDUMP" -h "$file" | awk '$2 ~ /^\.debug/ {print $2}' | tr '\n' ' ')
+    [ -z "$debug" ] || fail "$1 carries debug sections: $debug"
+    "$OBJDUMP" -h "$file" | grep -q ' \.gnu_debuglink ' || fail "$1 has no debug link"
+    "$OBJDUMP" -h "$built.debug" | grep -q ' \.debug_info ' ||
+        fail "$1: the build tree keeps no debug information in $3.debug"
+
+    headers=$("$OBJDUMP" -p "$file")
+    field() { echo "$headers" | awk -v f="$1" '$1 == f {print $2}'; }
+    for kind in OSystem Subsystem; do
+        v="$(field "Major${kind}Version").$(field "Minor${kind}Version")"
+        awk -v v="$v" -v f="$floor" 'BEGIN { split(v, a, "."); split(f, b, ".");
+            exit !(a[1] * 100 + a[2] <= b[1] * 100 + b[2]) }' ||
+            fail "$1: its $kind version $v asks for more than Windows $floor"
+    done
+    echo "ok: $1 carries no debug information and loads on Windows $floor"
 done
 
-version=$(sed -n 's/^project(Talvix VERSION \([0-9.]*\).*/\1/p' "$TOP/CMakeLists.txt")
-grep -q "^type=wfx" "$dir/Talvix/pluginst.inf" || fail "pluginst.inf: no type=wfx"
-grep -q "^file=Talvix.wfx" "$dir/Talvix/pluginst.inf" || fail "pluginst.inf: no file"
-grep -q "^version=$version" "$dir/Talvix/pluginst.inf" || fail "pluginst.inf: not version $version"
-core_version=$(wine "$dir/Talvix/core/kyr.exe" --version 2>/dev/null | tr -d '\r')
+# --- Installed as the file manager installs it: a new folder named after defaultdir.
+installed="$work/plugins/wfx/$defaultdir"
+mkdir -p "$installed"
+unzip -q "$zip" -d "$installed"
+core_version=$(wine "$installed/core/kyr.exe" --version 2>/dev/null | tr -d '\r')
 [ "$core_version" = "kyr $version" ] || fail "kyr --version says '$core_version'"
 
-for pair in "Talvix.wfx64 wfxhost.exe" "Talvix.wfx wfxhost32.exe"; do
-    set -- $pair
-    out=$(wine "$TOP/out/host/$2" "$(wine_path "$dir/Talvix/$1")" tree 2>/dev/null | tr -d '\r')
-    echo "$out" | grep -q '^\\Local\\Volumes\\C  file' || { echo "$out"; fail "$1: no volume C"; }
-    echo "$out" | grep -q '^\\Local\\Computer\\This computer  file' || fail "$1: no computer item"
-    echo "$out" | grep -q '^\\~UPDATE~  file' || fail "$1: no command entry at the root"
-    echo "ok: $1 from the unpacked zip"
-done
+tree_of() { wine "$TOP/out/host/$2" "$(wine_path "$1/$3")" tree 2>/dev/null | tr -d '\r'; }
+shows_default_tree() {
+    local out
+    out=$(tree_of "$@")
+    echo "$out" | grep -q '^\\Local\\Volumes\\C  file' || { echo "$out"; fail "$3: no volume C"; }
+    echo "$out" | grep -q '^\\Local\\Computer\\This computer  file' ||
+        { echo "$out"; fail "$3: no computer item"; }
+    echo "$out" | grep -q '^\\~UPDATE~  file' || { echo "$out"; fail "$3: no command entry at the root"; }
+}
+doctor() {
+    (cd "$installed" && wine talvix-check.exe --core "$(wine_path "$installed/core/kyr.exe")" \
+        2>/dev/null | tr -d '\r')
+}
 
-# The doctor finds the configuration beside it and runs the real core through the runner.
-report=$(cd "$dir/Talvix" && wine talvix-check.exe --core "$(wine_path "$dir/Talvix/core/kyr.exe")" 2>/dev/null | tr -d '\r') ||
-    { echo "$report"; fail "talvix-check finds no section with the real core"; }
-echo "$report" | grep -q '^  none$' || { echo "$report"; fail "talvix-check reports problems in the default configuration"; }
+# Before the first listing only the sample lies there; the doctor checks that and says so.
+report=$(doctor) || { echo "$report"; fail "talvix-check finds no section with the real core"; }
+echo "$report" | grep -q '^only the sample exists' || { echo "$report"; fail "talvix-check: no word of the sample"; }
+echo "$report" | grep -q '^  none$' || { echo "$report"; fail "talvix-check reports problems in the sample"; }
 echo "$report" | grep -q '^result: [1-9]' || { echo "$report"; fail "talvix-check: no sections"; }
-echo "ok: talvix-check on the unpacked zip with the real core"
+[ ! -e "$installed/talvix.json" ] || fail "talvix-check wrote talvix.json"
+echo "ok: talvix-check on the sample, with the real core"
+
+shows_default_tree "$installed" wfxhost.exe Talvix.wfx64
+cmp -s "$installed/talvix.json" "$installed/talvix.sample.json" ||
+    fail "the first listing did not make talvix.json from the sample"
+shows_default_tree "$installed" wfxhost32.exe Talvix.wfx
+echo "ok: both modules from the installed folder; the first use made talvix.json"
+
+report=$(doctor) || { echo "$report"; fail "talvix-check on talvix.json"; }
+echo "$report" | grep -q '^configuration: .*talvix\.json$' || { echo "$report"; fail "talvix-check reads another file"; }
+! echo "$report" | grep -q '^only the sample' || { echo "$report"; fail "talvix-check speaks of the sample"; }
+
+# An upgrade unpacks every file of the archive over the installed ones; the user's edited
+# configuration stays, and is what both modules read.
+sed -i 's/"id": "Volumes"/"id": "Laufwerke"/' "$installed/talvix.json"
+grep -q '"Laufwerke"' "$installed/talvix.json" || fail "the sample has no Volumes list to rename"
+cp "$installed/talvix.json" "$work/edited.json"
+unzip -q -o "$zip" -d "$installed"
+cmp -s "$installed/talvix.json" "$work/edited.json" || fail "the upgrade changed talvix.json"
+for pair in "wfxhost.exe Talvix.wfx64" "wfxhost32.exe Talvix.wfx"; do
+    set -- $pair
+    out=$(tree_of "$installed" "$1" "$2")
+    echo "$out" | grep -q '^\\Local\\Laufwerke\\C  file' || { echo "$out"; fail "$2: not the edited file"; }
+    ! echo "$out" | grep -q '^\\Local\\Volumes' || { echo "$out"; fail "$2: the sample's section"; }
+done
+cmp -s "$installed/talvix.json" "$work/edited.json" || fail "a listing changed the edited talvix.json"
+echo "ok: an upgrade keeps the edited talvix.json"
+
+# A folder the user may not write (installed by an administrator): nothing is made, and the
+# drive shows only its command entry. Wine creates files with the rights of the wineserver's
+# user; for root, whom no permission stops, the folder is made immutable as well.
+locked="$work/locked/$defaultdir"
+mkdir -p "$locked"
+unzip -q "$zip" -d "$locked"
+chmod a-w "$locked"
+[ "$(id -u)" != 0 ] || chattr +i "$locked" 2>/dev/null || true
+if touch "$locked/probe" 2>/dev/null; then
+    fail "cannot deny creating files in a folder here (neither permissions nor chattr +i)"
+fi
+for pair in "wfxhost.exe Talvix.wfx64" "wfxhost32.exe Talvix.wfx"; do
+    set -- $pair
+    out=$(tree_of "$locked" "$1" "$2")
+    [ "$(echo "$out" | grep '^\\Local\\' | cut -d' ' -f1)" = '\Local\~UPDATE~' ] ||
+        { echo "$out"; fail "$2: not the tree without configuration in a locked folder"; }
+    echo "$out" | grep -q '^\\Local  folder' || { echo "$out"; fail "$2: no local drive"; }
+done
+[ ! -e "$locked/talvix.json" ] || fail "talvix.json appeared in the locked folder"
+echo "ok: a folder that denies the copy gives the tree without configuration"

@@ -1,5 +1,4 @@
 #include "PipeRunner.h"
-#include "PipeRunner_win.h"
 
 namespace talvix::runner {
 

@@ -1,0 +1,13 @@
+// A volume's space as every core reports it.
+#pragma once
+
+#include "Deadline.h"
+
+namespace kyr {
+
+// Adds total, free, available (to this user) and used bytes, and usedPercent to one decimal
+// (left out when the total is 0).
+void putSpace(Json& volume, unsigned long long total, unsigned long long free,
+              unsigned long long available);
+
+} // namespace kyr

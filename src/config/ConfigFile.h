@@ -1,0 +1,17 @@
+// Where the configuration lies. A package ships only the sample, so that unpacking a new version
+// over an old one never replaces the file a user has edited; the first use makes that file.
+#pragma once
+
+#include <string>
+
+namespace talvix::config {
+
+inline constexpr char CONFIG_FILE[] = "talvix.json";
+inline constexpr char SAMPLE_FILE[] = "talvix.sample.json";
+
+// The configuration file in `dir` (ending in a path separator). When there is none and the
+// sample lies beside it, the sample is copied to it first, once; the copy never replaces a
+// file, and when it fails the configuration is simply missing.
+std::string prepareConfiguration(const std::string& dir);
+
+} // namespace talvix::config

@@ -1,0 +1,280 @@
+// The runner's platform part on Linux: a Unix-domain socket in a directory only this user can
+// reach, the program started with posix_spawn (no shell), its end seen through a pidfd.
+#include "ChannelPath.h"
+#include "PipeRunner.h"
+#include "RunnerPlatform.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace talvix::runner {
+
+namespace {
+
+constexpr size_t READ_BLOCK_BYTES = 64 * 1024;
+
+void closeFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// poll() that restarts after a signal with what is left of the time.
+int pollFor(pollfd* fds, nfds_t count, uint32_t ms) {
+    using Clock = std::chrono::steady_clock;
+    const bool forever = ms == WAIT_FOREVER;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : ms);
+    for (;;) {
+        int timeout = -1;
+        if (!forever) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+        }
+        const int r = poll(fds, count, timeout);
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+bool readable(const pollfd& p) {
+    return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// Children whose run ended before they did; reaped once they have ended, so that none stays a
+// zombie for long and none is waited for by a run.
+std::mutex unreapedMutex;
+std::vector<pid_t> unreaped;
+
+void reapEnded(pid_t child) {
+    const std::lock_guard lock(unreapedMutex);
+    if (child > 0) unreaped.push_back(child);
+    std::erase_if(unreaped, [](pid_t pid) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        return r != 0; // ended and reaped, or not ours to wait for (reaped elsewhere)
+    });
+}
+
+} // namespace
+
+struct Signal::Native {
+    int fds[2] = {-1, -1}; // readable once set
+    std::atomic<bool> set{false};
+};
+
+Signal::Signal() : native_(std::make_unique<Native>()) {
+    if (pipe2(native_->fds, O_CLOEXEC | O_NONBLOCK) != 0) native_->fds[0] = native_->fds[1] = -1;
+}
+
+Signal::~Signal() {
+    closeFd(native_->fds[0]);
+    closeFd(native_->fds[1]);
+}
+
+void Signal::set() {
+    if (native_->set.exchange(true)) return;
+    const char byte = 1;
+    (void)!write(native_->fds[1], &byte, 1);
+}
+
+bool Signal::isSet() const {
+    return native_->set.load();
+}
+
+bool Signal::wait(uint32_t ms) const {
+    if (isSet()) return true;
+    pollfd p = {native_->fds[0], POLLIN, 0};
+    return pollFor(&p, 1, ms) > 0 || isSet();
+}
+
+int Signal::waitFirst(const Signal& a, const Signal& b) {
+    pollfd p[2] = {{a.native_->fds[0], POLLIN, 0}, {b.native_->fds[0], POLLIN, 0}};
+    while (!a.isSet() && !b.isSet())
+        pollFor(p, 2, WAIT_FOREVER);
+    return a.isSet() ? 0 : 1;
+}
+
+namespace {
+
+uint64_t monotonicMs() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+} // namespace
+
+Stopwatch::Stopwatch() : start_(monotonicMs()) {}
+
+uint64_t Stopwatch::elapsedMs() const {
+    return monotonicMs() - start_;
+}
+
+bool startWorker(std::function<void()> body) {
+    // A worker may outlive the run that started it: the module stays loaded for good once one
+    // has run, so that unloading it can never leave a thread in freed code.
+    static const bool pinned = [] {
+        Dl_info info = {};
+        if (dladdr(reinterpret_cast<void*>(&startWorker), &info) != 0 && info.dli_fname != nullptr)
+            dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return true;
+    }();
+    (void)pinned;
+    try {
+        std::thread(std::move(body)).detach();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+struct Channel::State {
+    const Signal& cancel;
+    std::string shortName;
+    std::string path;
+    bool bound = false;
+    int listener = -1;
+    int connection = -1;
+    pid_t child = -1;
+    int childEnd = -1; // pidfd: readable once the child has ended; -1 where the kernel has none
+    std::vector<char> block = std::vector<char>(READ_BLOCK_BYTES);
+
+    explicit State(const Signal& c) : cancel(c) {}
+
+    ~State() {
+        closeFd(connection);
+        closeFd(listener);
+        if (bound) unlink(path.c_str());
+        closeFd(childEnd);
+        if (child > 0) reapEnded(child);
+    }
+
+    // Waits until fd is readable; cancel wins, then fd, then the child's end.
+    Step waitFor(int fd) {
+        pollfd p[3] = {{cancel.native().fds[0], POLLIN, 0}, {fd, POLLIN, 0}, {childEnd, POLLIN, 0}};
+        const nfds_t count = childEnd >= 0 ? 3 : 2;
+        for (;;) {
+            if (pollFor(p, count, WAIT_FOREVER) < 0) return Step::failed;
+            if (readable(p[0]) || cancel.isSet()) return Step::cancelled;
+            if (readable(p[1])) return Step::done;
+            if (count == 3 && readable(p[2])) return Step::processEnded;
+        }
+    }
+};
+
+Channel::Channel(const Signal& cancel) : state_(std::make_unique<State>(cancel)) {}
+
+Channel::~Channel() = default;
+
+bool Channel::open() {
+    State& s = *state_;
+    reapEnded(-1);
+    if (!prepareChannelDirectory()) return false;
+    s.shortName = shortChannelName(static_cast<uint32_t>(getpid()));
+    s.path = channelPath(s.shortName);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (s.path.size() >= sizeof address.sun_path) return false;
+    std::copy(s.path.begin(), s.path.end(), address.sun_path);
+
+    // Left behind by a run of this process that could not remove it: the directory is ours
+    // alone, so a socket of this name can only be our own.
+    struct stat st = {};
+    if (lstat(s.path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode) || unlink(s.path.c_str()) != 0) return false;
+    }
+    s.listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s.listener < 0) return false;
+    if (bind(s.listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    s.bound = true;
+    return listen(s.listener, 1) == 0;
+}
+
+bool Channel::start(const std::string& exename) {
+    State& s = *state_;
+    std::string pipeWord = "PIPE";
+    std::string program = exename;
+    char* argv[] = {program.data(), pipeWord.data(), s.shortName.data(), nullptr};
+
+    // The program starts with no signal blocked, and with the signals a host commonly
+    // ignores back at their defaults (an ignored signal stays ignored across exec).
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, exename.c_str(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (r != 0) return false;
+    s.child = pid;
+#ifdef SYS_pidfd_open
+    s.childEnd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#endif
+    return true;
+}
+
+Step Channel::awaitConnection() {
+    State& s = *state_;
+    for (;;) {
+        const Step step = s.waitFor(s.listener);
+        if (step != Step::done) return step;
+        s.connection = accept4(s.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (s.connection >= 0) return Step::done;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+            return Step::failed;
+    }
+}
+
+bool Channel::peerIsOurProgram() {
+    const State& s = *state_;
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    if (getsockopt(s.connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return false;
+    return s.child > 0 && peer.pid == s.child && peer.uid == geteuid();
+}
+
+Channel::Read Channel::read(bool mayWait) {
+    State& s = *state_;
+    for (;;) {
+        const ssize_t got = ::read(s.connection, s.block.data(), s.block.size());
+        if (got > 0) return {Step::done, {s.block.data(), static_cast<size_t>(got)}};
+        if (got == 0) return {Step::endOfData, {}};
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return {Step::failed, {}};
+        if (!mayWait) return {Step::wouldWait, {}};
+        const Step step = s.waitFor(s.connection);
+        if (step != Step::done) return {step, {}};
+    }
+}
+
+} // namespace talvix::runner

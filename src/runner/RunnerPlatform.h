@@ -1,0 +1,94 @@
+// What the shared run logic (PipeRunner.cpp) needs from the platform: signals that a thread
+// can wait on together with I/O, a tick counter, a worker thread, and the channel to the core
+// program. PipeRunner_win.cpp implements it with a named pipe and ShellExecuteExW,
+// PipeRunner_posix.cpp with a Unix-domain socket and posix_spawn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace talvix::runner {
+
+constexpr uint32_t WAIT_FOREVER = 0xFFFFFFFF;
+
+// A manual-reset signal that stays set once set.
+class Signal {
+  public:
+    Signal();
+    ~Signal();
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+
+    void set();
+    bool isSet() const;
+    // True when the signal is set within ms milliseconds (WAIT_FOREVER: no limit).
+    bool wait(uint32_t ms) const;
+    // Waits until a or b is set; returns 0 for a (a wins when both are), 1 for b.
+    static int waitFirst(const Signal& a, const Signal& b);
+
+    struct Native;
+    const Native& native() const { return *native_; }
+
+  private:
+    std::unique_ptr<Native> native_;
+};
+
+// Milliseconds since construction on the platform's tick counter.
+class Stopwatch {
+  public:
+    Stopwatch();
+    uint64_t elapsedMs() const;
+
+  private:
+    uint64_t start_;
+};
+
+// Runs body on a new thread that keeps this module loaded while it runs; false when no
+// thread could be started (body is then not run).
+bool startWorker(std::function<void()> body);
+
+enum class Step {
+    done,         // the operation completed (a read: with data, possibly none)
+    cancelled,    // the run's cancel signal was set
+    processEnded, // the program ended first
+    endOfData,    // the program closed its end: everything was read
+    wouldWait,    // a read found the channel empty and was told not to wait
+    failed,
+};
+
+// The channel to the core program and the program itself, for one run. Every wait also ends
+// when the cancel signal is set, and cancel wins over anything that completed with it. The
+// destructor disconnects and closes (and removes) the channel whatever state it is in, so
+// that the next run can create it again at once.
+class Channel {
+  public:
+    explicit Channel(const Signal& cancel);
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    bool open();
+    bool start(const std::string& exename);
+    Step awaitConnection();
+    // Whether the connected client is the program we started; false whenever that cannot be
+    // established. Called once the first message has been read.
+    bool peerIsOurProgram();
+
+    struct Read {
+        Step step;
+        std::string_view data; // with done: the bytes read, valid until the next read
+    };
+    // Reads the next bytes. mayWait false: an empty channel gives wouldWait at once.
+    Read read(bool mayWait);
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+} // namespace talvix::runner

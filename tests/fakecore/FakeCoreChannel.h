@@ -1,0 +1,23 @@
+// The fake core's platform part: its own folder, the channel it writes into, and starting a
+// copy of itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace talvix::fakecore {
+
+// The folder holding this program, with a trailing separator.
+std::string selfDirectory();
+// Opens the runner's channel of this short name for writing.
+bool connectChannel(const std::string& shortName);
+// One message (on a stream socket: these bytes, joined with the rest by the reader).
+bool writeMessage(const std::string& bytes);
+void closeChannel();
+// Runs this program again with these arguments and waits for it to end.
+bool runCopy(const std::vector<std::string>& arguments);
+
+// The shared program: arguments without the program's own name.
+int fakeCoreMain(const std::vector<std::string>& arguments);
+
+} // namespace talvix::fakecore
