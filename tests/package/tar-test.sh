@@ -10,7 +10,7 @@ dir=$(mktemp -d "$TOP/build/tartest.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 tar -C "$dir" -xzf "$TOP/out/Talvix-linux.tar.gz"
 pkg="$dir/Talvix-linux"
-for f in Talvix.wfx talvix.json core/kyr talvix-check; do
+for f in Talvix.wfx talvix.sample.json core/kyr talvix-check; do
     [ -f "$pkg/$f" ] || fail "the package lacks $f"
 done
 [ -x "$pkg/core/kyr" ] || fail "core/kyr is not executable"
