@@ -38,9 +38,8 @@ BOOL WINAPI requestProc(int pluginNr, int requestType, WCHAR* title, WCHAR* text
                           support::narrow(returned), returned != nullptr, maxlen});
     if (echo)
         print("request: plugin " + std::to_string(pluginNr) + ", type " +
-              std::to_string(requestType) + ", title " + quoted(title) + ", text " +
-              quoted(text) + ", default " + quoted(returned) + ", maxlen " +
-              std::to_string(maxlen));
+              std::to_string(requestType) + ", title " + quoted(title) + ", text " + quoted(text) +
+              ", default " + quoted(returned) + ", maxlen " + std::to_string(maxlen));
     const RequestAnswer& a = answer();
     if (!a.confirm) {
         if (echo) print("request answer: cancel");

@@ -2,8 +2,8 @@
 
 #include "CopyOut.h"
 #include "Listing.h"
-#include "Output.h"
 #include "ModuleExports.h"
+#include "Output.h"
 #include "PropertiesProbe.h"
 
 #include "support/WideText.h"
@@ -128,8 +128,7 @@ int commandValue(Session& s, const WideString& path) {
     return 0;
 }
 
-int commandGet(Session& s, const WideString& path, const WideString& file,
-               bool overwriteAnswer) {
+int commandGet(Session& s, const WideString& path, const WideString& file, bool overwriteAnswer) {
     if (!require(reinterpret_cast<void*>(s.plugin.FsGetFileW), "FsGetFileW")) return 1;
     visit(s.plugin, path);
     const CopyOut c = copyOut(s.plugin, path, file, overwriteAnswer);

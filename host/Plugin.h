@@ -11,7 +11,7 @@
 namespace talvix::host {
 
 struct Plugin {
-    void* module = nullptr; // HMODULE, or the handle dlopen gave
+    void* module = nullptr;           // HMODULE, or the handle dlopen gave
     std::vector<std::string> missing; // interface names the module does not export
 
     plugin::FsInitW_t FsInitW = nullptr;

@@ -12,8 +12,8 @@ void* openModule(const std::string& path) {
 
 void* findExport(void* module, const char* name) {
     // Through void(*)(): FARPROC is not the function's own type.
-    return reinterpret_cast<void*>(reinterpret_cast<void (*)()>(
-        GetProcAddress(static_cast<HMODULE>(module), name)));
+    return reinterpret_cast<void*>(
+        reinterpret_cast<void (*)()>(GetProcAddress(static_cast<HMODULE>(module), name)));
 }
 
 void closeModule(void* module) {

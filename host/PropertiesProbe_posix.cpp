@@ -37,8 +37,8 @@ std::vector<FormObject> readForm(const std::string& form) {
             open.push_back(objects.size() - 1);
         } else if (line == "end") {
             if (!open.empty()) open.pop_back();
-        } else if (const size_t eq = line.find('='); eq != std::string_view::npos &&
-                                                       !open.empty() && open.back() != SIZE_MAX) {
+        } else if (const size_t eq = line.find('=');
+                   eq != std::string_view::npos && !open.empty() && open.back() != SIZE_MAX) {
             objects[open.back()].properties[std::string(support::trimBlanks(line.substr(0, eq)))] =
                 std::string(support::trimBlanks(line.substr(eq + 1)));
         }

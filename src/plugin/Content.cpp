@@ -19,8 +19,7 @@ int contentValue(const WCHAR* fileName, void* fieldValue, int maxlen) {
     tree::StringList sl, params;
     bool canUpdate = false, tryExec = false, isCmd = false;
     std::string value;
-    if (!t->getPath(treePath(fileName), sl, canUpdate, tryExec, params, value, isCmd) ||
-        isCmd)
+    if (!t->getPath(treePath(fileName), sl, canUpdate, tryExec, params, value, isCmd) || isCmd)
         return ft_fieldempty;
     // maxlen counts bytes.
     if (fieldValue != nullptr && maxlen >= 2)

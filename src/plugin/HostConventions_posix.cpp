@@ -25,10 +25,10 @@ size_t lastNameStart(support::WideStringView hostPath) {
 }
 
 FILETIME entryTime(std::chrono::system_clock::time_point treeBuilt) {
-    const auto since1970 = std::chrono::duration_cast<std::chrono::microseconds>(
-                               treeBuilt.time_since_epoch())
-                               .count();
-    const uint64_t t = FILETIME_OF_1970 + static_cast<uint64_t>(std::max<int64_t>(since1970, 0)) * 10;
+    const auto since1970 =
+        std::chrono::duration_cast<std::chrono::microseconds>(treeBuilt.time_since_epoch()).count();
+    const uint64_t t =
+        FILETIME_OF_1970 + static_cast<uint64_t>(std::max<int64_t>(since1970, 0)) * 10;
     return {static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
 }
 

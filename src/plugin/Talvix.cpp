@@ -28,8 +28,7 @@ std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
     const std::string& dir = state().pluginDir;
     const std::string core = dir + CORE_PROGRAM;
     try {
-        return tree::tdtDriveInfoList::dtGetDriveInfoList(core,
-                                                          config::prepareConfiguration(dir));
+        return tree::tdtDriveInfoList::dtGetDriveInfoList(core, config::prepareConfiguration(dir));
     } catch (...) {
         // What the user then sees: the local drive with its command, so that a refresh can
         // try again.

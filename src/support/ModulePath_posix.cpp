@@ -29,8 +29,8 @@ std::string ownModuleDirectory() {
     // For code in a shared object dladdr names the file it was loaded from; for the program
     // itself it may give only what the program was started as.
     if (dladdr(reinterpret_cast<void*>(&ownModuleDirectory), &info) != 0 &&
-        info.dli_fname != nullptr && std::string_view(info.dli_fname).find('/') !=
-                                         std::string_view::npos)
+        info.dli_fname != nullptr &&
+        std::string_view(info.dli_fname).find('/') != std::string_view::npos)
         path = resolved(info.dli_fname);
     if (path.empty()) path = runningProgram();
     const size_t cut = path.find_last_of('/');

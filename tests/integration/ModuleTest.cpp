@@ -94,8 +94,7 @@ TEST(Module, EightBitEntryPointsRefuse) {
               INVALID_FUNCTION);
     EXPECT_EQ(lastErrorAfter([&] { EXPECT_EQ(p.FsGetFile(path, local, 0, nullptr), 6); }),
               INVALID_FUNCTION);
-    EXPECT_EQ(lastErrorAfter([&] { EXPECT_EQ(p.FsPutFile(local, path, 0), 6); }),
-              INVALID_FUNCTION);
+    EXPECT_EQ(lastErrorAfter([&] { EXPECT_EQ(p.FsPutFile(local, path, 0), 6); }), INVALID_FUNCTION);
     EXPECT_EQ(lastErrorAfter([&] { EXPECT_FALSE(p.FsDeleteFile(path)); }), INVALID_FUNCTION);
     char value[64];
     EXPECT_EQ(lastErrorAfter(

@@ -42,8 +42,8 @@ std::string binDirectory() {
 
 PluginFolder::PluginFolder() {
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("talvix-test-" + std::to_string(currentProcessId()) +
-                                                 "-" + std::to_string(counter++));
+        std::filesystem::temp_directory_path() /
+        ("talvix-test-" + std::to_string(currentProcessId()) + "-" + std::to_string(counter++));
     dir_ = utf8Of(dir / "");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "core");

@@ -150,11 +150,9 @@ namespace {
 [[maybe_unused]] std::chrono::system_clock::time_point timeOf(const FILETIME& t) {
     const uint64_t ticks = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     constexpr uint64_t TICKS_OF_1970 = 116444736000000000ull;
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<
-                                                 std::chrono::system_clock::duration>(
-        std::chrono::microseconds((static_cast<int64_t>(ticks) -
-                                   static_cast<int64_t>(TICKS_OF_1970)) /
-                                  10)));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::microseconds(
+            (static_cast<int64_t>(ticks) - static_cast<int64_t>(TICKS_OF_1970)) / 10)));
 }
 
 } // namespace
@@ -225,14 +223,9 @@ TEST_F(PluginTest, TheHostsSeparators) {
         size_t entries;
     };
     const Case cases[] = {
-        {"\\Local\\Vol", 7},
-        {"\\Local\\Vol\\", 7},
-        {"\\Local", 3},
+        {"\\Local\\Vol", 7}, {"\\Local\\Vol\\", 7}, {"\\Local", 3},
 #ifndef _WIN32
-        {"/Local/Vol", 7},
-        {"\\Local/Vol", 7},
-        {"/Local\\Plain", 2},
-        {"/", 2},
+        {"/Local/Vol", 7},   {"\\Local/Vol", 7},    {"/Local\\Plain", 2}, {"/", 2},
 #endif
     };
     for (const Case& c : cases) {
@@ -318,11 +311,11 @@ TEST_F(PluginTest, InterleavedListingsAndAFailedOneBetween) {
     const host::Listing vol = host::listFolder(*p, hostPath("\\Local\\Vol"));
     const host::Listing plain = host::listFolder(*p, hostPath("\\Local\\Plain"));
     std::vector<size_t> steps;
-    const std::vector<host::Listing> listed = host::listInterleaved(
-        *p,
-        {hostPath("\\Local\\Vol"), hostPath("\\Local\\Nope"), hostPath("\\Local\\Plain"),
-         hostPath("\\Nowhere")},
-        &steps);
+    const std::vector<host::Listing> listed =
+        host::listInterleaved(*p,
+                              {hostPath("\\Local\\Vol"), hostPath("\\Local\\Nope"),
+                               hostPath("\\Local\\Plain"), hostPath("\\Nowhere")},
+                              &steps);
     ASSERT_EQ(listed.size(), 4u);
     EXPECT_EQ(listed[0], vol);
     EXPECT_EQ(listed[2], plain);

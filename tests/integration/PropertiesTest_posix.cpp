@@ -21,8 +21,8 @@ const char* CONFIG = R"({"lists": [{"id": "Vol", "cmd": ["r"], "timelimit": 1000
   "waittimer": 20, "contents": [{"path": ["v"], "primary": ["n"], "display": "free",
   "values": [{"id": "n"}, {"id": "free"}]}]}]})";
 
-const std::vector<std::string> LINES = {"Item: C",     "Value: 42", "Attributes:",
-                                        "n = C",       "free = 42", ""};
+const std::vector<std::string> LINES = {
+    "Item: C", "Value: 42", "Attributes:", "n = C", "free = 42", ""};
 
 struct Shown {
     host::PropertiesView view;
