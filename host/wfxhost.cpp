@@ -1,9 +1,11 @@
 // The stand-in file manager: loads a plugin module and plays the host for one command.
 #include "Commands.h"
+#include "CrashReport.h"
 #include "Output.h"
 #include "Session.h"
 #include "StandInExtension.h"
 
+#include "support/FpuMode.h"
 #include "support/WideText.h"
 
 #include <cstdlib>
@@ -19,7 +21,7 @@ constexpr int PLUGIN_NR = 7;
 
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
-    print("       [--overwrite yes|no] [--extension packed|aligned|wrong-size|none]");
+    print("       [--overwrite yes|no] [--unmask-fpu] [--extension packed|aligned|wrong-size|none]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  tree               every entry: path, folder or file, size, the Value column;");
@@ -33,8 +35,12 @@ void usage() {
     print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog");
     print("  get PATH FILE      copies an entry out as a text file; when FILE exists the");
     print("                     overwrite question is answered by --overwrite yes|no (no)");
-    print("--extension: the record the Linux stand-in hands to ExtensionInitialize (packed, as");
-    print("Double Commander does, unless said)");
+    print("options:");
+    print("  --unmask-fpu       invalid operation, division by zero and overflow trap, as in");
+    print("                     a Pascal host (x87 control word and MXCSR), from before loading");
+    print("  --extension RECORD what the Linux stand-in hands to ExtensionInitialize: packed");
+    print("                     (as Double Commander lays it out; the default), aligned,");
+    print("                     wrong-size or none");
 }
 
 bool extensionOffer(const std::string& name, ExtensionOffer& offer) {
@@ -60,10 +66,13 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     unsigned holdMs = 0;
     bool nested = false;
     bool overwrite = false;
+    bool unmaskFpu = false;
     ExtensionOffer offer = ExtensionOffer::packed;
     for (size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
-        if (a == "--cancel") {
+        if (a == "--unmask-fpu") {
+            unmaskFpu = true;
+        } else if (a == "--cancel") {
             answer.confirm = false;
         } else if (a == "--overwrite" && i + 1 < argv.size()) {
             overwrite = argv[++i] == "yes";
@@ -88,6 +97,10 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     }
     setRequestAnswer(answer);
     setExtensionOffer(offer);
+    reportCrashes();
+    if (unmaskFpu)
+        support::unmaskFpuExceptions(support::FPU_INVALID | support::FPU_ZERO_DIVIDE |
+                                     support::FPU_OVERFLOW);
 
     Session session;
     if (!session.plugin.load(args[0])) {

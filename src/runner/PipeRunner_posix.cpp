@@ -3,6 +3,7 @@
 #include "ChannelPath.h"
 #include "PipeRunner.h"
 #include "RunnerPlatform.h"
+#include "support/FpuMode.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <climits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -84,7 +86,9 @@ struct Signal::Native {
 };
 
 Signal::Signal() : native_(std::make_unique<Native>()) {
-    if (pipe2(native_->fds, O_CLOEXEC | O_NONBLOCK) != 0) native_->fds[0] = native_->fds[1] = -1;
+    // Without its pipe a signal could never wake a wait: no run then.
+    if (pipe2(native_->fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category());
 }
 
 Signal::~Signal() {
@@ -143,7 +147,10 @@ bool startWorker(std::function<void()> body) {
     }();
     (void)pinned;
     try {
-        std::thread(std::move(body)).detach();
+        std::thread([body = std::move(body)] {
+            const support::FpuScope fpu;
+            body();
+        }).detach();
         return true;
     } catch (...) {
         return false;
@@ -178,6 +185,8 @@ struct Channel::State {
         for (;;) {
             if (pollFor(p, count, WAIT_FOREVER) < 0) return Step::failed;
             if (readable(p[0]) || cancel.isSet()) return Step::cancelled;
+            if (std::any_of(p, p + count, [](const pollfd& q) { return q.revents & POLLNVAL; }))
+                return Step::failed;
             if (readable(p[1])) return Step::done;
             if (count == 3 && readable(p[2])) return Step::processEnded;
         }

@@ -1,4 +1,5 @@
-// Native stand-in for the ANSI code page: Windows-1252. Unrepresentable characters become "?".
+// Native stand-in for the ANSI code page: Windows-1252 with its best fit for the fullwidth forms;
+// other unrepresentable characters become "?".
 #include "Ansi.h"
 #include "Utf8.h"
 
@@ -18,6 +19,8 @@ char32_t decodeByte(unsigned char b) {
 
 char encodeCodePoint(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+    // Windows' best fit: the fullwidth forms of ASCII become ASCII.
+    if (cp >= 0xFF01 && cp <= 0xFF5E) return static_cast<char>(cp - 0xFEE0);
     for (int i = 0; i < 32; ++i)
         if (HIGH_1252[i] == cp) return static_cast<char>(0x80 + i);
     return '?';

@@ -1,10 +1,78 @@
 #include "JsonDocument.h"
 
+#include "NumberText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
+#include <utility>
 
 namespace talvix::support {
+
+namespace {
+
+// Number literals beyond the double range, which the library refuses: the library reads "0" in
+// their place, and each keeps its own literal. Numbers are counted in document order.
+struct HugeNumbers {
+    std::string text; // the document with each such literal replaced; empty when there is none
+    std::vector<std::pair<size_t, std::string>> literals; // number's ordinal, its literal
+};
+
+bool isJsonNumber(std::string_view t) {
+    size_t i = 0;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i < t.size() && t[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < t.size() && t[i] == '.' && (++i, !digits())) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == t.size();
+}
+
+HugeNumbers findHugeNumbers(std::string_view utf8) {
+    HugeNumbers found;
+    size_t ordinal = 0, copied = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const char c = utf8[i];
+        if (c == '"') {
+            for (++i; i < utf8.size() && utf8[i] != '"'; ++i)
+                if (utf8[i] == '\\') ++i;
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t end = i;
+            while (end < utf8.size() &&
+                   std::string_view("+-.0123456789eE").find(utf8[end]) != std::string_view::npos)
+                ++end;
+            const std::string_view token = utf8.substr(i, end - i);
+            if (isJsonNumber(token) && beyondDoubleRange(token)) {
+                found.text.append(utf8.substr(copied, i - copied));
+                found.text += '0';
+                copied = end;
+                found.literals.emplace_back(ordinal, token);
+            }
+            ++ordinal;
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    if (!found.literals.empty()) found.text.append(utf8.substr(copied));
+    return found;
+}
+
+} // namespace
 
 // nlohmann/json's SAX parser is iterative; this handler keeps its own stack of open containers.
 class JsonBuilder {
@@ -16,23 +84,24 @@ class JsonBuilder {
     using string_t = json::string_t;
     using binary_t = json::binary_t;
 
-    explicit JsonBuilder(JsonDocument& doc) : doc_(doc) {}
+    JsonBuilder(JsonDocument& doc, const HugeNumbers& huge, JsonDocument::TextMap mapText)
+        : doc_(doc), huge_(huge), mapText_(mapText) {}
 
     bool null() { return add(JsonKind::Null, {}); }
     bool boolean(bool v) { return add(v ? JsonKind::True : JsonKind::False, {}); }
-    bool number_integer(number_integer_t v) { return add(JsonKind::Number, std::to_string(v)); }
-    bool number_unsigned(number_unsigned_t v) { return add(JsonKind::Number, std::to_string(v)); }
-    bool number_float(number_float_t, const string_t& literal) {
-        return add(JsonKind::Number, literal);
+    bool number_integer(number_integer_t v) { return number(std::to_string(v)); }
+    bool number_unsigned(number_unsigned_t v) { return number(std::to_string(v)); }
+    bool number_float(number_float_t, const string_t& literal) { return number(literal); }
+    bool string(string_t& v) {
+        return mapText_ != nullptr ? add(JsonKind::String, mapText_(v)) : add(JsonKind::String, v);
     }
-    bool string(string_t& v) { return add(JsonKind::String, v); }
     bool binary(binary_t&) { return false; }
     bool start_object(size_t) { return open(JsonKind::Object); }
     bool end_object() { return close(); }
     bool start_array(size_t) { return open(JsonKind::Array); }
     bool end_array() { return close(); }
     bool key(string_t& k) {
-        pendingKey_ = k;
+        pendingKey_ = mapText_ != nullptr ? mapText_(k) : k;
         return true;
     }
     bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) {
@@ -49,6 +118,13 @@ class JsonBuilder {
         const auto offset = static_cast<uint32_t>(doc_.pool_.size());
         doc_.pool_.append(s);
         return offset;
+    }
+
+    bool number(std::string_view literal) {
+        const size_t ordinal = numbers_++;
+        if (nextHuge_ < huge_.literals.size() && huge_.literals[nextHuge_].first == ordinal)
+            return add(JsonKind::Number, huge_.literals[nextHuge_++].second);
+        return add(JsonKind::Number, literal);
     }
 
     bool add(JsonKind kind, std::string_view text) {
@@ -91,18 +167,23 @@ class JsonBuilder {
         uint32_t lastChild;
     };
     JsonDocument& doc_;
+    const HugeNumbers& huge_;
+    JsonDocument::TextMap mapText_;
+    size_t numbers_ = 0, nextHuge_ = 0;
     std::vector<Open> stack_;
     std::string pendingKey_;
 };
 
-std::optional<JsonDocument> JsonDocument::parse(std::string_view utf8) {
+std::optional<JsonDocument> JsonDocument::parse(std::string_view utf8, TextMap mapText) {
     // The library skips a UTF-8 byte-order mark and stops at a NUL byte; neither belongs in a
     // document that is the value alone.
     if (utf8.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
     if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
     try {
+        const HugeNumbers huge = findHugeNumbers(utf8);
+        if (!huge.literals.empty()) utf8 = huge.text;
         JsonDocument doc;
-        JsonBuilder builder(doc);
+        JsonBuilder builder(doc, huge, mapText);
         if (!nlohmann::json::sax_parse(utf8.begin(), utf8.end(), &builder,
                                        nlohmann::json::input_format_t::json, true, false))
             return std::nullopt;

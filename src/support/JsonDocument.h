@@ -1,5 +1,6 @@
 // A parsed JSON document in flat storage: objects keep their members in document order and may
-// hold a name twice (lookup finds the first), numbers keep their literal text. Parsing and
+// hold a name twice (lookup finds the first), numbers keep their literal text, also those
+// beyond the double range (1e400), which are no reason to refuse a document. Parsing and
 // releasing use no recursion, so nesting depth cannot overflow the stack.
 #pragma once
 
@@ -57,9 +58,14 @@ class JsonValue {
 
 class JsonDocument {
   public:
+    // What becomes of each member name and string after parsing.
+    using TextMap = std::string (*)(std::string_view);
+
     // Exactly one JSON value in UTF-8 with only space, tab, CR and LF around it; anything else
     // (a syntax error, trailing text, comments, a byte-order mark, invalid UTF-8) gives none.
-    static std::optional<JsonDocument> parse(std::string_view utf8);
+    // mapText, when given, changes every member name and string value (escapes resolved); the
+    // structure is read before, so it never changes what is a name, a value or a container.
+    static std::optional<JsonDocument> parse(std::string_view utf8, TextMap mapText = nullptr);
 
     JsonValue root() const { return {this, 0}; }
 

@@ -1,4 +1,5 @@
 #include "ModuleThread.h"
+#include "FpuMode.h"
 
 #include <memory>
 
@@ -16,6 +17,7 @@ DWORD WINAPI trampoline(void* param) {
     {
         const std::unique_ptr<Start> start(static_cast<Start*>(param));
         module = start->module;
+        const FpuScope fpu;
         try {
             start->body();
         } catch (...) {

@@ -1,6 +1,7 @@
 #include "NumberText.h"
 #include "Trim.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -117,17 +118,43 @@ std::string jsonNumberText(std::string_view literal, std::string_view separator)
         if (r.ec == std::errc() && r.ptr == literal.data() + literal.size())
             return std::to_string(whole);
     }
+    if (beyondDoubleRange(literal)) return std::string(literal);
     double value = 0;
-    const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), value);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Beyond the double range: zero for a tiny magnitude, infinity for a huge one.
-        const bool negative = !literal.empty() && literal[0] == '-';
-        const size_t e = literal.find_first_of("eE");
-        const bool tiny =
-            e != std::string_view::npos && e + 1 < literal.size() && literal[e + 1] == '-';
-        value = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
-    }
+    // Anything else out of range is too small: it reads as zero.
+    std::from_chars(literal.data(), literal.data() + literal.size(), value);
     return formatGeneral(value, separator);
+}
+
+bool beyondDoubleRange(std::string_view literal) {
+    double value = 0;
+    if (std::from_chars(literal.data(), literal.data() + literal.size(), value).ec !=
+        std::errc::result_out_of_range)
+        return false;
+    // Out of range either way: the decimal exponent of the leading digit tells which.
+    const size_t end = std::min(literal.find_first_of("eE"), literal.size());
+    const std::string_view mantissa = literal.substr(0, end);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return false;
+    long order =
+        first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
+    if (end < literal.size()) {
+        size_t j = end + 1;
+        const bool negative = j < literal.size() && literal[j] == '-';
+        if (j < literal.size() && (literal[j] == '-' || literal[j] == '+')) ++j;
+        long exponent = 0;
+        for (; j < literal.size() && exponent < 100000; ++j)
+            exponent = exponent * 10 + (literal[j] - '0');
+        order += negative ? -exponent : exponent;
+    }
+    return order > 0;
+}
+
+std::string formatPlain(double value) {
+    if (value == 0) return "0";
+    char buffer[400]; // the longest fixed text of a double has 309 integer digits
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, r.ptr);
 }
 
 std::string formatDecimals(double value, int maxDecimals, std::string_view separator) {

@@ -8,13 +8,23 @@
 namespace talvix::support {
 
 // The text form of a JSON number from its literal: a literal longer than 11 characters without
-// a decimal point that fits 64 bits is written as plain digits; every other literal as its
-// double in general format (15 significant digits, "E" notation for nonzero magnitudes below
-// 0.00001 or with more than 15 integer digits).
+// a decimal point that fits 64 bits is written as plain digits; a literal beyond the double
+// range as written; every other literal as its double in general format (15 significant
+// digits, "E" notation for nonzero magnitudes below 0.00001 or with more than 15 integer
+// digits).
 std::string jsonNumberText(std::string_view literal, std::string_view separator);
+
+// A number literal (digits, at most one ".", an optional exponent) whose magnitude is too large
+// for a double. One too small reads as zero and is not beyond the range.
+bool beyondDoubleRange(std::string_view literal);
 
 // A double in general format with at most 15 significant digits.
 std::string formatGeneral(double value, std::string_view separator);
+
+// A finite double in positional notation with every significant digit (the shortest text that
+// reads back as the same double), "." as separator, never an exponent: 1E16 gives
+// 10000000000000000, 1E-7 gives 0.0000001, -0 gives 0.
+std::string formatPlain(double value);
 
 // A double rounded (decimally, halves away from zero, on its shortest exact text) to at most
 // maxDecimals decimals, trailing zeros dropped, no grouping, never "-0".

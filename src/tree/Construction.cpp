@@ -107,8 +107,10 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
         bool cached = false;
         const std::string output =
             RunCommandCached(core, cmd, cache, dataList.timelimit, dataList.waittimer, &cached);
-        // What the ANSI code page cannot represent does not survive, as on every reading.
-        const auto doc = support::JsonDocument::parse(support::ansiRoundTrip(output));
+        // What the ANSI code page cannot represent does not survive, as on every reading; the
+        // round trip is made on each name and string after parsing, because best-fit mapping
+        // turns some characters into quotes and backslashes, which must not make structure.
+        const auto doc = support::JsonDocument::parse(output, support::ansiRoundTrip);
         const bool isObject = doc && doc->root().isObject();
         if (observer != nullptr) observer->listOutput(dataList, output, cached, isObject);
         if (!isObject) continue;

@@ -162,7 +162,9 @@ void tdtDriveInfoList::fillSectionTable(const JsonValue& document,
 }
 
 std::string calibrationExpression(const std::string& expression, double number) {
-    const std::string plain = support::formatGeneral(number, ".");
+    // Expressions know neither exponents nor a unary minus.
+    const std::string plain =
+        number < 0 ? "(0-" + support::formatPlain(-number) + ")" : support::formatPlain(number);
     std::string substituted;
     for (size_t i = 0; i < expression.size();) {
         if (expression.size() - i >= 6 && expression[i] == '$') {

@@ -1,14 +1,10 @@
 #include "FakeCoreChannel.h"
 
-#include "runner/ChannelPath.h"
+#include "runner/ChannelClient.h"
 
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -18,7 +14,7 @@ namespace talvix::fakecore {
 
 namespace {
 
-int channel = -1;
+runner::ChannelClient channel;
 
 std::string selfPath() {
     return std::filesystem::read_symlink("/proc/self/exe").string();
@@ -31,29 +27,15 @@ std::string selfDirectory() {
 }
 
 bool connectChannel(const std::string& shortName) {
-    const std::string path = runner::channelPath(shortName);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    channel = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    return channel >= 0 &&
-           connect(channel, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    return channel.connect(shortName);
 }
 
 bool writeMessage(const std::string& bytes) {
-    for (size_t at = 0; at < bytes.size();) {
-        const ssize_t n = send(channel, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
+    return channel.write(bytes);
 }
 
 void closeChannel() {
-    if (channel >= 0) close(channel);
-    channel = -1;
+    channel.close();
 }
 
 bool runCopy(const std::vector<std::string>& arguments) {

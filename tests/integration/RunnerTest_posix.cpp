@@ -57,27 +57,18 @@ TEST(RunnerPosix, TheSocketLiesInTheUsersOwnDirectoryAndIsRemovedAfterTheRun) {
         std::function<fs::path()> prepare; // gives the directory to use
         const char* expected;
     };
+    const auto directory = [&](const char* name, mode_t mode) {
+        fs::create_directory(base / name);
+        chmod((base / name).c_str(), mode);
+        return base / name;
+    };
     const Case cases[] = {
         {"missing: created with mode 0700", [&] { return base / "new"; }, "ok"},
-        {"ours, mode 0700",
-         [&] {
-             fs::create_directory(base / "private");
-             chmod((base / "private").c_str(), 0700);
-             return base / "private";
-         },
-         "ok"},
-        {"others may enter it",
-         [&] {
-             fs::create_directory(base / "open");
-             chmod((base / "open").c_str(), 0711);
-             return base / "open";
-         },
-         ""},
+        {"ours, mode 0700", [&] { return directory("private", 0700); }, "ok"},
+        {"others may enter it", [&] { return directory("open", 0711); }, ""},
         {"a symlink to a private directory",
          [&] {
-             fs::create_directory(base / "target");
-             chmod((base / "target").c_str(), 0700);
-             fs::create_directory_symlink(base / "target", base / "link");
+             fs::create_directory_symlink(directory("target", 0700), base / "link");
              return base / "link";
          },
          ""},

@@ -24,3 +24,8 @@ TEST(Ansi, RoundTripReplacesWhatTheCodePageCannotHold) {
     EXPECT_NE(back.find('|'), std::string::npos);
     EXPECT_EQ(ansiRoundTrip(""), "");
 }
+
+TEST(Ansi, BestFitTurnsFullwidthFormsIntoAscii) {
+    // U+FF02 fullwidth quotation mark, U+FF3C fullwidth reverse solidus, U+FF21 fullwidth A.
+    EXPECT_EQ(ansiRoundTrip("\xEF\xBC\x82\xEF\xBC\xBC\xEF\xBC\xA1"), "\"\\A");
+}

@@ -80,3 +80,45 @@ TEST(JsonDocument, DeepNestingNeitherOverflowsParsingNorRelease) {
     text.pop_back();
     EXPECT_FALSE(JsonDocument::parse(text));
 }
+
+TEST(JsonDocument, NumbersBeyondTheDoubleRangeKeepTheirLiteral) {
+    const auto doc = JsonDocument::parse(
+        R"({"a": 1e400, "b": [-1E+400, 2, "1e400", 1e-400, 1000e306, 0.5], "c": "read on"})");
+    ASSERT_TRUE(doc);
+    const JsonValue root = doc->root();
+    EXPECT_EQ(root.find("a")->text(), "1e400");
+    EXPECT_TRUE(root.find("a")->isNumber());
+    std::vector<std::string> literals;
+    const JsonValue array = *root.find("b");
+    for (JsonValue e : array)
+        literals.emplace_back(e.text());
+    EXPECT_EQ(literals,
+              (std::vector<std::string>{"-1E+400", "2", "1e400", "1e-400", "1000e306", "0.5"}));
+    EXPECT_EQ(root.find("c")->text(), "read on");
+    // Still only numbers as the grammar has them.
+    for (const char* bad : {"[1.e400]", "[01e400]", "[1e400.5]", "[1e400", "[+1e400]"})
+        EXPECT_FALSE(JsonDocument::parse(bad)) << bad;
+}
+
+TEST(JsonDocument, MappedTextCannotChangeTheStructure) {
+    // Every name and string becomes a quote and a backslash; numbers keep their literal.
+    const auto quoteAndBackslash = [](std::string_view) { return std::string("\"\\"); };
+    const auto doc =
+        JsonDocument::parse(R"({"a": "x", "b": ["y\u0041", 5, {"c": "z"}]})", quoteAndBackslash);
+    ASSERT_TRUE(doc);
+    std::vector<JsonValue> members;
+    for (JsonValue m : doc->root())
+        members.push_back(m);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].key(), "\"\\");
+    EXPECT_EQ(members[0].text(), "\"\\");
+    EXPECT_EQ(members[1].key(), "\"\\");
+    ASSERT_TRUE(members[1].isArray());
+    std::vector<JsonValue> elements;
+    for (JsonValue e : members[1])
+        elements.push_back(e);
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0].text(), "\"\\");
+    EXPECT_EQ(elements[1].text(), "5");
+    EXPECT_EQ(elements[2].find("\"\\")->text(), "\"\\");
+}

@@ -37,8 +37,14 @@ TEST(NumberText, JsonNumberTextForm) {
         {"0.1234567890123456789", "0.123456789012346", "0,123456789012346"},
         {"2.50e0", "2.5", "2,5"},
         {"-0.0", "0", "0"},
-        {"1e400", "INF", "INF"},
+        // beyond the double range: as written; below it: zero
+        {"1e400", "1e400", "1e400"},
+        {"-1.5E+400", "-1.5E+400", "-1.5E+400"},
+        {"1000e306", "1000e306", "1000e306"},
+        {"0.001e312", "0.001e312", "0.001e312"},
+        {"0.01e309", "1E307", "1E307"},
         {"1e-400", "0", "0"},
+        {"1000000e-400", "0", "0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(jsonNumberText(c.literal, "."), c.dot) << c.literal;
@@ -110,4 +116,19 @@ TEST(NumberText, DecimalsRoundHalfAwayFromZeroOnTheWrittenValue) {
         EXPECT_EQ(formatDecimals(c.value, c.decimals, "."), c.text) << c.value;
     }
     EXPECT_EQ(formatDecimals(3.5, 2, ","), "3,5");
+}
+
+TEST(NumberText, PlainNotationKeepsEverySignificantDigit) {
+    const std::vector<std::pair<double, const char*>> cases = {
+        {1e16, "10000000000000000"},
+        {1125899906842624.0, "1125899906842624"},
+        {1.5e20, "150000000000000000000"},
+        {1e-7, "0.0000001"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {-0.0, "0"},
+        {123456789.12345678, "123456789.12345678"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(formatPlain(value), text) << text;
 }

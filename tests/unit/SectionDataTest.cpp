@@ -1,5 +1,7 @@
 // Filling a section: the worked example and the cases around it.
 #include "TreeFixture.h"
+#include "support/Ansi.h"
+#include "support/NumberText.h"
 
 using namespace talvix;
 using namespace talvix::tree;
@@ -167,4 +169,82 @@ TEST(EscapeName, ReplacesSeparatorsAndDots) {
                                         "d\xEF\xBC\x8E"
                                         "e");
     EXPECT_EQ(escapeName("plain name"), "plain name");
+}
+
+TEST_F(TreeTest, NumbersBeyondTheDoubleRangeShowAsWrittenAndAreNotCalibrated) {
+    const std::string config = R"({"lists": [{"id": "S", "contents": [{"path": ["a"],
+        "primary": ["id"], "display": "value",
+        "calibration": [{"pattern": "", "expression": "$VALUE*2"}],
+        "values": [{"id": "id"}, {"id": "value"}]}]}]})";
+    auto t = build(config,
+                   R"({"a": [{"id": "huge", "value": 1e400}, {"id": "negative", "value": -1E+999},
+                                    {"id": "ok", "value": 21}]})");
+    EXPECT_EQ(items(*t), (std::vector<Item>{
+                             {"huge", {{"id", "huge"}, {"value", "1e400"}}, "1e400"},
+                             {"negative", {{"id", "negative"}, {"value", "-1E+999"}}, "-1E+999"},
+                             {"ok", {{"id", "ok"}, {"value", "42"}}, "42"},
+                         }));
+}
+
+// Best fit turns U+FF02 and U+FF3C into '"' and '\': in a name or a string, they are text.
+TEST_F(TreeTest, TextFromTheCodePageNeverBecomesStructure) {
+    const std::string config = R"({"lists": [{"id": "Vol", "contents": [{"path": ["v"],
+        "primary": ["n"], "display": "value", "values": [{"id": "n"}, {"id": "label"},
+        {"id": "value"}]}]}, {"id": "Other", "contents": [{"id": "o", "values": [{"id": "k"}]}]}]})";
+    const std::string quote = "\xEF\xBC\x82", backslash = "\xEF\xBC\xBC";
+    // Read as one text, the round-tripped labels would forge a "value" of 999 that the
+    // first-member lookup takes, and escape a closing quote, breaking the document.
+    const std::string forged = "x" + quote + ", " + quote + "value" + quote + ": " + quote + "999";
+    const std::string escaping = "end" + backslash;
+    const std::string document = R"({"v": [{"n": "C", "label": ")" + forged +
+                                 R"(", "value": 7}, {"n": "D", "label": ")" + escaping +
+                                 R"(", "value": 8}], "k": "\uff02kept\uff02"})";
+    auto t = build(config, document);
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"Vol", "Other", "~UPDATE~"}));
+    EXPECT_EQ(
+        items(*t, 0),
+        (std::vector<Item>{
+            {"C", {{"n", "C"}, {"label", support::ansiRoundTrip(forged)}, {"value", "7"}}, "7"},
+            {"D", {{"n", "D"}, {"label", support::ansiRoundTrip(escaping)}, {"value", "8"}}, "8"},
+        }));
+    const auto other = items(*t, 1);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].attrs, (Pairs{{"k", "\"kept\""}}))
+        << "a \\u escape is converted like any other text";
+}
+
+// Expressions have neither exponents nor a unary minus: the value goes in positionally, a
+// negative one as a difference.
+TEST_F(TreeTest, ValuesGoIntoExpressionsPositionally) {
+    struct Case {
+        const char* literal;
+        const char* expression;
+        const char* substituted; // the expression with the value put in
+        const char* result;
+    };
+    const Case cases[] = {
+        {"1E16", "$VALUE*2", "10000000000000000*2", "20000000000000000"},
+        {"1125899906842624", "$VALUE/1073741824", "1125899906842624/1073741824", "1048576"},
+        {"1.5E20", "$VALUE/1000000000000000000", "150000000000000000000/1000000000000000000",
+         "150"},
+        {"1E-7", "$VALUE*100000000", "0.0000001*100000000", "10"},
+        {"-5", "$VALUE*2", "(0-5)*2", "-10"},
+        {"-0.5", "$VALUE*2", "(0-0.5)*2", "-1"},
+    };
+    for (const char* separator : {".", ","}) {
+        for (const Case& c : cases) {
+            test::runnerDouble().reset();
+            support::setDefaultNumberFormat({separator});
+            const auto number =
+                support::readNumber(support::jsonNumberText(c.literal, separator), separator);
+            ASSERT_TRUE(number) << c.literal;
+            EXPECT_EQ(calibrationExpression(c.expression, *number), c.substituted) << c.literal;
+            auto t = build(R"({"lists": [{"id": "S", "contents": [{"id": "o", "display": "value",
+                "calibration": [{"pattern": "", "expression": ")" +
+                               std::string(c.expression) + R"("}],
+                "values": [{"id": "id"}, {"id": "value"}]}]}]})",
+                           std::string(R"({"id": "i", "value": )") + c.literal + "}");
+            EXPECT_EQ(items(*t)[0].display, c.result) << c.literal << " with " << separator;
+        }
+    }
 }

@@ -1,0 +1,129 @@
+// The real module in a host that unmasks invalid operation, division by zero and overflow, as
+// Pascal programs do: calibrations that fail in each of these ways and numbers beyond the
+// double range neither trap nor change the host's mode, and show what they should.
+#include "CrashReport.h"
+#include "HostWindow.h"
+#include "PluginFolder.h"
+#include "PropertiesProbe.h"
+#include "Session.h"
+
+#include "support/FpuMode.h"
+#include "support/WideText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace talvix;
+using talvix::test::PluginFolder;
+
+namespace {
+
+const char* CONFIG = R"json({"lists": [{"id": "Calib", "cmd": ["r"], "timelimit": 10000,
+  "waittimer": 20, "contents": [{"path": ["items"], "primary": ["id"], "display": "value",
+  "calibration": [{"pattern": "^over$", "expression": "$VALUE^400"},
+                  {"pattern": "^zero$", "expression": "$VALUE^(0-0.5)"},
+                  {"pattern": "^invalid$", "expression": "SQRT(0-$VALUE)"},
+                  {"pattern": "", "expression": "$VALUE*2"}],
+  "values": [{"id": "id"}, {"id": "value"}]}]}]})json";
+
+struct Expected {
+    const wchar_t* name;
+    const wchar_t* value;
+    DWORD size;
+};
+
+class PascalHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host::setRequestEcho(false);
+        host::reportCrashes(); // a trap ends the program with its code, not in a debugger
+        support::unmaskFpuExceptions(support::FPU_INVALID | support::FPU_ZERO_DIVIDE |
+                                     support::FPU_OVERFLOW);
+        host_ = support::currentFpuWords();
+        folder.writeFile(L"talvix.json", CONFIG);
+    }
+
+    void expectTheHostsMode(const std::wstring& after) const {
+        EXPECT_EQ(support::currentFpuWords(), host_) << "after " << testing::PrintToString(after);
+    }
+
+    // Every way the host reads the section's items: the listing, the Value column, copy-out
+    // and (with a display) the properties window.
+    void expectSection(const std::string& document, const std::vector<Expected>& expected) {
+        std::string line = document;
+        std::replace(line.begin(), line.end(), '\n', ' '); // one message
+        folder.installFakeCore("connect\nwrite " + line + "\n");
+        host::Plugin& p = folder.load();
+        expectTheHostsMode(L"loading");
+
+        std::vector<Expected> listed;
+        std::vector<std::wstring> names;
+        std::vector<DWORD> sizes;
+        WIN32_FIND_DATAW fd;
+        std::wstring path = L"\\Local\\Calib";
+        HANDLE h = p.FsFindFirstW(path.data(), &fd);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << "the section is there";
+        do {
+            names.push_back(fd.cFileName);
+            sizes.push_back(fd.nFileSizeLow);
+        } while (p.FsFindNextW(h, &fd));
+        p.FsFindClose(h);
+        expectTheHostsMode(L"listing");
+        ASSERT_EQ(names.size(), expected.size() + 1);
+
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Expected& e = expected[i];
+            EXPECT_EQ(names[i], e.name);
+            EXPECT_EQ(sizes[i], e.size) << testing::PrintToString(std::wstring(e.name));
+            std::wstring item = L"\\Local\\Calib\\" + std::wstring(e.name);
+
+            wchar_t value[256] = {};
+            EXPECT_EQ(p.FsContentGetValueW(item.data(), 0, 0, value, sizeof value, 0), 11);
+            EXPECT_STREQ(value, e.value);
+            expectTheHostsMode(L"the Value column of " + item);
+
+            std::wstring local = folder.dir() + L"copy.txt";
+            std::filesystem::remove(local);
+            EXPECT_EQ(p.FsGetFileW(item.data(), local.data(), 0, nullptr), 0);
+            std::ifstream in(std::filesystem::path(local), std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            const std::string valueLine = "Value: " + support::narrow(e.value) + "\r\n";
+            EXPECT_NE(bytes.str().find(valueLine), std::string::npos) << bytes.str();
+            expectTheHostsMode(L"copying out " + item);
+
+            if (window.handle() != nullptr) {
+                const host::PropertiesView v = host::showProperties(p, window.handle(), item);
+                EXPECT_EQ(v.result, 0);
+                EXPECT_NE(
+                    std::find(v.lines.begin(), v.lines.end(), L"Value: " + std::wstring(e.value)),
+                    v.lines.end());
+                expectTheHostsMode(L"the properties of " + item);
+            }
+        }
+    }
+
+    const support::FpuScope testProgramsMode_; // given back after the test
+    support::FpuWords host_;
+    host::HostWindow window;
+    PluginFolder folder;
+};
+
+} // namespace
+
+TEST_F(PascalHostTest, CalibrationsThatFailKeepTheRawValue) {
+    expectSection(
+        R"({"items": [{"id": "over", "value": 10}, {"id": "zero", "value": 0},
+                                {"id": "invalid", "value": 4}, {"id": "ok", "value": 21}]})",
+        {{L"over", L"10", 10}, {L"zero", L"0", 0}, {L"invalid", L"4", 4}, {L"ok", L"42", 42}});
+}
+
+TEST_F(PascalHostTest, NumbersBeyondTheDoubleRangeShowAsWritten) {
+    expectSection(R"({"items": [{"id": "huge", "value": 1e400}, {"id": "ok", "value": 21},
+                                {"id": "negative", "value": -1E+400}]})",
+                  {{L"huge", L"1e400", 0}, {L"ok", L"42", 42}, {L"negative", L"-1E+400", 0}});
+}
