@@ -21,7 +21,8 @@ constexpr int PLUGIN_NR = 7;
 
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
-    print("       [--overwrite yes|no] [--unmask-fpu] [--extension packed|aligned|wrong-size|none]");
+    print(
+        "       [--overwrite yes|no] [--unmask-fpu] [--extension packed|aligned|wrong-size|none]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  tree               every entry: path, folder or file, size, the Value column;");
