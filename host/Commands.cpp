@@ -140,7 +140,7 @@ int commandGet(Session& s, const WideString& path, const WideString& file, bool 
     return 0;
 }
 
-int commandOpen(Session& s, const WideString& path) {
+int commandOpen(Session& s, const WideString& path, unsigned hangMs) {
     if (!require(reinterpret_cast<void*>(s.plugin.FsExecuteFileW), "FsExecuteFileW")) return 1;
     visit(s.plugin, path);
     WCHAR remote[MAX_PATH] = {};
@@ -149,6 +149,17 @@ int commandOpen(Session& s, const WideString& path) {
     const int result = s.plugin.FsExecuteFileW(s.window.handle(), remote, verb.data());
     print("open: result " + std::to_string(result));
     print("remote name: " + narrow(remote));
+    if (hangMs > 0) {
+        // The host stops handling messages and lets the plugin go: only the plugin's own
+        // threads can keep the module in the process now.
+        const std::string module = modulePathOf(s.plugin.module);
+        s.plugin.unload();
+        const long ms = HostWindow::hang([&] { return !moduleLoaded(module); }, hangMs);
+        print(ms >= 0 ? "hung host: the module left the process after " + std::to_string(ms) + " ms"
+                      : "hung host: the module is still loaded after " + std::to_string(hangMs) +
+                            " ms");
+        return 0;
+    }
     if (HOST_STYLE.relistsAfterSymlink) {
         // As Double Commander: the folder the plugin names is listed afresh at once.
         if (result == plugin::FS_EXEC_SYMLINK)
@@ -175,6 +186,7 @@ int commandProps(Session& s, const WideString& path, unsigned holdMs) {
         traits += v.verticalScroll ? ", vertical scroll bar" : "";
         traits += v.horizontalScroll ? ", horizontal scroll bar" : "";
         print("memo: " + traits);
+        print(std::string("owner: ") + (v.owner == s.window.handle() ? "the host window" : "none"));
         print(std::string("host window while shown: ") +
               (v.hostEnabledWhileShown ? "enabled" : "disabled"));
         for (const auto& line : v.lines)

@@ -15,7 +15,7 @@ int commandInterleave(Session& s, const std::vector<support::WideString>& paths)
 int commandValue(Session& s, const support::WideString& path);
 int commandGet(Session& s, const support::WideString& path, const support::WideString& file,
                bool overwriteAnswer);
-int commandOpen(Session& s, const support::WideString& path);
+int commandOpen(Session& s, const support::WideString& path, unsigned hangMs);
 int commandProps(Session& s, const support::WideString& path, unsigned holdMs);
 
 } // namespace talvix::host

@@ -1,9 +1,12 @@
-// The stand-in's main window: on Windows of class "TTOTAL_CMD", hidden, recording the command
-// message. Double Commander has no such window, and the Linux stand-in neither: no handle, and
-// no message ever arrives.
+// The stand-in's main window: on Windows of class "TTOTAL_CMD", hidden until shown, recording
+// the command message, with a panel (a child list box) that takes the keyboard focus as a file
+// manager's file panel does. Double Commander has no such window, and the Linux stand-in
+// neither: no handles, and no message ever arrives.
 #pragma once
 
 #include "plugin/PLUGIN_Types.h"
+
+#include <functional>
 
 namespace talvix::host {
 
@@ -15,12 +18,19 @@ class HostWindow {
     HostWindow& operator=(const HostWindow&) = delete;
 
     HWND handle() const { return hwnd_; }
+    HWND panel() const { return panel_; }
+    // Shows and activates the window and gives its panel the keyboard focus.
+    void show();
     // Pumps messages until a command message with this wParam arrived or the time is up;
     // returns the milliseconds it took, or -1.
     long waitForCommand(WPARAM command, DWORD timeoutMs);
+    // Plays a hung host: the window's thread looks at no message (sent ones included) until
+    // done() is true or the time is up; returns the milliseconds it took, or -1.
+    static long hang(const std::function<bool()>& done, DWORD timeoutMs);
 
   private:
     HWND hwnd_ = nullptr;
+    HWND panel_ = nullptr;
 };
 
 } // namespace talvix::host

@@ -56,6 +56,9 @@ extern const HostStyle HOST_STYLE;
 inline support::WideString rootPath() {
     return support::WideString(1, static_cast<support::WideChar>(HOST_STYLE.separator));
 }
+// The file a loaded module came from, and whether a module of that file is in the process.
+std::string modulePathOf(void* module);
+bool moduleLoaded(const std::string& path);
 // The calling thread's last error: GetLastError, or errno.
 int lastError();
 void setLastError(int code);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <dlfcn.h>
+#include <link.h>
 
 namespace talvix::host {
 
@@ -25,6 +26,19 @@ void* findExport(void* module, const char* name) {
 
 void closeModule(void* module) {
     dlclose(module);
+}
+
+std::string modulePathOf(void* module) {
+    link_map* map = nullptr;
+    if (module == nullptr || dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)
+        return {};
+    return map->l_name;
+}
+
+bool moduleLoaded(const std::string& path) {
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module != nullptr) dlclose(module);
+    return module != nullptr;
 }
 
 int lastError() {

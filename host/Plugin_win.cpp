@@ -20,6 +20,16 @@ void closeModule(void* module) {
     FreeLibrary(static_cast<HMODULE>(module));
 }
 
+std::string modulePathOf(void* module) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(static_cast<HMODULE>(module), path, MAX_PATH);
+    return support::narrow(path);
+}
+
+bool moduleLoaded(const std::string& path) {
+    return GetModuleHandleW(support::widen(path).c_str()) != nullptr;
+}
+
 int lastError() {
     return static_cast<int>(GetLastError());
 }

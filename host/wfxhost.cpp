@@ -21,8 +21,8 @@ constexpr int PLUGIN_NR = 7;
 
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
-    print(
-        "       [--overwrite yes|no] [--unmask-fpu] [--extension packed|aligned|wrong-size|none]");
+    print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu]");
+    print("       [--extension packed|aligned|wrong-size|none]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  tree               every entry: path, folder or file, size, the Value column;");
@@ -33,7 +33,9 @@ void usage() {
     print("  value PATH         the Value column of an entry");
     print("  props PATH         the properties window's lines (the root: the about box);");
     print("                     --hold MS keeps the window up that long");
-    print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog");
+    print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog;");
+    print("                     --hang MS: the host then handles no message and lets the");
+    print("                     plugin go, and says when the module left the process");
     print("  get PATH FILE      copies an entry out as a text file; when FILE exists the");
     print("                     overwrite question is answered by --overwrite yes|no (no)");
     print("options:");
@@ -65,6 +67,7 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     std::vector<std::string> args;
     RequestAnswer answer;
     unsigned holdMs = 0;
+    unsigned hangMs = 0;
     bool nested = false;
     bool overwrite = false;
     bool unmaskFpu = false;
@@ -77,6 +80,8 @@ int wfxhostMain(const std::vector<std::string>& argv) {
             answer.confirm = false;
         } else if (a == "--overwrite" && i + 1 < argv.size()) {
             overwrite = argv[++i] == "yes";
+        } else if (a == "--hang" && i + 1 < argv.size()) {
+            hangMs = static_cast<unsigned>(std::atoi(argv[++i].c_str()));
         } else if (a == "--nested") {
             nested = true;
         } else if (a == "--hold" && i + 1 < argv.size()) {
@@ -129,7 +134,7 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     } else if (command == "props") {
         rc = commandProps(session, arg, holdMs);
     } else if (command == "open") {
-        rc = commandOpen(session, arg);
+        rc = commandOpen(session, arg, hangMs);
     } else if (command == "get" && args.size() > 3) {
         rc = commandGet(session, arg, support::widen(args[3]), overwrite);
     } else {

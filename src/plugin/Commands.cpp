@@ -3,13 +3,13 @@
 #include "Exports.h"
 #include "FindData.h"
 #include "HostConventions.h"
-#include "LocalFile.h"
 #include "PluginState.h"
 #include "Requests.h"
 #include "plgMain.h"
 
 #include "support/Ansi.h"
 #include "support/CommaText.h"
+#include "support/FileCreate.h"
 #include "support/WideText.h"
 
 #include <string>
@@ -41,7 +41,7 @@ Resolved resolve(tree::tdtDriveInfoList& t, const std::string& path) {
     return r;
 }
 
-int properties(const std::string& path) {
+int properties(HWND owner, const std::string& path) {
     if (path == "\\") {
         showMessage(ABOUT_TITLE, std::string(ABOUT_LINES[0]) + LINE_END + ABOUT_LINES[1]);
         return FS_EXEC_OK;
@@ -50,7 +50,7 @@ int properties(const std::string& path) {
     if (t == nullptr) return FS_EXEC_ERROR;
     const Resolved r = resolve(*t, path);
     if (!r.found || r.isCmd) return FS_EXEC_ERROR;
-    TplgFrm::ShowModal(r.sl);
+    TplgFrm::ShowModal(r.sl, owner);
     return FS_EXEC_OK;
 }
 
@@ -82,10 +82,10 @@ int open(WCHAR* remoteName) {
     return FS_EXEC_OK;
 }
 
-int execute(WCHAR* remoteName, const WCHAR* verb) {
+int execute(HWND owner, WCHAR* remoteName, const WCHAR* verb) {
     if (remoteName == nullptr || verb == nullptr) return FS_EXEC_YOURSELF;
     const std::string v = support::narrow(verb);
-    if (v == "properties") return properties(treePath(remoteName));
+    if (v == "properties") return properties(owner, treePath(remoteName));
     if (v == "open") return open(remoteName);
     return FS_EXEC_YOURSELF;
 }
@@ -100,11 +100,11 @@ int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
         text += line;
         text += LINE_END;
     }
-    switch (writeLocalFile(support::narrow(localName), support::utf8ToAnsi(text),
-                           (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
-    case LocalWrite::written:
+    switch (support::writeFile(support::narrow(localName), support::utf8ToAnsi(text),
+                               (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
+    case support::FileWrite::written:
         return FS_FILE_OK;
-    case LocalWrite::exists:
+    case support::FileWrite::exists:
         return FS_FILE_EXISTS;
     default:
         return FS_FILE_WRITEERROR;
@@ -113,8 +113,8 @@ int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
 
 } // namespace
 
-TALVIX_EXPORT int WINAPI FsExecuteFileW(HWND, WCHAR* remoteName, WCHAR* verb) {
-    return barrier(FS_EXEC_ERROR, [&] { return execute(remoteName, verb); });
+TALVIX_EXPORT int WINAPI FsExecuteFileW(HWND owner, WCHAR* remoteName, WCHAR* verb) {
+    return barrier(FS_EXEC_ERROR, [&] { return execute(owner, remoteName, verb); });
 }
 
 TALVIX_EXPORT int WINAPI FsGetFileW(WCHAR* remoteName, WCHAR* localName, int copyFlags,

@@ -13,6 +13,7 @@ using HANDLE = void*;
 using HWND = void*;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
+using COLORREF = DWORD;
 
 #define WINAPI
 
@@ -21,6 +22,7 @@ constexpr BOOL FALSE = 0;
 constexpr int MAX_PATH = 260;
 constexpr UINT WM_USER = 0x0400;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
 struct FILETIME {

@@ -5,7 +5,7 @@
 
 #include "Barrier.h"
 #include "Extension.h"
-#include "HostConventions.h"
+#include "MemoText.h"
 #include "Requests.h"
 
 #include <cstring>
@@ -56,12 +56,9 @@ intptr_t dialogProc(uintptr_t dialog, char*, intptr_t msg, intptr_t, intptr_t) {
 
 } // namespace
 
-void TplgFrm::ShowModal(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) {
-        text += line;
-        text += LINE_END;
-    }
+// Double Commander centres its dialog itself; it needs no owner.
+void TplgFrm::ShowModal(const std::vector<std::string>& lines, HWND) {
+    const std::string text = memoText(lines);
     const std::optional<HostDialogs>& dialogs = hostDialogs();
     if (!dialogs) {
         showMessage(PROPERTIES_CAPTION, text);
