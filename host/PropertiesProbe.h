@@ -25,8 +25,8 @@ struct PropertiesView {
     // What the window answers the memo's WM_CTLCOLORSTATIC with: text, text background and
     // the brush's colour (Windows).
     COLORREF textColour = CLR_INVALID, backColour = CLR_INVALID, brushColour = CLR_INVALID;
-    std::vector<support::WideString> lines; // the memo's text split at its line breaks
-    int lineCount = 0;                      // as the memo counts them (EM_GETLINECOUNT)
+    std::vector<support::WideString> lines;           // the memo's text split at its line breaks
+    int lineCount = 0;                                // as the memo counts them (EM_GETLINECOUNT)
     HWND activeAfter = nullptr, focusAfter = nullptr; // once the window has closed
 };
 

@@ -132,7 +132,7 @@ TEST_F(GuiTest, TheRefreshReachesTheHostAboutOneAndAHalfSecondsLater) {
 TEST_F(GuiTest, AHungHostDoesNotKeepTheModuleLoaded) {
     listAll(L"\\Local");
     EXPECT_EQ(open(L"\\Local\\~UPDATE~"), -2);
-    const std::wstring module = folder.dir() + test::moduleFileName();
+    const std::wstring module = support::widen(folder.path(test::moduleFileName()));
     ASSERT_NE(GetModuleHandleW(module.c_str()), nullptr);
     p->unload();
     const long ms =

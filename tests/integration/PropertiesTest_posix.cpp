@@ -33,7 +33,8 @@ struct Shown {
 Shown showProperties(host::ExtensionOffer offer, const std::string& path) {
     PluginFolder folder;
     folder.writeFile("talvix.json", CONFIG);
-    folder.installFakeCore("connect\nwrite {\"v\": [{\"n\": \"C\", \"free\": 42}]}\n");
+    folder.installFakeCore("connect\nwrite {\"v\": [{\"n\": \"C\", \"free\": 42}, {\"n\": "
+                           "\"Odd\", \"free\": \"a\\u0000b\\r\\nc\"}]}\n");
     host::setExtensionOffer(offer);
     host::Plugin& p = folder.load();
     host::setExtensionOffer(host::ExtensionOffer::packed);
@@ -92,6 +93,15 @@ TEST(Properties, AMessageBoxWithoutAUsableExtensionInterface) {
         EXPECT_EQ(r.text, text);
         EXPECT_FALSE(r.hadBuffer);
     }
+}
+
+// A zero or a line break inside a value shows as a space; every content line stays one line.
+TEST(Properties, EachContentLineIsOneMemoLine) {
+    const Shown s = showProperties(host::ExtensionOffer::packed, "\\Local\\Vol\\Odd");
+    ASSERT_TRUE(s.view.shown);
+    EXPECT_EQ(linesOf(s.view),
+              (std::vector<std::string>{"Item: Odd", "Value: a b  c", "Attributes:", "n = Odd",
+                                        "free = a b  c", ""}));
 }
 
 TEST(Properties, NoneForACommandEntry) {
