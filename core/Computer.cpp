@@ -1,5 +1,6 @@
 #include "Queries.h"
 
+#include "support/Utf8.h"
 #include "support/WideText.h"
 
 #include <windows.h>
@@ -7,7 +8,8 @@
 namespace kyr {
 
 std::string utf8(const std::wstring& text) {
-    return talvix::support::narrow(text);
+    // Older Windows converts lone surrogates into bytes that are not UTF-8.
+    return talvix::support::sanitizeUtf8(talvix::support::narrow(text));
 }
 
 Json computerInfo() {

@@ -16,7 +16,8 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     doc["program"] = "kyr";
     doc["version"] = TALVIX_VERSION_TEXT;
     doc["computer"] = results.back().value_or(Json::object());
-    Json volumes = Json::array(), disks = Json::array(), health = Json::array();
+    Json volumes = Json::array(), disks = Json::array(), health = Json::array(),
+         nvme = Json::array();
     for (size_t i = 0; i < volumeCount; ++i)
         if (results[i] && !results[i]->is_null()) volumes.push_back(*results[i]);
     for (size_t i = volumeCount; i + 1 < results.size(); ++i) {
@@ -27,11 +28,16 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
                 health.push_back(a);
             disk.erase("health");
         }
+        if (disk.contains("nvme")) {
+            nvme.push_back(std::move(disk["nvme"]));
+            disk.erase("nvme");
+        }
         disks.push_back(std::move(disk));
     }
     doc["volumes"] = std::move(volumes);
     doc["disks"] = std::move(disks);
     doc["health"] = std::move(health);
+    doc["nvme"] = std::move(nvme);
     return doc;
 }
 

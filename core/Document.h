@@ -1,5 +1,6 @@
 // The document that the core reports: what the queries answered by the deadline, in the shape
-// that configurations address ("program", "version", "computer", "volumes", "disks", "health").
+// that configurations address ("program", "version", "computer", "volumes", "disks", "health",
+// "nvme").
 #pragma once
 
 #include "Report.h"

@@ -15,6 +15,7 @@ Json volumeInfo(const std::wstring& root);
 // The physical disk with this index, or null when the system does not let us open it.
 Json diskInfo(int index);
 
+// A system text in UTF-8; what is no character (a lone surrogate) becomes U+FFFD.
 std::string utf8(const std::wstring& text);
 
 } // namespace kyr

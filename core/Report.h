@@ -14,7 +14,8 @@ struct ReportQueries {
     // One per volume; each gives the volume's object.
     std::vector<std::function<Json()>> volumes;
     // One per disk; each gives the disk's object, with its health entries in a "health" array
-    // that the document lifts into its own list, or null when there is no such disk.
+    // and an NVMe disk's health log in an "nvme" object, which the document lifts into lists
+    // of their own; or null when there is no such disk.
     std::vector<std::function<Json()>> disks;
 };
 

@@ -1,3 +1,4 @@
+#include "ErrorMode.h"
 #include "Queries.h"
 #include "Space.h"
 
@@ -42,7 +43,7 @@ std::vector<std::wstring> volumeRoots() {
 
 Json volumeInfo(const std::wstring& root) {
     // No "insert a disk" boxes for empty drives.
-    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const QuietErrorMode quiet;
     Json j = Json::object();
     j["root"] = utf8(root);
     j["letter"] = utf8(root.substr(0, 1));
@@ -63,7 +64,6 @@ Json volumeInfo(const std::wstring& root) {
     ULARGE_INTEGER freeToCaller, total, totalFree;
     if (GetDiskFreeSpaceExW(root.c_str(), &freeToCaller, &total, &totalFree))
         putSpace(j, total.QuadPart, totalFree.QuadPart, freeToCaller.QuadPart);
-    SetErrorMode(oldMode);
     return j;
 }
 

@@ -139,7 +139,7 @@ int commandGet(Session& s, const std::wstring& path, const std::wstring& file,
     return 0;
 }
 
-int commandOpen(Session& s, const std::wstring& path) {
+int commandOpen(Session& s, const std::wstring& path, unsigned hangMs) {
     if (!require(reinterpret_cast<void*>(s.plugin.FsExecuteFileW), "FsExecuteFileW")) return 1;
     visit(s.plugin, path);
     wchar_t remote[MAX_PATH] = {};
@@ -148,6 +148,19 @@ int commandOpen(Session& s, const std::wstring& path) {
         s.plugin.FsExecuteFileW(s.window.handle(), remote, const_cast<WCHAR*>(L"open"));
     print("open: result " + std::to_string(result));
     printWide(std::wstring(L"remote name: ") + remote);
+    if (hangMs > 0) {
+        // The host stops handling messages and lets the plugin go: only the plugin's own
+        // threads can keep the module in the process now.
+        wchar_t module[MAX_PATH] = {};
+        GetModuleFileNameW(s.plugin.module, module, MAX_PATH);
+        s.plugin.unload();
+        const long ms =
+            HostWindow::hang([&] { return GetModuleHandleW(module) == nullptr; }, hangMs);
+        print(ms >= 0 ? "hung host: the module left the process after " + std::to_string(ms) + " ms"
+                      : "hung host: the module is still loaded after " + std::to_string(hangMs) +
+                            " ms");
+        return 0;
+    }
     const long ms = s.window.waitForCommand(540, 3000);
     print(ms >= 0 ? "refresh: message 1075/540 after " + std::to_string(ms) + " ms"
                   : std::string("refresh: no message within 3 s"));
@@ -166,6 +179,7 @@ int commandProps(Session& s, const std::wstring& path, unsigned holdMs) {
         traits += v.verticalScroll ? ", vertical scroll bar" : "";
         traits += v.horizontalScroll ? ", horizontal scroll bar" : "";
         print("memo: " + traits);
+        print(std::string("owner: ") + (v.owner == s.window.handle() ? "the host window" : "none"));
         print(std::string("host window while shown: ") +
               (v.hostEnabledWhileShown ? "enabled" : "disabled"));
         for (const auto& line : v.lines)

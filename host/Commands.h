@@ -15,7 +15,7 @@ int commandInterleave(Session& s, const std::vector<std::wstring>& paths);
 int commandValue(Session& s, const std::wstring& path);
 int commandGet(Session& s, const std::wstring& path, const std::wstring& file,
                bool overwriteAnswer);
-int commandOpen(Session& s, const std::wstring& path);
+int commandOpen(Session& s, const std::wstring& path, unsigned hangMs);
 int commandProps(Session& s, const std::wstring& path, unsigned holdMs);
 
 } // namespace talvix::host

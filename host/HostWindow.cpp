@@ -17,6 +17,17 @@ HostWindow::HostWindow() {
     hwnd_ = CreateWindowExW(0, plugin::HOST_MAIN_WINDOW_CLASS, L"Talvix host", WS_OVERLAPPEDWINDOW,
                             CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, wc.hInstance,
                             nullptr);
+    if (hwnd_ != nullptr)
+        panel_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 300, 400, hwnd_, nullptr,
+                                 wc.hInstance, nullptr);
+}
+
+void HostWindow::show() {
+    ShowWindow(hwnd_, SW_SHOWNORMAL);
+    SetForegroundWindow(hwnd_);
+    SetActiveWindow(hwnd_);
+    SetFocus(panel_);
 }
 
 HostWindow::~HostWindow() {
@@ -44,6 +55,16 @@ long HostWindow::waitForCommand(WPARAM command, DWORD timeoutMs) {
         if (lastCommand == static_cast<LONG>(command)) return static_cast<long>(elapsed);
         if (elapsed >= timeoutMs) return -1;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+long HostWindow::hang(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        const ULONGLONG elapsed = GetTickCount64() - start;
+        if (done()) return static_cast<long>(elapsed);
+        if (elapsed >= timeoutMs) return -1;
+        Sleep(20); // handles no message, unlike every wait that pumps
     }
 }
 

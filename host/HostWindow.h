@@ -1,7 +1,11 @@
-// The stand-in's main window: class "TTOTAL_CMD", hidden, recording the command message.
+// The stand-in's main window: class "TTOTAL_CMD", hidden until shown, recording the command
+// message, with a panel (a child list box) that takes the keyboard focus as a file manager's
+// file panel does.
 #pragma once
 
 #include <windows.h>
+
+#include <functional>
 
 namespace talvix::host {
 
@@ -13,13 +17,20 @@ class HostWindow {
     HostWindow& operator=(const HostWindow&) = delete;
 
     HWND handle() const { return hwnd_; }
+    HWND panel() const { return panel_; }
+    // Shows and activates the window and gives its panel the keyboard focus.
+    void show();
     // Pumps messages until a command message with this wParam arrived or the time is up;
     // returns the milliseconds it took, or -1.
     long waitForCommand(WPARAM command, DWORD timeoutMs);
+    // Plays a hung host: the window's thread looks at no message (sent ones included) until
+    // done() is true or the time is up; returns the milliseconds it took, or -1.
+    static long hang(const std::function<bool()>& done, DWORD timeoutMs);
 
   private:
     static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
     HWND hwnd_ = nullptr;
+    HWND panel_ = nullptr;
 };
 
 } // namespace talvix::host

@@ -50,7 +50,20 @@ void CALLBACK inspect(HWND, UINT, UINT_PTR timer, DWORD) {
     v.clientWidth = client.right;
     v.clientHeight = client.bottom;
     v.hostEnabledWhileShown = IsWindowEnabled(probe.host) != FALSE;
+    v.owner = GetWindow(window, GW_OWNER);
     HWND memo = GetWindow(window, GW_CHILD);
+    if (HDC dc = CreateCompatibleDC(nullptr)) {
+        const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(window, WM_CTLCOLORSTATIC,
+                                                                 reinterpret_cast<WPARAM>(dc),
+                                                                 reinterpret_cast<LPARAM>(memo)));
+        v.textColour = GetTextColor(dc);
+        v.backColour = GetBkColor(dc);
+        LOGBRUSH lb = {};
+        if (brush != nullptr && GetObjectW(brush, sizeof lb, &lb) == sizeof lb)
+            v.brushColour = lb.lbColor;
+        DeleteDC(dc);
+    }
+    v.lineCount = memo != nullptr ? static_cast<int>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0)) : 0;
     const LONG style = memo != nullptr ? GetWindowLongW(memo, GWL_STYLE) : 0;
     v.readOnly = (style & ES_READONLY) != 0;
     v.multiLine = (style & ES_MULTILINE) != 0;
@@ -81,6 +94,8 @@ PropertiesView showProperties(Plugin& plugin, HWND host, const std::wstring& pat
     KillTimer(nullptr, timer);
     probe = Probe{};
     view.hostEnabledAfter = IsWindowEnabled(host) != FALSE;
+    view.activeAfter = GetActiveWindow();
+    view.focusAfter = GetFocus();
     return view;
 }
 

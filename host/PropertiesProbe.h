@@ -17,7 +17,13 @@ struct PropertiesView {
     int clientWidth = 0, clientHeight = 0;
     bool readOnly = false, multiLine = false, verticalScroll = false, horizontalScroll = false;
     bool hostEnabledWhileShown = true, hostEnabledAfter = true;
-    std::vector<std::wstring> lines;
+    HWND owner = nullptr;
+    // What the window answers the memo's WM_CTLCOLORSTATIC with: text, text background and
+    // the brush's colour.
+    COLORREF textColour = CLR_INVALID, backColour = CLR_INVALID, brushColour = CLR_INVALID;
+    std::vector<std::wstring> lines;                  // the memo's text split at its line breaks
+    int lineCount = 0;                                // as the memo counts them (EM_GETLINECOUNT)
+    HWND activeAfter = nullptr, focusAfter = nullptr; // once the window has closed
 };
 
 // holdMs: how long the window stays up after it was read (for screenshots).

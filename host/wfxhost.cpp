@@ -20,7 +20,7 @@ constexpr int PLUGIN_NR = 7;
 
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
-    print("       [--overwrite yes|no] [--unmask-fpu]");
+    print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  tree               every entry: path, folder or file, size, the Value column;");
@@ -31,7 +31,9 @@ void usage() {
     print("  value PATH         the Value column of an entry");
     print("  props PATH         the properties window's lines (\\: the about box);");
     print("                     --hold MS keeps the window up that long");
-    print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog");
+    print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog;");
+    print("                     --hang MS: the host then handles no message and lets the");
+    print("                     plugin go, and says when the module left the process");
     print("  get PATH FILE      copies an entry out as a text file; when FILE exists the");
     print("                     overwrite question is answered by --overwrite yes|no (no)");
     print("options:");
@@ -45,6 +47,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> args;
     RequestAnswer answer;
     unsigned holdMs = 0;
+    unsigned hangMs = 0;
     bool nested = false;
     bool overwrite = false;
     bool unmaskFpu = false;
@@ -56,6 +59,8 @@ int wmain(int argc, wchar_t** argv) {
             answer.confirm = false;
         } else if (a == L"--overwrite" && i + 1 < argc) {
             overwrite = std::wstring(argv[++i]) == L"yes";
+        } else if (a == L"--hang" && i + 1 < argc) {
+            hangMs = static_cast<unsigned>(_wtoi(argv[++i]));
         } else if (a == L"--nested") {
             nested = true;
         } else if (a == L"--hold" && i + 1 < argc) {
@@ -100,7 +105,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"props") {
         rc = commandProps(session, arg, holdMs);
     } else if (command == L"open") {
-        rc = commandOpen(session, arg);
+        rc = commandOpen(session, arg, hangMs);
     } else if (command == L"get" && args.size() > 3) {
         rc = commandGet(session, arg, args[3], overwrite);
     } else {

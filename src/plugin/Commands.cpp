@@ -2,13 +2,13 @@
 #include "Barrier.h"
 #include "Exports.h"
 #include "FindData.h"
-#include "LocalFile.h"
 #include "PluginState.h"
 #include "RefreshThread.h"
 #include "plgMain.h"
 
 #include "support/Ansi.h"
 #include "support/CommaText.h"
+#include "support/FileCreate.h"
 #include "support/WideText.h"
 
 #include <string>
@@ -41,7 +41,7 @@ Resolved resolve(tree::tdtDriveInfoList& t, const WCHAR* path) {
     return r;
 }
 
-int properties(const std::wstring& remoteName) {
+int properties(HWND owner, const std::wstring& remoteName) {
     if (remoteName == L"\\") {
         if (state().requestProc != nullptr)
             state().requestProc(state().pluginNr, RT_MsgOK, const_cast<WCHAR*>(ABOUT_TITLE),
@@ -52,7 +52,7 @@ int properties(const std::wstring& remoteName) {
     if (t == nullptr) return FS_EXEC_ERROR;
     const Resolved r = resolve(*t, remoteName.c_str());
     if (!r.found || r.isCmd) return FS_EXEC_ERROR;
-    TplgFrm::ShowModal(r.sl);
+    TplgFrm::ShowModal(r.sl, owner);
     return FS_EXEC_OK;
 }
 
@@ -89,10 +89,10 @@ int open(WCHAR* remoteName) {
     return FS_EXEC_OK;
 }
 
-int execute(WCHAR* remoteName, const WCHAR* verb) {
+int execute(HWND owner, WCHAR* remoteName, const WCHAR* verb) {
     if (remoteName == nullptr || verb == nullptr) return FS_EXEC_YOURSELF;
     const std::wstring v = verb;
-    if (v == L"properties") return properties(remoteName);
+    if (v == L"properties") return properties(owner, remoteName);
     if (v == L"open") return open(remoteName);
     return FS_EXEC_YOURSELF;
 }
@@ -107,11 +107,11 @@ int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
         text += line;
         text += "\r\n";
     }
-    switch (writeLocalFile(support::narrow(localName), support::utf8ToAnsi(text),
-                           (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
-    case LocalWrite::written:
+    switch (support::writeFile(support::narrow(localName), support::utf8ToAnsi(text),
+                               (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
+    case support::FileWrite::written:
         return FS_FILE_OK;
-    case LocalWrite::exists:
+    case support::FileWrite::exists:
         return FS_FILE_EXISTS;
     default:
         return FS_FILE_WRITEERROR;
@@ -120,8 +120,8 @@ int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
 
 } // namespace
 
-TALVIX_EXPORT int WINAPI FsExecuteFileW(HWND, WCHAR* remoteName, WCHAR* verb) {
-    return barrier(FS_EXEC_ERROR, [&] { return execute(remoteName, verb); });
+TALVIX_EXPORT int WINAPI FsExecuteFileW(HWND owner, WCHAR* remoteName, WCHAR* verb) {
+    return barrier(FS_EXEC_ERROR, [&] { return execute(owner, remoteName, verb); });
 }
 
 TALVIX_EXPORT int WINAPI FsGetFileW(WCHAR* remoteName, WCHAR* localName, int copyFlags,

@@ -10,7 +10,8 @@ class TUpdateThread {
     int32_t delay = 1500; // milliseconds
 
     // Starts the thread: it sleeps delay ms, sends the host's main window the command to
-    // re-read the source panel, and ends. It keeps the module loaded while it lives.
+    // re-read the source panel (waiting a few seconds at most: a hung host is given up on),
+    // and ends. It keeps the module loaded while it lives.
     void Start() const;
     void Execute() const;
 };

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace talvix::plugin {
@@ -19,7 +20,21 @@ struct Window {
     HWND memo = nullptr;
     HFONT font = nullptr;
     bool closed = false;
+    std::vector<HWND> disabled; // by the modal display
 };
+
+void enableAgain(Window& w) {
+    for (HWND other : w.disabled)
+        if (IsWindow(other)) EnableWindow(other, TRUE);
+    w.disabled.clear();
+}
+
+// The owner is enabled before the window goes, so that the system activates it and not some
+// other program's window.
+void closeWindow(HWND hwnd, Window& w) {
+    enableAgain(w);
+    DestroyWindow(hwnd);
+}
 
 HINSTANCE thisModule() {
     HMODULE module = nullptr;
@@ -41,8 +56,20 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (w != nullptr && w->memo != nullptr)
             MoveWindow(w->memo, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
         return 0;
-    case WM_CTLCOLORSTATIC: // a read-only edit asks here; keep the window colour for text
+    case WM_CTLCOLORSTATIC: // a read-only edit asks here
+    case WM_CTLCOLOREDIT: {
+        // The scheme's window and window-text colours, as a memo has them.
+        const HDC dc = reinterpret_cast<HDC>(wp);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    case WM_CLOSE:
+        if (w != nullptr) {
+            closeWindow(hwnd, *w);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         if (w != nullptr) w->closed = true;
         return 0;
@@ -81,10 +108,12 @@ BOOL CALLBACK collectEnabled(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
+// One memo line per content line: a line break or a zero inside a line shows as a space.
 std::wstring memoText(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) {
-        text += line;
+        for (const char c : line)
+            text += c == '\0' || c == '\r' || c == '\n' ? ' ' : c;
         text += "\r\n";
     }
     return support::widen(text);
@@ -92,7 +121,7 @@ std::wstring memoText(const std::vector<std::string>& lines) {
 
 } // namespace
 
-void TplgFrm::ShowModal(const std::vector<std::string>& lines) {
+void TplgFrm::ShowModal(const std::vector<std::string>& lines, HWND owner) {
     const HINSTANCE instance = thisModule();
     registerClass(instance);
     const int dpi = screenDpi();
@@ -105,14 +134,18 @@ void TplgFrm::ShowModal(const std::vector<std::string>& lines) {
     const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
 
-    std::vector<HWND> disabled;
-    EnumThreadWindows(GetCurrentThreadId(), collectEnabled, reinterpret_cast<LPARAM>(&disabled));
-
+    if (owner != nullptr && !IsWindow(owner)) owner = nullptr;
+    const HWND focusBefore = GetFocus();
     Window w;
+    EnumThreadWindows(GetCurrentThreadId(), collectEnabled, reinterpret_cast<LPARAM>(&w.disabled));
+    if (owner != nullptr && IsWindowEnabled(owner) &&
+        std::find(w.disabled.begin(), w.disabled.end(), owner) == w.disabled.end())
+        w.disabled.push_back(owner);
+
     HWND hwnd = CreateWindowExW(exStyle, PROPERTIES_WINDOW_CLASS, L"Vescara", style, x, y, width,
-                                height, nullptr, nullptr, instance, &w);
+                                height, owner, nullptr, instance, &w);
     if (hwnd == nullptr) return;
-    for (HWND other : disabled)
+    for (HWND other : w.disabled)
         EnableWindow(other, FALSE);
 
     w.font = CreateFontW(MulDiv(FONT_HEIGHT, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
@@ -135,7 +168,7 @@ void TplgFrm::ShowModal(const std::vector<std::string>& lines) {
     while (!w.closed && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
             (msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd))) {
-            DestroyWindow(hwnd);
+            closeWindow(hwnd, w);
             continue;
         }
         TranslateMessage(&msg);
@@ -144,10 +177,11 @@ void TplgFrm::ShowModal(const std::vector<std::string>& lines) {
     // A WM_QUIT that ended the loop belongs to the host's own loop.
     if (!w.closed) {
         PostQuitMessage(static_cast<int>(msg.wParam));
-        DestroyWindow(hwnd);
+        closeWindow(hwnd, w);
     }
-    for (HWND other : disabled)
-        if (IsWindow(other)) EnableWindow(other, TRUE);
+    enableAgain(w);
+    if (owner != nullptr && IsWindow(owner)) SetActiveWindow(owner);
+    if (focusBefore != nullptr && IsWindow(focusBefore)) SetFocus(focusBefore);
     if (w.font != nullptr) DeleteObject(w.font);
 }
 

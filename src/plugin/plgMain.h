@@ -1,6 +1,8 @@
 // The properties window: a read-only text of an item's content lines, shown modally.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -11,9 +13,11 @@ inline constexpr wchar_t PROPERTIES_WINDOW_CLASS[] = L"TplgFrm";
 
 class TplgFrm {
   public:
-    // Shows the lines (UTF-8) and returns when the user has closed the window. The calling
-    // thread's other top-level windows are disabled meanwhile.
-    static void ShowModal(const std::vector<std::string>& lines);
+    // Shows the lines (UTF-8), one memo line each, in a window owned by owner (the host's
+    // window; may be null), and returns when the user has closed it. The calling thread's
+    // other top-level windows are disabled meanwhile; afterwards the owner is active again
+    // with the keyboard focus where it was.
+    static void ShowModal(const std::vector<std::string>& lines, HWND owner);
 };
 
 } // namespace talvix::plugin

@@ -265,11 +265,12 @@ bool Channel::peerIsOurProgram() {
         support::lateBound<ClientProcessIdFn>(L"kernel32.dll", "GetNamedPipeClientProcessId");
     if (clientProcessId == nullptr || peerCheckForTests == PeerCheck::byToken)
         return clientIsThisUserHere(s.pipe);
+    const PeerCheck check = peerCheckForTests;
+    const HANDLE process = check == PeerCheck::noProcessHandle ? nullptr : s.process;
     ULONG client = 0;
-    if (peerCheckForTests == PeerCheck::failingQuery || s.process == nullptr ||
-        !clientProcessId(s.pipe, &client))
+    if (check == PeerCheck::failingQuery || process == nullptr || !clientProcessId(s.pipe, &client))
         return false;
-    const DWORD started = GetProcessId(s.process);
+    const DWORD started = GetProcessId(process);
     return started != 0 && client == started;
 }
 

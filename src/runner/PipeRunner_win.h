@@ -14,9 +14,10 @@ std::wstring shortPipeName(DWORD processId);
 std::wstring fullPipeName(DWORD processId);
 bool UseTickCount64();
 // Tests only: how the pipe's client is checked. system: as this Windows allows; failingQuery:
-// the query for the client's process fails; byToken: as before Windows Vista, where the
-// system cannot name the client's process (the client must run as this user, logged on here).
-enum class PeerCheck { system, failingQuery, byToken };
+// the query for the client's process fails; noProcessHandle: the shell gave no handle of the
+// program it started; byToken: as before Windows Vista, where the system cannot name the
+// client's process (the client must run as this user, logged on here).
+enum class PeerCheck { system, failingQuery, noProcessHandle, byToken };
 void setPeerCheckForTests(PeerCheck check);
 
 } // namespace talvix::runner

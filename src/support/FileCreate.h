@@ -1,13 +1,27 @@
-// Creating a file that must not exist yet.
+// Writing a file that must not exist yet, or that may be replaced only when the caller says so.
 #pragma once
 
 #include <string>
 
 namespace talvix::support {
 
-// Creates the file at `path` (UTF-8) holding `bytes`, only when no file of that name exists: an
-// existing file is never opened for writing. False when nothing was created (the name exists,
-// the folder denies the create, the write failed; a file half written is removed again).
-bool createNewFile(const std::string& path, const std::string& bytes);
+enum class FileWrite {
+    written,
+    exists, // without replace: the name exists, and the file was left untouched
+    failed,
+};
+
+// Writes `bytes` to the file at `path` (UTF-8). Without `replace` only a new file is created:
+// an existing one is never opened for writing. With `replace` an existing file is replaced,
+// also one that refuses it as it stands (read-only, hidden, system), as a file manager's own
+// copy does: what refuses is cleared first, and put back should the file still not open. A
+// file that this call leaves half written is removed again.
+FileWrite writeFile(const std::string& path, const std::string& bytes, bool replace);
+
+// A new file only; false when nothing was created (the name exists, the folder denies it, the
+// write failed).
+inline bool createNewFile(const std::string& path, const std::string& bytes) {
+    return writeFile(path, bytes, false) == FileWrite::written;
+}
 
 } // namespace talvix::support

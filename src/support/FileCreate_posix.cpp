@@ -2,14 +2,33 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace talvix::support {
 
-bool createNewFile(const std::string& path, const std::string& bytes) {
+namespace {
+
+int openFor(const std::string& path, bool replace) {
     // O_EXCL fails on an existing name, a symbolic link included.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0666);
+}
+
+} // namespace
+
+FileWrite writeFile(const std::string& path, const std::string& bytes, bool replace) {
+    int fd = openFor(path, replace);
+    if (fd < 0 && replace && errno == EACCES) {
+        // A read-only file: give its owner write permission, as clearing the read-only
+        // attribute does; put back should it still not open.
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0 &&
+            chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0) {
+            fd = openFor(path, replace);
+            if (fd < 0) chmod(path.c_str(), st.st_mode & 07777);
+        }
+    }
+    if (fd < 0) return !replace && errno == EEXIST ? FileWrite::exists : FileWrite::failed;
     bool wrote = true;
     for (size_t done = 0; wrote && done < bytes.size();) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -21,9 +40,9 @@ bool createNewFile(const std::string& path, const std::string& bytes) {
             wrote = false;
     }
     const bool closed = close(fd) == 0;
-    if (wrote && closed) return true;
-    unlink(path.c_str()); // the file this call created, nobody else's
-    return false;
+    if (wrote && closed) return FileWrite::written;
+    unlink(path.c_str()); // half written by this call
+    return FileWrite::failed;
 }
 
 } // namespace talvix::support

@@ -216,6 +216,25 @@ TEST(LinuxHealth, LiftedIntoTheDocumentsOwnList) {
     EXPECT_EQ(doc["health"][0]["name"], "Composite");
 }
 
+TEST(CoreDocument, NvmeHealthLogsAreLiftedIntoTheirOwnList) {
+    ReportQueries queries;
+    queries.computer = [] { return Json::object(); };
+    queries.disks.emplace_back([] {
+        return Json::parse(R"({"index": 0, "bus": "NVMe", "nvme": {"disk": 0, "percentageUsed": 3},
+            "health": [{"disk": 0, "key": "percentageUsed", "raw": 3}]})");
+    });
+    queries.disks.emplace_back([] {
+        return Json::parse(R"({"index": 1, "bus": "SATA", "health": [{"disk": 1, "id": 9}]})");
+    });
+    const Json doc = assembleDocument(std::move(queries),
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    EXPECT_EQ(
+        plain(doc["disks"]),
+        nlohmann::json::parse(R"([{"index": 0, "bus": "NVMe"}, {"index": 1, "bus": "SATA"}])"));
+    EXPECT_EQ(plain(doc["nvme"]), nlohmann::json::parse(R"([{"disk": 0, "percentageUsed": 3}])"));
+    EXPECT_EQ(doc["health"].size(), 2u);
+}
+
 TEST(LinuxComputer, OperatingSystemFromOsRelease) {
     const SystemName system{"box", "6.1.0-18-amd64", "x86_64"};
     const struct {

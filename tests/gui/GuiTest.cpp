@@ -24,7 +24,8 @@ class GuiTest : public ::testing::Test {
     void SetUp() override {
         folder.writeFile(L"talvix.json", CONFIG);
         folder.installFakeCore("connect\nwrite {\"v\": [{\"n\": \"C\", \"free\": 42}, {\"n\": "
-                               "\"D\", \"free\": 7}]}\n");
+                               "\"D\", \"free\": 7}, {\"n\": \"Odd\", \"free\": "
+                               "\"a\\u0000b\\r\\nc\"}]}\n");
         p = &folder.load();
         host::setRequestEcho(false);
         ASSERT_NE(window.handle(), nullptr) << "no display";
@@ -78,12 +79,66 @@ TEST_F(GuiTest, ThePropertiesWindow) {
     EXPECT_FALSE(command.shown);
 }
 
+// As in a real host: the window belongs to the host's window, and closing it gives the host
+// back its activation and its panel's focus.
+TEST_F(GuiTest, ThePropertiesWindowBelongsToTheHostWindow) {
+    listAll(L"\\Local\\Vol");
+    window.show();
+    ASSERT_EQ(GetFocus(), window.panel()) << "the stand-in's panel has the focus";
+    const host::PropertiesView v = host::showProperties(*p, window.handle(), L"\\Local\\Vol\\C");
+    ASSERT_TRUE(v.shown);
+    EXPECT_EQ(v.owner, window.handle());
+    EXPECT_EQ(v.activeAfter, window.handle());
+    EXPECT_EQ(v.focusAfter, window.panel());
+}
+
+// The memo takes the scheme's window and window-text colours, whatever the scheme.
+TEST_F(GuiTest, ThePropertiesWindowUsesTheSchemesColours) {
+    listAll(L"\\Local\\Vol");
+    const INT which[] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+    const COLORREF saved[] = {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT)};
+    const COLORREF dark[] = {RGB(0, 0, 96), RGB(255, 255, 0)};
+    ASSERT_TRUE(SetSysColors(2, which, dark));
+    const host::PropertiesView v = host::showProperties(*p, window.handle(), L"\\Local\\Vol\\C");
+    SetSysColors(2, which, saved);
+    ASSERT_TRUE(v.shown);
+    EXPECT_EQ(v.textColour, dark[1]);
+    EXPECT_EQ(v.backColour, dark[0]);
+    EXPECT_EQ(v.brushColour, dark[0]);
+}
+
+// A zero or a line break inside a value shows as a space; every content line stays one line.
+TEST_F(GuiTest, EachContentLineIsOneMemoLine) {
+    listAll(L"\\Local\\Vol");
+    const host::PropertiesView v = host::showProperties(*p, window.handle(), L"\\Local\\Vol\\Odd");
+    ASSERT_TRUE(v.shown);
+    const std::vector<std::wstring> expected = {L"Item: Odd", L"Value: a b  c", L"Attributes:",
+                                                L"n = Odd",   L"free = a b  c", L""};
+    EXPECT_EQ(v.lines, expected);
+    EXPECT_EQ(v.lineCount, static_cast<int>(expected.size()) + 1)
+        << "the memo's count: the content lines and the empty one after the last line break";
+}
+
 TEST_F(GuiTest, TheRefreshReachesTheHostAboutOneAndAHalfSecondsLater) {
     listAll(L"\\Local");
     EXPECT_EQ(open(L"\\Local\\~UPDATE~"), -2);
     const long ms = window.waitForCommand(540, 3000);
     EXPECT_GE(ms, 1400);
     EXPECT_LE(ms, 2500);
+}
+
+// A host whose thread handles no message: the refresh gives up on it after a few seconds, so
+// that its thread ends and lets the module go once the host has unloaded it.
+TEST_F(GuiTest, AHungHostDoesNotKeepTheModuleLoaded) {
+    listAll(L"\\Local");
+    EXPECT_EQ(open(L"\\Local\\~UPDATE~"), -2);
+    const std::wstring module = folder.dir() + test::moduleFileName();
+    ASSERT_NE(GetModuleHandleW(module.c_str()), nullptr);
+    p->unload();
+    const long ms =
+        host::HostWindow::hang([&] { return GetModuleHandleW(module.c_str()) == nullptr; }, 20000);
+    EXPECT_GE(ms, 1500) << "the refresh thread still waits on the hung host after 20 s";
+    if (ms >= 0) std::printf("hung host: the module left the process after %ld ms\n", ms);
 }
 
 TEST_F(GuiTest, RepeatedRefreshesLeakNothing) {

@@ -1,31 +1,123 @@
 // Our real core program, through the real runner and on its own command line.
+#include "ErrorMode.h"
 #include "PluginFolder.h"
 
 #include "runner/PipeRunner.h"
 #include "support/JsonDocument.h"
+#include "support/Utf8.h"
 #include "support/WideText.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <thread>
 
 using namespace talvix;
 using talvix::test::PluginFolder;
 
 namespace {
 
-DWORD runCore(const std::wstring& arguments) {
+// The core's exit code; with `output`, what it wrote to its standard output.
+DWORD runCore(const std::wstring& arguments, std::string* output = nullptr) {
     std::wstring command = L"\"" + test::binDirectory() + L"kyr.exe\" " + arguments;
     STARTUPINFOW si = {};
     si.cb = sizeof si;
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (output != nullptr) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return 9999;
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = writeEnd;
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &si, &pi))
+    const BOOL started =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, output != nullptr,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    if (writeEnd != nullptr) CloseHandle(writeEnd);
+    if (!started) {
+        if (readEnd != nullptr) CloseHandle(readEnd);
         return 9999;
+    }
+    if (output != nullptr) {
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+            output->append(buffer, n);
+        CloseHandle(readEnd);
+    }
     WaitForSingleObject(pi.hProcess, 10000);
     DWORD code = 9999;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return code;
+}
+
+// The functions a program imports from each DLL, read from its PE import table.
+std::map<std::string, std::set<std::string>> importsOf(const std::wstring& path) {
+    std::ifstream in(support::narrow(path), std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto read = [&](size_t at, auto& out) {
+        if (at + sizeof out > image.size()) throw std::out_of_range("past the file");
+        std::memcpy(&out, image.data() + at, sizeof out);
+    };
+    IMAGE_DOS_HEADER dos;
+    read(0, dos);
+    IMAGE_FILE_HEADER file;
+    read(dos.e_lfanew + 4, file);
+    const size_t optional = dos.e_lfanew + 4 + sizeof file;
+    WORD magic = 0;
+    read(optional, magic);
+    const bool pe32plus = magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+    IMAGE_DATA_DIRECTORY importDirectory;
+    read(optional +
+             (pe32plus ? offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory)
+                       : offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory)) +
+             IMAGE_DIRECTORY_ENTRY_IMPORT * sizeof(IMAGE_DATA_DIRECTORY),
+         importDirectory);
+    const auto offsetOf = [&](DWORD rva) -> size_t {
+        for (WORD i = 0; i < file.NumberOfSections; ++i) {
+            IMAGE_SECTION_HEADER section;
+            read(optional + file.SizeOfOptionalHeader + i * sizeof section, section);
+            if (rva >= section.VirtualAddress &&
+                rva < section.VirtualAddress + section.SizeOfRawData)
+                return rva - section.VirtualAddress + section.PointerToRawData;
+        }
+        throw std::out_of_range("no section");
+    };
+    const auto text = [&](size_t at) { return std::string(image.c_str() + at); };
+
+    std::map<std::string, std::set<std::string>> imports;
+    for (size_t d = offsetOf(importDirectory.VirtualAddress);;
+         d += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        IMAGE_IMPORT_DESCRIPTOR descriptor;
+        read(d, descriptor);
+        if (descriptor.Name == 0) break;
+        auto& names = imports[text(offsetOf(descriptor.Name))];
+        const DWORD thunks = descriptor.OriginalFirstThunk != 0 ? descriptor.OriginalFirstThunk
+                                                                : descriptor.FirstThunk;
+        for (size_t t = offsetOf(thunks);; t += pe32plus ? 8 : 4) {
+            ULONGLONG thunk = 0;
+            if (pe32plus) {
+                read(t, thunk);
+            } else {
+                DWORD thunk32 = 0;
+                read(t, thunk32);
+                thunk = thunk32;
+            }
+            if (thunk == 0) break;
+            const ULONGLONG byOrdinal = pe32plus ? IMAGE_ORDINAL_FLAG64 : IMAGE_ORDINAL_FLAG32;
+            names.insert((thunk & byOrdinal) != 0 ? "#" + std::to_string(thunk & 0xFFFF)
+                                                  : text(offsetOf(static_cast<DWORD>(thunk)) + 2));
+        }
+    }
+    return imports;
 }
 
 } // namespace
@@ -64,7 +156,37 @@ TEST(Core, DeliversItsDocumentThroughThePipe) {
     const auto health = root.find("health");
     ASSERT_TRUE(health && health->isArray());
     for (support::JsonValue a : *health)
-        EXPECT_TRUE(a.find("disk") && a.find("id") && a.find("name") && a.find("raw"));
+        EXPECT_TRUE(a.find("disk") && (a.find("id") || a.find("key")) && a.find("name") &&
+                    a.find("raw"));
+}
+
+TEST(Core, PrintsItsDocumentAsUtf8Json) {
+    std::string text;
+    ASSERT_EQ(runCore(L"--print", &text), 0u);
+    EXPECT_EQ(support::sanitizeUtf8(text), text);
+    const auto doc = support::JsonDocument::parse(text);
+    ASSERT_TRUE(doc) << text;
+    const support::JsonValue root = doc->root();
+    ASSERT_TRUE(root.find("computer") && root.find("computer")->find("os")) << text;
+    for (const char* list : {"volumes", "disks", "health", "nvme"})
+        ASSERT_TRUE(root.find(list) && root.find(list)->isArray()) << list;
+    EXPECT_GT(root.find("volumes")->size(), 0u);
+    EXPECT_GT(root.find("disks")->size(), 0u) << "Wine has one disk";
+}
+
+// A volume query quiets the system's error boxes on its own thread only: another thread's
+// query that has just begun must not lose that mode when this one ends.
+TEST(Core, QuietErrorModeStaysOnItsThread) {
+    const UINT process = GetErrorMode();
+    std::thread([&] {
+        {
+            const kyr::QuietErrorMode quiet;
+            EXPECT_EQ(GetThreadErrorMode() & SEM_FAILCRITICALERRORS, UINT{SEM_FAILCRITICALERRORS});
+            EXPECT_EQ(GetErrorMode(), process) << "the process's mode is untouched";
+        }
+        EXPECT_EQ(GetThreadErrorMode() & SEM_FAILCRITICALERRORS, 0u) << "and restored after";
+    }).join();
+    EXPECT_EQ(GetErrorMode(), process);
 }
 
 TEST(Core, CommandLine) {
@@ -75,4 +197,57 @@ TEST(Core, CommandLine) {
     EXPECT_EQ(runCore(L"PIPE ..\\..\\somewhere"), 2u) << "only a pipe name of ours";
     EXPECT_EQ(runCore(L"PIPE kyr_abc"), 2u);
     EXPECT_EQ(runCore(L"PIPE kyr_FFFF0001"), 3u) << "no such pipe";
+}
+
+// The core serves the same Windows versions as the modules, back to XP: a program that imports
+// a function the system lacks does not start at all. Newer functions are bound at run time.
+TEST(Core, ImportsNothingNewerThanWindowsXp) {
+    const auto imports = importsOf(test::binDirectory() + L"kyr.exe");
+    std::set<std::string> dlls;
+    for (const auto& [dll, names] : imports)
+        dlls.insert(dll);
+    EXPECT_EQ(dlls, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+    // What the toolchain, its thread library and code like ours reach for, from Vista on.
+    const char* newer[] = {
+        "GetTickCount64",
+        "SetThreadErrorMode",
+        "GetThreadErrorMode",
+        "GetErrorMode",
+        "GetNamedPipeClientProcessId",
+        "InitializeConditionVariable",
+        "SleepConditionVariableCS",
+        "SleepConditionVariableSRW",
+        "WakeConditionVariable",
+        "WakeAllConditionVariable",
+        "InitializeSRWLock",
+        "AcquireSRWLockExclusive",
+        "AcquireSRWLockShared",
+        "ReleaseSRWLockExclusive",
+        "ReleaseSRWLockShared",
+        "InitOnceExecuteOnce",
+        "InitOnceBeginInitialize",
+        "FlsAlloc",
+        "FlsGetValue",
+        "FlsSetValue",
+        "GetLocaleInfoEx",
+        "CompareStringEx",
+        "LCMapStringEx",
+        "GetUserDefaultLocaleName",
+        "CancelIoEx",
+        "CreateEventExW",
+        "CreateSemaphoreExW",
+        "CreateMutexExW",
+        "GetFinalPathNameByHandleW",
+        "QueryFullProcessImageNameW",
+        "GetSystemTimePreciseAsFileTime",
+        "GetCurrentProcessorNumber",
+        "GetFileInformationByHandleEx",
+        "SetFileInformationByHandle",
+        "CreateSymbolicLinkW",
+    };
+    const auto found = imports.find("KERNEL32.dll");
+    ASSERT_NE(found, imports.end());
+    EXPECT_GT(found->second.size(), 10u) << "the table was read";
+    for (const char* name : newer)
+        EXPECT_EQ(found->second.count(name), 0u) << name;
 }

@@ -433,6 +433,51 @@ TEST_F(PluginTest, TheValueColumn) {
     EXPECT_EQ(value(L"\\Local\\Vol\\Nope", &text), -3);
 }
 
+// Buffers too small for any text: nothing is written past them, and the result is the one
+// for a value that is cut to fit.
+TEST_F(PluginTest, TheValueColumnNeverWritesPastTheBuffer) {
+    list(L"\\Local\\Vol");
+    struct Case {
+        int maxlen;
+        size_t written; // bytes the text and its zero take
+        const char* fieldName;
+        const wchar_t* value;
+    };
+    const Case cases[] = {{0, 0, nullptr, nullptr},
+                          {1, 0, "", nullptr},
+                          {2, 2, "V", L""},
+                          {3, 2, "Va", L""},
+                          {4, 4, "Val", L"4"}};
+    for (const Case& c : cases) {
+        unsigned char name[16];
+        std::memset(name, 0xAB, sizeof name);
+        EXPECT_EQ(
+            p->FsContentGetSupportedField(0, reinterpret_cast<char*>(name), nullptr, c.maxlen), 11)
+            << "maxlen " << c.maxlen;
+        const size_t nameBytes = c.fieldName != nullptr ? std::strlen(c.fieldName) + 1 : 0;
+        if (c.fieldName != nullptr) {
+            EXPECT_STREQ(reinterpret_cast<char*>(name), c.fieldName) << "maxlen " << c.maxlen;
+        }
+        for (size_t i = nameBytes; i < sizeof name; ++i)
+            ASSERT_EQ(name[i], 0xAB) << "field name, maxlen " << c.maxlen << ", byte " << i;
+
+        unsigned char value[16];
+        std::memset(value, 0xAB, sizeof value);
+        std::wstring path = L"\\Local\\Vol\\A";
+        EXPECT_EQ(p->FsContentGetValueW(path.data(), 0, 0, value, c.maxlen, 0), 11)
+            << "maxlen " << c.maxlen;
+        if (c.value != nullptr) {
+            std::wstring text(c.written / 2 - 1, L'\0');
+            std::memcpy(text.data(), value, text.size() * 2);
+            EXPECT_EQ(text, c.value) << "maxlen " << c.maxlen;
+            EXPECT_EQ(value[c.written - 1], 0) << "maxlen " << c.maxlen;
+            EXPECT_EQ(value[c.written - 2], 0) << "maxlen " << c.maxlen;
+        }
+        for (size_t i = c.written; i < sizeof value; ++i)
+            ASSERT_EQ(value[i], 0xAB) << "value, maxlen " << c.maxlen << ", byte " << i;
+    }
+}
+
 // The module reads the user's decimal separator when it loads; the test layers run this once
 // more under a German locale, where it is ",".
 TEST_F(PluginTest, TheUsersDecimalSeparator) {

@@ -25,6 +25,8 @@ TEST(RunnerWindows, TheClientCheckFailsClosed) {
     const Case cases[] = {
         {"the system cannot name the client", runner::PeerCheck::failingQuery,
          "connect\nwrite ok\n", ""},
+        {"the shell gave no handle of the program", runner::PeerCheck::noProcessHandle,
+         "connect\nwrite ok\n", ""},
         {"before Vista: the client runs as this user, here", runner::PeerCheck::byToken,
          "connect\nwrite ok\n", "ok"},
     };

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The package as a user receives it. out/Talvix.zip has the layout the file manager's
-# auto-install reads, is small, and carries no debug information. Installed as the file manager
-# installs it (unpacked into a new folder named after defaultdir), both modules show the tree
-# from there, the first use makes talvix.json from the sample, an upgrade keeps the user's
-# edited file, and a folder the user may not write gives the tree without configuration. Runs
-# inside the test layers' Wine session.
+# auto-install reads, is small, carries no debug information and imports nothing newer than the
+# oldest Windows each binary loads on. Installed as the file manager installs it (unpacked into
+# a new folder named after defaultdir), both modules show the tree from there, the first use
+# makes talvix.json from the sample, an upgrade keeps the user's edited file, and a folder the
+# user may not write gives the tree without configuration. Runs inside the test layers' Wine
+# session.
 set -euo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
 . "$TOP/scripts/lib/wine.sh"
@@ -42,7 +43,8 @@ defaultdir=$(inf defaultdir)
 echo "ok: pluginst.inf"
 
 # --- Each shipped binary: no debug information (it stays in the build tree, linked by name),
-# and a header that allows the oldest Windows it loads on.
+# and header and imports that allow the oldest Windows it loads on.
+floor_table="$TOP/tests/package/newer-than-floor.txt"
 shipped=$(mktemp -d "$work/shipped.XXXXXX")
 unzip -q "$zip" -d "$shipped"
 for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin/Talvix.wfx" \
@@ -63,6 +65,16 @@ for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin
             exit !(a[1] * 100 + a[2] <= b[1] * 100 + b[2]) }' ||
             fail "$1: its $kind version $v asks for more than Windows $floor"
     done
+    # Imports as DLL!function, against the table of functions newer than some Windows.
+    imports=$(echo "$headers" | awk '/DLL Name:/ {dll = toupper($3); next}
+                /^\t[0-9a-f]+\t +[0-9]+  / {print dll "!" $3}')
+    echo "$imports" | grep -q '^KERNEL32.DLL!GetProcAddress$' || fail "$1: its imports were not read"
+    newer=$(echo "$imports" | awk -v f="$floor" 'BEGIN { split(f, b, "."); floor = b[1] * 100 + b[2] }
+            FNR == NR { if ($1 !~ /^#/ && NF == 3) { split($3, a, "."); since[toupper($1) "!" $2] = $3;
+                        rank[toupper($1) "!" $2] = a[1] * 100 + a[2] } next }
+            ($1 in rank) && rank[$1] > floor { print "  " $1 " (Windows " since[$1] ")" }' \
+            "$floor_table" -)
+    [ -z "$newer" ] || fail "$1 imports functions newer than Windows $floor:"$'\n'"$newer"
     echo "ok: $1 carries no debug information and loads on Windows $floor"
 done
 

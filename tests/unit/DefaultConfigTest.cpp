@@ -1,9 +1,11 @@
 // The configurations we ship, on recorded documents of our core programs. Windows: one captured
-// from kyr.exe --print under Wine, one written for a machine with two disks and health data.
+// from kyr.exe --print under Wine, one written for a machine with two disks and health data,
+// one of a machine whose NVMe disk gave its health log and whose ATA disk its SMART thresholds.
 // Linux: one captured from kyr --print on a virtual machine, one written for a desktop with an
 // NVMe and a SATA disk and their temperature sensors.
 #include "TreeFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +64,62 @@ TEST_F(TreeTest, DefaultConfigurationUnderWine) {
     ASSERT_GE(volumes.size(), 2u);
     EXPECT_EQ(volumes.front(), "C");
     EXPECT_NE(value(*t, "\\Local\\Volumes\\C"), "");
+}
+
+TEST_F(TreeTest, DefaultConfigurationOnAMachineWithAnNvmeAndAnAtaDisk) {
+    auto t =
+        build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-ata-and-nvme.json"));
+    EXPECT_EQ(listing(*t, "\\Local\\Disks"),
+              (Names{"0 NVMe Samsung SSD 970 EVO 500GB", "1 WDC WD20EZRZ-00Z5HB0", "~UPDATE~"}));
+    EXPECT_EQ(listing(*t, "\\Local\\Health"), (Names{"0 Critical Warning",
+                                                     "0 Temperature",
+                                                     "0 Available Spare",
+                                                     "0 Available Spare Threshold",
+                                                     "0 Percentage Used",
+                                                     "0 Data Read",
+                                                     "0 Data Written",
+                                                     "0 Power Cycles",
+                                                     "0 Power-On Hours",
+                                                     "0 Unsafe Shutdowns",
+                                                     "0 Media and Data Integrity Errors",
+                                                     "0 Error Log Entries",
+                                                     "1 1 Raw Read Error Rate",
+                                                     "1 5 Reallocated Sectors Count",
+                                                     "1 9 Power-On Hours",
+                                                     "1 194 Temperature",
+                                                     "1 197 Current Pending Sector Count",
+                                                     "1 199 UltraDMA CRC Error Count",
+                                                     "1 250 Attribute 250",
+                                                     "~UPDATE~"}))
+        << "NVMe attributes are named without an ATA id";
+    const struct {
+        const char* item;
+        const char* shown;
+        const char* what;
+    } values[] = {
+        {"0 Temperature", "38", "degrees Celsius"},
+        {"0 Percentage Used", "3", "percent of the rated endurance"},
+        {"0 Available Spare", "100", "percent"},
+        {"0 Media and Data Integrity Errors", "0", "a count"},
+        {"0 Power-On Hours", "435", "in days"},
+        {"0 Data Written", "16.11", "in TB"},
+        {"0 Data Read", "12.22", "in TB"},
+        {"0 Unsafe Shutdowns", "87", "a count"},
+        {"1 194 Temperature", "32", "the raw value's low byte"},
+        {"1 9 Power-On Hours", "1168", "in days"},
+        {"1 197 Current Pending Sector Count", "3", "a count"},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(value(*t, std::string("\\Local\\Health\\") + v.item), v.shown)
+            << v.item << ": " << v.what;
+
+    const auto hasLine = [&](const std::string& path, const std::string& line) {
+        const std::vector<std::string> shown = lines(*t, path);
+        return std::find(shown.begin(), shown.end(), line) != shown.end();
+    };
+    EXPECT_TRUE(hasLine("\\Local\\Health\\1 5 Reallocated Sectors Count", "Threshold = 140"));
+    EXPECT_TRUE(hasLine("\\Local\\Health\\0 Critical Warning", "Meaning = none"));
+    EXPECT_TRUE(hasLine("\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0", "Status = ok"));
 }
 
 TEST_F(TreeTest, LinuxDefaultConfigurationOnADesktopWithTwoDisks) {

@@ -1,0 +1,117 @@
+#include "AtaSmart.h"
+
+#include "DeviceRecords.h"
+#include "RecordRead.h"
+
+#include <array>
+#include <utility>
+
+namespace kyr {
+
+namespace {
+
+using namespace records;
+
+constexpr std::pair<int, const char*> ATTRIBUTE_NAMES[] = {
+    {1, "Raw Read Error Rate"},
+    {2, "Throughput Performance"},
+    {3, "Spin-Up Time"},
+    {4, "Start/Stop Count"},
+    {5, "Reallocated Sectors Count"},
+    {7, "Seek Error Rate"},
+    {8, "Seek Time Performance"},
+    {9, "Power-On Hours"},
+    {10, "Spin Retry Count"},
+    {11, "Calibration Retry Count"},
+    {12, "Power Cycle Count"},
+    {170, "Available Reserved Space"},
+    {171, "Program Fail Count"},
+    {172, "Erase Fail Count"},
+    {173, "Wear Leveling Count"},
+    {174, "Unexpected Power Loss Count"},
+    {177, "Wear Range Delta"},
+    {183, "SATA Downshift Error Count"},
+    {184, "End-to-End Error"},
+    {187, "Reported Uncorrectable Errors"},
+    {188, "Command Timeout"},
+    {189, "High Fly Writes"},
+    {190, "Airflow Temperature"},
+    {191, "G-Sense Error Rate"},
+    {192, "Power-off Retract Count"},
+    {193, "Load Cycle Count"},
+    {194, "Temperature"},
+    {195, "Hardware ECC Recovered"},
+    {196, "Reallocation Event Count"},
+    {197, "Current Pending Sector Count"},
+    {198, "Offline Uncorrectable Sector Count"},
+    {199, "UltraDMA CRC Error Count"},
+    {200, "Multi-Zone Error Rate"},
+    {231, "SSD Life Left"},
+    {233, "Media Wearout Indicator"},
+    {240, "Head Flying Hours"},
+    {241, "Total LBAs Written"},
+    {242, "Total LBAs Read"},
+};
+
+std::string attributeName(int id) {
+    for (const auto& [known, name] : ATTRIBUTE_NAMES)
+        if (known == id) return name;
+    return "Attribute " + std::to_string(id);
+}
+
+// Each attribute id's threshold, from SENDCMDOUTPARAMS with the thresholds block behind it.
+std::array<std::optional<int>, 256> thresholdsById(std::string_view answer) {
+    std::array<std::optional<int>, 256> byId;
+    const auto head = readRecord<SendCmdOutParams>(answer);
+    if (!head || head->driverError != 0) return byId;
+    for (std::size_t i = 0; i < SMART_ENTRIES; ++i) {
+        const auto t = readRecord<SmartThreshold>(answer, SEND_CMD_OUT_DATA + SMART_FIRST_ENTRY +
+                                                              i * SMART_ENTRY_BYTES);
+        if (t && t->id != 0) byId[t->id] = t->threshold;
+    }
+    return byId;
+}
+
+} // namespace
+
+std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
+                                       std::optional<std::string_view> thresholdsAnswer) {
+    const auto thresholds = thresholdsById(thresholdsAnswer.value_or(std::string_view()));
+    AtaSmart smart;
+    for (std::size_t i = 0; i < SMART_ENTRIES; ++i) {
+        const auto e = readRecord<SmartAttribute>(block, SMART_FIRST_ENTRY + i * SMART_ENTRY_BYTES);
+        if (!e || e->id == 0) continue;
+        Json a = Json::object();
+        a["id"] = e->id;
+        a["name"] = attributeName(e->id);
+        a["current"] = e->current;
+        a["worst"] = e->worst;
+        if (const auto threshold = thresholds[e->id]) {
+            a["threshold"] = *threshold;
+            // A threshold of 0 never trips; normalized values run from 1 to 253.
+            const bool preFailure = (e->flags[0] & 1) != 0;
+            if (preFailure && *threshold > 0 && *threshold < 0xFE && e->current <= *threshold)
+                smart.thresholdReached = true;
+        }
+        a["raw"] = littleEndian(e->raw, sizeof e->raw);
+        smart.attributes.push_back(std::move(a));
+    }
+    if (smart.attributes.empty()) return std::nullopt;
+    return smart;
+}
+
+std::string smartThresholdsRequest() {
+    SendCmdInParams in{};
+    in.bufferSize = SMART_BLOCK_BYTES;
+    in.featuresReg = ATA_SMART_READ_THRESHOLDS;
+    in.sectorCountReg = 1;
+    in.sectorNumberReg = 1;
+    // The SMART signature in the cylinder registers; the drive head register picks the master.
+    in.cylLowReg = 0x4F;
+    in.cylHighReg = 0xC2;
+    in.driveHeadReg = 0xA0;
+    in.commandReg = ATA_SMART_COMMAND;
+    return std::string(reinterpret_cast<const char*>(&in), sizeof in);
+}
+
+} // namespace kyr

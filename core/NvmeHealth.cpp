@@ -1,0 +1,152 @@
+#include "NvmeHealth.h"
+
+#include "DeviceRecords.h"
+#include "RecordRead.h"
+
+#include <cstring>
+
+namespace kyr {
+
+namespace {
+
+using namespace records;
+
+constexpr std::size_t LOG_OFFSET = sizeof(StorageProtocolSpecificData);
+
+// A 16-byte counter: a whole number while it fits 64 bits, beyond that a close double.
+Json counter(const std::uint8_t (&field)[16]) {
+    const std::uint64_t low = littleEndian(field, 8), high = littleEndian(field + 8, 8);
+    if (high == 0) return low;
+    return static_cast<double>(high) * 18446744073709551616.0 + static_cast<double>(low);
+}
+
+struct Warning {
+    int bit;
+    const char* key;
+    const char* text;
+    bool failing;
+};
+
+constexpr Warning WARNINGS[] = {
+    {0, "spareBelowThreshold", "available spare below threshold", true},
+    {1, "temperatureOutOfRange", "temperature out of range", false},
+    {2, "reliabilityDegraded", "reliability degraded", true},
+    {3, "readOnly", "media read-only", true},
+    {4, "volatileBackupFailed", "volatile memory backup failed", true},
+    {5, "persistentMemoryReadOnly", "persistent memory region read-only", false},
+};
+
+std::string warningText(std::uint8_t bits) {
+    std::string text;
+    for (const Warning& w : WARNINGS)
+        if (bits & (1u << w.bit)) text += (text.empty() ? "" : ", ") + std::string(w.text);
+    return text.empty() ? "none" : text;
+}
+
+// Kelvin to degrees Celsius; 0 means the sensor is not reported.
+std::optional<int> celsius(const std::uint8_t (&kelvin)[2]) {
+    const auto k = static_cast<int>(littleEndian(kelvin, 2));
+    if (k == 0) return std::nullopt;
+    return k - 273;
+}
+
+// The log's fields that a user reads, in the order the Health section lists them.
+struct Attribute {
+    const char* key;
+    const char* name;
+};
+
+constexpr Attribute ATTRIBUTES[] = {
+    {"criticalWarning", "Critical Warning"},
+    {"temperature", "Temperature"},
+    {"availableSpare", "Available Spare"},
+    {"availableSpareThreshold", "Available Spare Threshold"},
+    {"percentageUsed", "Percentage Used"},
+    {"dataUnitsRead", "Data Read"},
+    {"dataUnitsWritten", "Data Written"},
+    {"powerCycles", "Power Cycles"},
+    {"powerOnHours", "Power-On Hours"},
+    {"unsafeShutdowns", "Unsafe Shutdowns"},
+    {"mediaErrors", "Media and Data Integrity Errors"},
+    {"errorLogEntries", "Error Log Entries"},
+};
+
+Json logFields(const NvmeHealthLog& log) {
+    Json j = Json::object();
+    j["criticalWarning"] = log.criticalWarning;
+    for (const Warning& w : WARNINGS)
+        j[w.key] = (log.criticalWarning & (1u << w.bit)) != 0;
+    if (const auto t = celsius(log.compositeTemperature)) j["temperature"] = *t;
+    j["availableSpare"] = log.availableSpare;
+    j["availableSpareThreshold"] = log.availableSpareThreshold;
+    j["percentageUsed"] = log.percentageUsed;
+    j["dataUnitsRead"] = counter(log.dataUnitsRead);
+    j["dataUnitsWritten"] = counter(log.dataUnitsWritten);
+    j["hostReadCommands"] = counter(log.hostReadCommands);
+    j["hostWriteCommands"] = counter(log.hostWriteCommands);
+    j["controllerBusyMinutes"] = counter(log.controllerBusyTime);
+    j["powerCycles"] = counter(log.powerCycles);
+    j["powerOnHours"] = counter(log.powerOnHours);
+    j["unsafeShutdowns"] = counter(log.unsafeShutdowns);
+    j["mediaErrors"] = counter(log.mediaErrors);
+    j["errorLogEntries"] = counter(log.errorLogEntries);
+    j["warningTemperatureMinutes"] = littleEndian(log.warningTemperatureTime, 4);
+    j["criticalTemperatureMinutes"] = littleEndian(log.criticalTemperatureTime, 4);
+    for (int i = 0; i < 8; ++i)
+        if (const auto t = celsius(log.temperatureSensor[i]))
+            j["temperatureSensor" + std::to_string(i + 1)] = *t;
+    return j;
+}
+
+} // namespace
+
+std::string nvmeHealthLogRequest() {
+    StoragePropertyQuery query{};
+    query.propertyId = StorageDeviceProtocolSpecificProperty;
+    query.queryType = PropertyStandardQuery;
+    StorageProtocolSpecificData protocol{};
+    protocol.protocolType = ProtocolTypeNvme;
+    protocol.dataType = NvmeDataTypeLogPage;
+    protocol.protocolDataRequestValue = NvmeLogPageHealthInfo;
+    protocol.protocolDataOffset = LOG_OFFSET;
+    protocol.protocolDataLength = sizeof(NvmeHealthLog);
+    std::string request(sizeof query + sizeof protocol + sizeof(NvmeHealthLog), '\0');
+    std::memcpy(request.data(), &query, sizeof query);
+    std::memcpy(request.data() + sizeof query, &protocol, sizeof protocol);
+    return request;
+}
+
+std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer) {
+    const auto envelope = readRecord<StorageProtocolDataDescriptor>(answer);
+    if (!envelope || envelope->version != sizeof(StorageProtocolDataDescriptor) ||
+        envelope->size != sizeof(StorageProtocolDataDescriptor))
+        return std::nullopt;
+    const StorageProtocolSpecificData& data = envelope->protocolSpecificData;
+    if (data.protocolDataOffset < LOG_OFFSET || data.protocolDataLength < sizeof(NvmeHealthLog))
+        return std::nullopt;
+    // Counted in 64 bits: an offset near 4 GiB must not wrap round in a 32-bit build.
+    const std::uint64_t at =
+        std::uint64_t{offsetof(StorageProtocolDataDescriptor, protocolSpecificData)} +
+        data.protocolDataOffset;
+    if (at > answer.size()) return std::nullopt;
+    const auto log = readRecord<NvmeHealthLog>(answer, static_cast<std::size_t>(at));
+    if (!log) return std::nullopt;
+
+    NvmeHealth health;
+    health.log = logFields(*log);
+    for (const Warning& w : WARNINGS)
+        if (w.failing && (log->criticalWarning & (1u << w.bit))) health.failurePredicted = true;
+    for (const Attribute& a : ATTRIBUTES) {
+        if (!health.log.contains(a.key)) continue;
+        Json entry = Json::object();
+        entry["key"] = a.key;
+        entry["name"] = a.name;
+        entry["raw"] = health.log[a.key];
+        if (std::strcmp(a.key, "criticalWarning") == 0)
+            entry["text"] = warningText(log->criticalWarning);
+        health.attributes.push_back(std::move(entry));
+    }
+    return health;
+}
+
+} // namespace kyr

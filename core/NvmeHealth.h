@@ -1,0 +1,30 @@
+// NVMe health: the SMART / health information log (log page 2), as the storage driver answers
+// a protocol-specific property query for it.
+#pragma once
+
+#include "Deadline.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kyr {
+
+struct NvmeHealth {
+    // The whole log by field, for the document's "nvme" list.
+    Json log = Json::object();
+    // The attributes a user reads, for the "health" list: key, name, raw (and text).
+    Json attributes = Json::array();
+    // A critical warning that the drive itself is failing: spare used up, reliability degraded,
+    // read-only media or a failed backup of volatile memory.
+    bool failurePredicted = false;
+};
+
+// IOCTL_STORAGE_QUERY_PROPERTY's request for the log; its answer comes back in a buffer of the
+// same size.
+std::string nvmeHealthLogRequest();
+
+// None when the answer is not a whole health log.
+std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer);
+
+} // namespace kyr

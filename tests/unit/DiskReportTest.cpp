@@ -1,0 +1,227 @@
+// The core's decoding of what disks answer, on answers recorded by hand from the records'
+// public layouts (tests/fixtures/disks). Runs natively and under Wine, where the descriptor
+// strings go through the real ANSI code page (1252 in the test runs).
+#include "DiskReport.h"
+#include "AtaSmart.h"
+#include "NvmeHealth.h"
+#include "RecordedDisk.h"
+
+#include "support/JsonDocument.h"
+#include "support/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using kyr::Json;
+using talvix::test::RecordedDisk;
+
+namespace {
+
+std::string fixturePath(const std::string& name) {
+    return std::string(TALVIX_SOURCE_DIR) + "/tests/fixtures/disks/" + name + ".disk";
+}
+
+struct Case {
+    const char* fixture;
+    const char* expected; // the disk's object, as diskReport gives it for disk 0
+};
+
+const Case CASES[] = {
+    {"usb-bridge-serial-with-high-bytes",
+     R"({"index": 0, "model": "JMicron Generic SSD", "serial": "€Ã(ÿ12", "firmware": "0209",
+         "bus": "USB", "removable": true, "size": 256060514304})"},
+    {"descriptor-offsets-past-the-answer",
+     R"({"index": 0, "model": "VBOX HARDDI", "bus": "SATA", "removable": false,
+         "failurePredicted": false, "status": "ok"})"},
+    {"descriptor-shorter-than-its-header", R"({"index": 0, "size": 8001563222016})"},
+    {"ata-smart-with-thresholds",
+     R"({"index": 0, "model": "WDC WD20EZRZ-00Z5HB0", "serial": "WD-WCC4M1234567",
+         "firmware": "80.00A80", "bus": "SATA", "removable": false, "size": 2000398934016,
+         "failurePredicted": false, "status": "ok", "health": [
+         {"disk": 0, "id": 1, "name": "Raw Read Error Rate", "current": 200, "worst": 200,
+          "threshold": 51, "raw": 0},
+         {"disk": 0, "id": 5, "name": "Reallocated Sectors Count", "current": 200, "worst": 200,
+          "threshold": 140, "raw": 0},
+         {"disk": 0, "id": 9, "name": "Power-On Hours", "current": 62, "worst": 62,
+          "threshold": 0, "raw": 28034},
+         {"disk": 0, "id": 194, "name": "Temperature", "current": 115, "worst": 98,
+          "threshold": 0, "raw": 171798691872},
+         {"disk": 0, "id": 197, "name": "Current Pending Sector Count", "current": 200,
+          "worst": 200, "threshold": 0, "raw": 3},
+         {"disk": 0, "id": 199, "name": "UltraDMA CRC Error Count", "current": 30, "worst": 30,
+          "threshold": 50, "raw": 7},
+         {"disk": 0, "id": 250, "name": "Attribute 250", "current": 100, "worst": 100,
+          "raw": 0}]})"},
+    {"ata-smart-threshold-reached",
+     R"({"index": 0, "model": "SanDisk SDSSDA240G", "serial": "162090400123", "bus": "SATA",
+         "removable": false, "failurePredicted": false, "status": "failure predicted",
+         "health": [
+         {"disk": 0, "id": 5, "name": "Reallocated Sectors Count", "current": 10, "worst": 10,
+          "threshold": 10, "raw": 156},
+         {"disk": 0, "id": 9, "name": "Power-On Hours", "current": 0, "worst": 0,
+          "threshold": 0, "raw": 10000}]})"},
+    {"ata-smart-without-thresholds",
+     R"({"index": 0, "model": "ST3500418AS", "bus": "ATA", "removable": false,
+         "failurePredicted": true, "status": "failure predicted", "health": [
+         {"disk": 0, "id": 5, "name": "Reallocated Sectors Count", "current": 3, "worst": 3,
+          "raw": 4080},
+         {"disk": 0, "id": 197, "name": "Current Pending Sector Count", "current": 1,
+          "worst": 1, "raw": 32}]})"},
+    {"nvme-health-log",
+     R"({"index": 0, "model": "NVMe Samsung SSD 970 EVO 500GB", "serial": "S466NX0K701234A",
+         "firmware": "2B2QEXE7", "bus": "NVMe", "removable": false, "size": 500107862016,
+         "failurePredicted": false, "status": "ok",
+         "nvme": {"disk": 0, "criticalWarning": 0, "spareBelowThreshold": false,
+          "temperatureOutOfRange": false, "reliabilityDegraded": false, "readOnly": false,
+          "volatileBackupFailed": false, "persistentMemoryReadOnly": false, "temperature": 38,
+          "availableSpare": 100, "availableSpareThreshold": 10, "percentageUsed": 3,
+          "dataUnitsRead": 23861227, "dataUnitsWritten": 31468920,
+          "hostReadCommands": 280000000, "hostWriteCommands": 450000000,
+          "controllerBusyMinutes": 1234, "powerCycles": 1520, "powerOnHours": 10457,
+          "unsafeShutdowns": 87, "mediaErrors": 0, "errorLogEntries": 2104,
+          "warningTemperatureMinutes": 12, "criticalTemperatureMinutes": 0,
+          "temperatureSensor1": 38, "temperatureSensor2": 48},
+         "health": [
+         {"disk": 0, "key": "criticalWarning", "name": "Critical Warning", "raw": 0,
+          "text": "none"},
+         {"disk": 0, "key": "temperature", "name": "Temperature", "raw": 38},
+         {"disk": 0, "key": "availableSpare", "name": "Available Spare", "raw": 100},
+         {"disk": 0, "key": "availableSpareThreshold", "name": "Available Spare Threshold",
+          "raw": 10},
+         {"disk": 0, "key": "percentageUsed", "name": "Percentage Used", "raw": 3},
+         {"disk": 0, "key": "dataUnitsRead", "name": "Data Read", "raw": 23861227},
+         {"disk": 0, "key": "dataUnitsWritten", "name": "Data Written", "raw": 31468920},
+         {"disk": 0, "key": "powerCycles", "name": "Power Cycles", "raw": 1520},
+         {"disk": 0, "key": "powerOnHours", "name": "Power-On Hours", "raw": 10457},
+         {"disk": 0, "key": "unsafeShutdowns", "name": "Unsafe Shutdowns", "raw": 87},
+         {"disk": 0, "key": "mediaErrors", "name": "Media and Data Integrity Errors", "raw": 0},
+         {"disk": 0, "key": "errorLogEntries", "name": "Error Log Entries", "raw": 2104}]})"},
+    {"nvme-worn-out-with-critical-warnings",
+     R"({"index": 0, "model": "WORN NVME 256", "bus": "NVMe", "removable": false,
+         "status": "failure predicted",
+         "nvme": {"disk": 0, "criticalWarning": 5, "spareBelowThreshold": true,
+          "temperatureOutOfRange": false, "reliabilityDegraded": true, "readOnly": false,
+          "volatileBackupFailed": false, "persistentMemoryReadOnly": false,
+          "availableSpare": 4, "availableSpareThreshold": 10, "percentageUsed": 255,
+          "dataUnitsRead": 1.8446744073709552e19, "dataUnitsWritten": 700000000,
+          "hostReadCommands": 0, "hostWriteCommands": 0, "controllerBusyMinutes": 0,
+          "powerCycles": 9, "powerOnHours": 60000, "unsafeShutdowns": 0, "mediaErrors": 1822,
+          "errorLogEntries": 0, "warningTemperatureMinutes": 0,
+          "criticalTemperatureMinutes": 0},
+         "health": [
+         {"disk": 0, "key": "criticalWarning", "name": "Critical Warning", "raw": 5,
+          "text": "available spare below threshold, reliability degraded"},
+         {"disk": 0, "key": "availableSpare", "name": "Available Spare", "raw": 4},
+         {"disk": 0, "key": "availableSpareThreshold", "name": "Available Spare Threshold",
+          "raw": 10},
+         {"disk": 0, "key": "percentageUsed", "name": "Percentage Used", "raw": 255},
+         {"disk": 0, "key": "dataUnitsRead", "name": "Data Read",
+          "raw": 1.8446744073709552e19},
+         {"disk": 0, "key": "dataUnitsWritten", "name": "Data Written", "raw": 700000000},
+         {"disk": 0, "key": "powerCycles", "name": "Power Cycles", "raw": 9},
+         {"disk": 0, "key": "powerOnHours", "name": "Power-On Hours", "raw": 60000},
+         {"disk": 0, "key": "unsafeShutdowns", "name": "Unsafe Shutdowns", "raw": 0},
+         {"disk": 0, "key": "mediaErrors", "name": "Media and Data Integrity Errors",
+          "raw": 1822},
+         {"disk": 0, "key": "errorLogEntries", "name": "Error Log Entries", "raw": 0}]})"},
+    {"nvme-log-refused-temperature-only",
+     R"({"index": 0, "model": "KINGSTON SNV2S1000G", "bus": "NVMe", "removable": false,
+         "health": [{"disk": 0, "id": 194, "name": "Temperature", "raw": 41}]})"},
+    {"nvme-log-offset-past-the-answer",
+     R"({"index": 0, "model": "ODD NVME", "bus": "NVMe", "removable": false,
+         "health": [{"disk": 0, "id": 194, "name": "Temperature", "raw": 39}]})"},
+    {"nvme-log-shorter-than-a-page",
+     R"({"index": 0, "model": "SHORT NVME", "bus": "NVMe", "removable": false})"},
+};
+
+} // namespace
+
+TEST(DiskReport, DecodesEachRecordedDisk) {
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.fixture);
+        RecordedDisk disk = RecordedDisk::load(fixturePath(c.fixture));
+        const Json report = kyr::diskReport(disk, 0);
+        EXPECT_EQ(report, Json::parse(c.expected)) << report.dump(1);
+    }
+}
+
+TEST(DiskReport, EveryRecordedDiskGivesValidUtf8Json) {
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.fixture);
+        RecordedDisk disk = RecordedDisk::load(fixturePath(c.fixture));
+        const std::string text = kyr::diskReport(disk, 3).dump(); // throws on invalid UTF-8
+        EXPECT_EQ(talvix::support::sanitizeUtf8(text), text);
+        const auto doc = talvix::support::JsonDocument::parse(text);
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->root().isObject());
+        EXPECT_EQ(doc->root().find("index")->text(), "3");
+        if (const auto health = doc->root().find("health")) {
+            for (talvix::support::JsonValue a : *health)
+                EXPECT_EQ(a.find("disk")->text(), "3") << "each entry names its disk";
+        }
+    }
+}
+
+TEST(DiskReport, AsksForTheHealthDataOfItsBusOnly) {
+    using Q = kyr::DiskQuestion;
+    const struct {
+        const char* fixture;
+        std::vector<Q> asked;
+    } cases[] = {
+        {"ata-smart-with-thresholds",
+         {Q::Descriptor, Q::Geometry, Q::PredictFailure, Q::SmartThresholds}},
+        {"nvme-health-log", {Q::Descriptor, Q::Geometry, Q::PredictFailure, Q::NvmeHealthLog}},
+        {"nvme-log-refused-temperature-only",
+         {Q::Descriptor, Q::Geometry, Q::PredictFailure, Q::NvmeHealthLog, Q::Temperature}},
+        {"usb-bridge-serial-with-high-bytes",
+         {Q::Descriptor, Q::Geometry, Q::PredictFailure, Q::Temperature}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        RecordedDisk disk = RecordedDisk::load(fixturePath(c.fixture));
+        kyr::diskReport(disk, 0);
+        EXPECT_EQ(disk.asked, c.asked);
+    }
+}
+
+// The requests go to real drivers that no test here can run: their bytes are checked against
+// the public layouts, field by field.
+TEST(DiskRequests, FollowThePublicLayouts) {
+    const auto field = [](const std::string& bytes, size_t offset, size_t width) {
+        std::uint64_t value = 0;
+        for (size_t i = width; i-- > 0;)
+            value = (value << 8) | static_cast<unsigned char>(bytes.at(offset + i));
+        return value;
+    };
+    const std::string nvme = kyr::nvmeHealthLogRequest();
+    EXPECT_EQ(nvme.size(), 8u + 40u + 512u) << "query, protocol data, room for the log";
+    const std::string smart = kyr::smartThresholdsRequest();
+    EXPECT_EQ(smart.size(), 33u);
+    const struct {
+        const std::string& request;
+        size_t offset, width;
+        std::uint64_t value;
+        const char* what;
+    } fields[] = {
+        {nvme, 0, 4, 50, "PropertyId: StorageDeviceProtocolSpecificProperty"},
+        {nvme, 4, 4, 0, "QueryType: PropertyStandardQuery"},
+        {nvme, 8, 4, 3, "ProtocolType: ProtocolTypeNvme"},
+        {nvme, 12, 4, 2, "DataType: NVMeDataTypeLogPage"},
+        {nvme, 16, 4, 2, "ProtocolDataRequestValue: the health log"},
+        {nvme, 20, 4, 0, "ProtocolDataRequestSubValue"},
+        {nvme, 24, 4, 40, "ProtocolDataOffset"},
+        {nvme, 28, 4, 512, "ProtocolDataLength"},
+        {smart, 0, 4, 512, "cBufferSize"},
+        {smart, 4, 1, 0xD1, "bFeaturesReg: SMART READ THRESHOLDS"},
+        {smart, 5, 1, 1, "bSectorCountReg"},
+        {smart, 6, 1, 1, "bSectorNumberReg"},
+        {smart, 7, 1, 0x4F, "bCylLowReg"},
+        {smart, 8, 1, 0xC2, "bCylHighReg"},
+        {smart, 9, 1, 0xA0, "bDriveHeadReg"},
+        {smart, 10, 1, 0xB0, "bCommandReg: SMART"},
+        {smart, 12, 1, 0, "bDriveNumber"},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(field(f.request, f.offset, f.width), f.value) << f.what;
+}
