@@ -48,11 +48,11 @@ void evaluate(benchmark::State& state, const std::string& expression) {
 
 // The calibration that froze the host: 16 levels around the value.
 void NotCalls16(benchmark::State& s) {
-    evaluate(s, nested("SQRTX(", 16, "123456"));
+    evaluate(s, nested("SQRTX(", 16, "1"));
 }
 // As deep as an evaluation may go, and beyond.
 void NotCalls64(benchmark::State& s) {
-    evaluate(s, nested("SQRTX(", 64, "123456"));
+    evaluate(s, nested("SQRTX(", 64, "1"));
 }
 void NotCalls4KiB(benchmark::State& s) {
     evaluate(s, nested("SQRTX(", 585, "1"));

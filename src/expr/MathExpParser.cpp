@@ -8,7 +8,6 @@
 #include <cmath>
 #include <iterator>
 #include <list>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -202,32 +201,31 @@ void TExpressionParser::ReplaceFunction(std::string& text, size_t pass, int dept
     const std::string_view name = FUNCTION_NAMES[pass];
     // The group of the last argument evaluated on its own, while the text is unchanged since.
     struct Group {
-        size_t open, close;
-        const Evaluated* evaluated;
-    };
-    std::optional<Group> group;
+        size_t open = 0, close = 0;
+        const Evaluated* evaluated = nullptr; // none: no such group
+    } group;
     size_t start = 0;
     for (;;) {
         const size_t at = text.find(name, start);
         if (at == std::string::npos) return;
-        if (group && at > group->open && at < group->close) {
-            const PassRecord& inside = group->evaluated->passes[pass];
-            const size_t length = group->close - group->open - 1;
-            if (text.compare(group->open + 1, length, inside.before) == 0) {
-                text.replace(group->open + 1, length, inside.after);
-                const size_t after = group->open + 2 + inside.after.size();
+        if (group.evaluated != nullptr && at > group.open && at < group.close) {
+            const PassRecord& inside = group.evaluated->passes[pass];
+            const size_t length = group.close - group.open - 1;
+            if (text.compare(group.open + 1, length, inside.before) == 0) {
+                text.replace(group.open + 1, length, inside.after);
+                const size_t after = group.open + 2 + inside.after.size();
                 for (const PassRecord::Call* c : inside.unmatched) {
                     if (const size_t found = text.find(c->first, after); found != std::string::npos)
                         text.replace(found, c->first.size(), c->second);
                     else
                         record.unmatched.push_back(c);
                 }
-                group.reset();
+                group = Group{};
                 start = after;
                 continue;
             }
         }
-        group.reset();
+        group = Group{};
         const size_t open = text.find('(', at);
         if (open == std::string::npos) fail("Missing argument list");
         size_t close = open + 1;
@@ -271,7 +269,7 @@ void TExpressionParser::ReplaceFunction(std::string& text, size_t pass, int dept
             text.replace(found, call.size(), replacement);
         } else {
             record.unmatched.push_back(&record.own.emplace_back(call, std::move(replacement)));
-            if (evaluated != nullptr) group = Group{open, close, evaluated};
+            group = Group{open, close, evaluated};
         }
         start = at + 1;
     }
