@@ -19,7 +19,8 @@ struct PluginState {
 
 PluginState& state();
 
-// Every call that resolves a path works on this tree; null when no listing holds one.
+// Every call that resolves a path works on this tree; null when none is held (before the
+// first listing, and after a refresh until the next).
 inline tree::tdtDriveInfoList* treeInUse() {
     return state().listingHandles.inUse();
 }

@@ -53,9 +53,11 @@ for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin
     file="$shipped/$1" floor=$2 built="$TOP/build/$3"
     debug=$("$OBJDUMP" -h "$file" | awk '$2 ~ /^\.debug/ {print $2}' | tr '\n' ' ')
     [ -z "$debug" ] || fail "$1 carries debug sections: $debug"
-    "$OBJDUMP" -h "$file" | grep -q ' \.gnu_debuglink ' || fail "$1 has no debug link"
-    "$OBJDUMP" -h "$built.debug" | grep -q ' \.debug_info ' ||
-        fail "$1: the build tree keeps no debug information in $3.debug"
+    cmp -s "$file" "$built" || fail "$1 is not build/$3"
+    # Its debug link leads a debugger to the information kept beside it (the CRC must match).
+    linked=$( ("$OBJDUMP" --dwarf=follow-links --dwarf=info "$built" 2>/dev/null || true) | head -n 1)
+    [[ "$linked" == *"(loaded from $built.debug):" ]] ||
+        fail "$1: no debug information found through its debug link in build/$3.debug"
 
     headers=$("$OBJDUMP" -p "$file")
     field() { echo "$headers" | awk -v f="$1" '$1 == f {print $2}'; }
@@ -75,7 +77,7 @@ for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin
             ($1 in rank) && rank[$1] > floor { print "  " $1 " (Windows " since[$1] ")" }' \
             "$floor_table" -)
     [ -z "$newer" ] || fail "$1 imports functions newer than Windows $floor:"$'\n'"$newer"
-    echo "ok: $1 carries no debug information and loads on Windows $floor"
+    echo "ok: $1 carries no debug information and loads on Windows $floor ($(echo "$imports" | wc -l) imports)"
 done
 
 # --- Installed as the file manager installs it: a new folder named after defaultdir.
