@@ -32,6 +32,22 @@ double nowMs() {
     return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
+struct Timed {
+    double ms = 0;
+    size_t bytes = 0;
+};
+
+struct Pairs {
+    std::vector<double> first, second, difference;
+    int shortRuns = 0;
+    void add(const Timed& a, const Timed& b) {
+        first.push_back(a.ms);
+        second.push_back(b.ms);
+        difference.push_back(a.ms - b.ms);
+        if (a.bytes < b.bytes) ++shortRuns;
+    }
+};
+
 // The core's own time: its process from start to end while a bare reader drains the pipe.
 double bareRun(const std::wstring& core) {
     const std::wstring name = runner::fullPipeName(GetCurrentProcessId());
@@ -87,7 +103,7 @@ double printRun(const std::wstring& core) {
 
 int wmain(int argc, wchar_t** argv) {
     const int runs = argc > 1 ? _wtoi(argv[1]) : 25;
-    const std::wstring bin = support::moduleDirectory(nullptr);
+    const std::wstring bin = support::widen(support::ownModuleDirectory());
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("talvix-bench-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(dir);
@@ -101,32 +117,45 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring fake = (dir / "kyr.exe").wstring();
 
-    std::vector<double> viaRunner, bare;
-    for (int i = 0; i < runs; ++i) {
+    // Each pair runs back to back, in alternating order, and the overhead is the median of the
+    // pairs' differences: a machine whose load drifts during the run moves both sides alike.
+    const auto viaRunner = [](const std::wstring& program) {
         std::string out;
         const double start = nowMs();
-        runner::RunCommand(support::narrow(fake), out, 20000, 10);
-        viaRunner.push_back(nowMs() - start);
-        if (out.size() != (1u << 20)) std::printf("run %d: %zu bytes\n", i, out.size());
-        bare.push_back(bareRun(fake));
-    }
-    const double r = median(viaRunner), b = median(bare);
-
+        runner::RunCommand(support::narrow(program), out, 20000, 10);
+        return Timed{nowMs() - start, out.size()};
+    };
+    const auto pairs = [&](const auto& first, const auto& second) {
+        Pairs p;
+        for (int i = 0; i < runs; ++i) {
+            Timed a, b;
+            if (i % 2 == 0)
+                a = first(), b = second();
+            else
+                b = second(), a = first();
+            p.add(a, b);
+        }
+        return p;
+    };
+    const Pairs fakeCore = pairs([&] { return viaRunner(fake); },
+                                 [&] {
+                                     return Timed{bareRun(fake), 1u << 20};
+                                 });
+    if (fakeCore.shortRuns != 0) std::printf("%d runs gave less than 1 MiB\n", fakeCore.shortRuns);
     const std::wstring realCore = bin + L"kyr.exe";
-    std::vector<double> real, print;
-    for (int i = 0; i < runs; ++i) {
-        std::string out;
-        const double start = nowMs();
-        runner::RunCommand(support::narrow(realCore), out, 20000, 10);
-        real.push_back(nowMs() - start);
-        print.push_back(printRun(realCore));
-    }
-    const double c = median(real), p = median(print);
+    const Pairs realRuns = pairs([&] { return viaRunner(realCore); },
+                                 [&] {
+                                     return Timed{printRun(realCore), 0};
+                                 });
     std::printf("runner, %d-bit, medians of %d: fake core 1 MiB in 64 KiB messages %.1f ms through "
                 "RunCommand, %.1f ms alone: overhead %.1f ms (%.2fx; goal <= 10 ms); real core "
                 "%.1f ms through RunCommand, %.1f ms for kyr.exe --print: %+.1f ms (%.2fx; goal "
                 "<= 15 ms)\n",
-                static_cast<int>(sizeof(void*) * 8), runs, r, b, r - b, r / b, c, p, c - p, c / p);
+                static_cast<int>(sizeof(void*) * 8), runs, median(fakeCore.first),
+                median(fakeCore.second), median(fakeCore.difference),
+                median(fakeCore.first) / median(fakeCore.second), median(realRuns.first),
+                median(realRuns.second), median(realRuns.difference),
+                median(realRuns.first) / median(realRuns.second));
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;

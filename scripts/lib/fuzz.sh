@@ -8,6 +8,6 @@ run_fuzzer() {
     local work="$TOP/build/fuzz/corpus-$target"
     mkdir -p "$work"
     run_suite "fuzz-$target" "$TOP/build/fuzz/bin/fuzz_$target" -max_total_time="$FUZZ_SECONDS" \
-        -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -max_len=4096 -timeout=2 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$TOP/build/fuzz/crash-$target-" "$work" "$TOP/fuzz/corpus/$target"
 }

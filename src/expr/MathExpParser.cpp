@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <list>
+#include <unordered_map>
 #include <vector>
 
 namespace talvix::expr {
@@ -22,7 +25,20 @@ constexpr TOperatorRec OPERATORS[] = {
 // Function arguments are evaluated recursively; this bounds the recursion.
 constexpr int MAX_DEPTH = 64;
 
-constexpr std::string_view OPERATOR_CHARS = "^*/+-()";
+bool isOperatorChar(char c) {
+    switch (c) {
+    case '^':
+    case '*':
+    case '/':
+    case '+':
+    case '-':
+    case '(':
+    case ')':
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool isNumberChar(char c) {
     return (c >= '0' && c <= '9') || c == '.' || c == ',';
@@ -93,11 +109,6 @@ double toInt64Range(double value) {
     return value;
 }
 
-void upperAscii(std::string& text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-}
-
 } // namespace
 
 const TOperatorRec& FindOperator(char c) {
@@ -114,29 +125,102 @@ std::string TExpressionParser::formatResult(double value, std::string_view separ
     return support::formatDecimals(value, FMaxDec, separator);
 }
 
+constexpr std::string_view FUNCTION_NAMES[] = {"SQRT", "SQR", "TRUNC", "ROUND"};
+constexpr size_t PASSES = std::size(FUNCTION_NAMES);
+
+// An argument's text is evaluated again wherever it turns up (an outer argument holds the inner
+// ones, and a name that is not followed by "(" still has its argument evaluated), so that
+// without these the work grows exponentially with nesting. Every evaluation of one text gives
+// the same value; only how deep it reaches differs with where it starts.
+//
+// The text of an argument is also replaced again, pass by pass, as part of the text around
+// it. A pass does inside a balanced group what it does to the group's text alone, except that
+// a call found nowhere else in the group is looked for further on: so the group's text after
+// the pass, and those calls, stand in for the work when the same text comes again.
+struct TExpressionParser::PassRecord {
+    using Call = std::pair<std::string, std::string>; // call text, its value's text
+    std::string before, after;
+    std::list<Call> own;                // this pass's calls found nowhere
+    std::vector<const Call*> unmatched; // these and those of the groups inside, in order
+};
+
+struct TExpressionParser::Evaluated {
+    std::string text;
+    int height; // how many levels of arguments below it the evaluation reached
+    PassRecord passes[PASSES];
+};
+
+struct TExpressionParser::Evaluations {
+    std::unordered_map<std::string, Evaluated> byText;
+    int reached = 0; // the deepest level reached so far
+};
+
 std::string TExpressionParser::ParseExpressionToString(std::string_view Expression) const {
-    return formatResult(evaluate(Expression, 0), support::defaultNumberFormat().decimalSeparator);
+    Evaluations done;
+    return formatResult(evaluate(Expression, 0, done, nullptr),
+                        support::defaultNumberFormat().decimalSeparator);
 }
 
 double TExpressionParser::ParseExpressionToFloat(std::string_view Expression) const {
-    return evaluate(Expression, 0);
+    Evaluations done;
+    return evaluate(Expression, 0, done, nullptr);
 }
 
-std::string TExpressionParser::evaluateToText(std::string_view expression, int depth) const {
-    return formatResult(evaluate(expression, depth), std::string_view(&FDecimalSeperator, 1));
+const TExpressionParser::Evaluated& TExpressionParser::evaluateToText(const std::string& expression,
+                                                                      int depth,
+                                                                      Evaluations& done) const {
+    if (const auto it = done.byText.find(expression); it != done.byText.end()) {
+        // Evaluated again from here, it would reach this deep.
+        if (depth + it->second.height > MAX_DEPTH) fail("Expression nested too deeply");
+        done.reached = std::max(done.reached, depth + it->second.height);
+        return it->second;
+    }
+    const int outer = done.reached;
+    done.reached = depth;
+    Evaluated result;
+    result.text = formatResult(evaluate(expression, depth, done, result.passes),
+                               std::string_view(&FDecimalSeperator, 1));
+    result.height = done.reached - depth;
+    done.reached = std::max(outer, done.reached);
+    return done.byText.emplace(expression, std::move(result)).first->second;
 }
 
-double TExpressionParser::evaluate(std::string_view expression, int depth) const {
+double TExpressionParser::evaluate(std::string_view expression, int depth, Evaluations& done,
+                                   PassRecord* passes) const {
     if (depth > MAX_DEPTH) fail("Expression nested too deeply");
-    return EvaluatePostfix(ConvertToPostfix(expression, depth));
+    return EvaluatePostfix(ConvertToPostfix(expression, depth, done, passes));
 }
 
-void TExpressionParser::ReplaceFunction(std::string& text, std::string_view name, int depth) const {
-    upperAscii(text); // values put back hold no letters, so the text stays upper-case
+void TExpressionParser::ReplaceFunction(std::string& text, size_t pass, int depth,
+                                        Evaluations& done, PassRecord& record) const {
+    const std::string_view name = FUNCTION_NAMES[pass];
+    // The group of the last argument evaluated on its own, while the text is unchanged since.
+    struct Group {
+        size_t open = 0, close = 0;
+        const Evaluated* evaluated = nullptr; // none: no such group
+    } group;
     size_t start = 0;
     for (;;) {
         const size_t at = text.find(name, start);
         if (at == std::string::npos) return;
+        if (group.evaluated != nullptr && at > group.open && at < group.close) {
+            const PassRecord& inside = group.evaluated->passes[pass];
+            const size_t length = group.close - group.open - 1;
+            if (text.compare(group.open + 1, length, inside.before) == 0) {
+                text.replace(group.open + 1, length, inside.after);
+                const size_t after = group.open + 2 + inside.after.size();
+                for (const PassRecord::Call* c : inside.unmatched) {
+                    if (const size_t found = text.find(c->first, after); found != std::string::npos)
+                        text.replace(found, c->first.size(), c->second);
+                    else
+                        record.unmatched.push_back(c);
+                }
+                group = Group{};
+                start = after;
+                continue;
+            }
+        }
+        group = Group{};
         const size_t open = text.find('(', at);
         if (open == std::string::npos) fail("Missing argument list");
         size_t close = open + 1;
@@ -147,9 +231,16 @@ void TExpressionParser::ReplaceFunction(std::string& text, std::string_view name
         if (close >= text.size()) fail("Unclosed argument list");
 
         std::string argument = text.substr(open + 1, close - open - 1);
-        const std::string call = std::string(name) + "(" + argument + ")";
-        if (argument.find_first_of(OPERATOR_CHARS) != std::string::npos)
-            argument = evaluateToText(argument, depth + 1);
+        // A call is replaced where its text first stands. Directly followed by "(", the name
+        // is that place: every call before it has been replaced already, and a replacement
+        // (digits) never makes a new one. Otherwise the call's text can only stand further on.
+        const bool direct = open == at + name.size();
+        const std::string call = direct ? std::string() : std::string(name) + "(" + argument + ")";
+        const Evaluated* evaluated = nullptr;
+        if (std::any_of(argument.begin(), argument.end(), isOperatorChar)) {
+            evaluated = &evaluateToText(argument, depth + 1, done);
+            argument = evaluated->text;
+        }
 
         double value = 0;
         if (name == "SQRT") {
@@ -166,33 +257,54 @@ void TExpressionParser::ReplaceFunction(std::string& text, std::string_view name
             value = toInt64Range(name == "TRUNC" ? std::trunc(*number) : std::nearbyint(*number));
         }
 
-        const size_t found = text.find(call);
-        if (found != std::string::npos)
-            text.replace(found, call.size(),
-                         formatResult(value, std::string_view(&FDecimalSeperator, 1)));
+        std::string replacement = formatResult(value, std::string_view(&FDecimalSeperator, 1));
+        if (direct) {
+            text.replace(at, close - at + 1, replacement);
+        } else if (const size_t found = text.find(call, at + 1); found != std::string::npos) {
+            text.replace(found, call.size(), replacement);
+        } else {
+            record.unmatched.push_back(&record.own.emplace_back(call, std::move(replacement)));
+            group = Group{open, close, evaluated};
+        }
         start = at + 1;
     }
 }
 
-std::string TExpressionParser::ConvertToPostfix(std::string_view expression, int depth) const {
-    std::string text;
-    text.reserve(expression.size());
+std::string TExpressionParser::ConvertToPostfix(std::string_view expression, int depth,
+                                                Evaluations& done, PassRecord* passes) const {
+    // "--" becomes "+" (left to right, without overlap), then spaces go; names count in any
+    // letter case. The values put back hold no letters, so the text stays upper-case through
+    // every pass, and without a letter it holds no function call.
+    std::string text(expression.size(), '\0');
+    size_t length = 0;
+    bool letters = false;
     for (size_t i = 0; i < expression.size(); ++i) {
-        if (expression[i] == '-' && i + 1 < expression.size() && expression[i + 1] == '-') {
-            text += '+';
+        char c = expression[i];
+        if (c == '-' && i + 1 < expression.size() && expression[i + 1] == '-') {
+            c = '+';
             ++i;
-        } else {
-            text += expression[i];
+        } else if (c == ' ') {
+            continue;
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 32);
+            letters = true;
+        } else if (c >= 'A' && c <= 'Z') {
+            letters = true;
+        }
+        text[length++] = c;
+    }
+    text.resize(length);
+    if (letters) {
+        PassRecord unused;
+        for (size_t pass = 0; pass < PASSES; ++pass) {
+            PassRecord& record = passes != nullptr ? passes[pass] : unused;
+            if (passes != nullptr) record.before = text;
+            ReplaceFunction(text, pass, depth, done, record);
+            if (passes != nullptr) record.after = text;
+            unused.own.clear();
+            unused.unmatched.clear();
         }
     }
-    std::erase(text, ' ');
-    // Without a letter the text holds no function call, and upper-casing changes nothing.
-    const bool letters = std::any_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-    if (letters)
-        for (std::string_view name : {"SQRT", "SQR", "TRUNC", "ROUND"})
-            ReplaceFunction(text, name, depth);
 
     std::string output;
     std::vector<TOperatorRec> stack;
@@ -206,7 +318,7 @@ std::string TExpressionParser::ConvertToPostfix(std::string_view expression, int
             number += c;
             continue;
         }
-        if (OPERATOR_CHARS.find(c) == std::string_view::npos) continue; // foreign: skipped
+        if (!isOperatorChar(c)) continue; // foreign: skipped
         if (!number.empty()) {
             emit(number);
             number.clear();
@@ -241,6 +353,20 @@ std::string TExpressionParser::ConvertToPostfix(std::string_view expression, int
     return output;
 }
 
+double TExpressionParser::readToken(std::string_view token) const {
+    // Most numbers are whole and short, and read the same either way.
+    if (token.size() <= 15 &&
+        std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int64_t whole = 0;
+        for (char c : token)
+            whole = whole * 10 + (c - '0');
+        return static_cast<double>(whole);
+    }
+    const auto value = support::readNumber(token, std::string_view(&FDecimalSeperator, 1));
+    if (!value) fail("Not a valid floating point value");
+    return checked(*value);
+}
+
 double TExpressionParser::EvaluatePostfix(const std::string& postfix) const {
     std::vector<double> stack;
     size_t start = 0;
@@ -258,10 +384,9 @@ double TExpressionParser::EvaluatePostfix(const std::string& postfix) const {
             stack.pop_back();
             stack.back() = ApplyOperator(token[0], stack.back(), b);
         } else {
-            const auto value = support::readNumber(token, std::string_view(&FDecimalSeperator, 1));
-            if (!value || token.find_first_not_of("0123456789.,") != std::string_view::npos)
+            if (!std::all_of(token.begin(), token.end(), isNumberChar))
                 fail("Not a valid floating point value");
-            stack.push_back(checked(*value));
+            stack.push_back(readToken(token));
         }
         first = false;
     }

@@ -38,13 +38,24 @@ class TExpressionParser {
     void SetMaxDecimals(int32_t maxDecimals) { FMaxDec = maxDecimals; }
 
   private:
-    double evaluate(std::string_view expression, int depth) const;
+    // The function arguments one evaluation has evaluated so far, and what each replacing pass
+    // made of them.
+    struct Evaluations;
+    struct Evaluated;
+    struct PassRecord;
+
+    double evaluate(std::string_view expression, int depth, Evaluations& done,
+                    PassRecord* passes) const;
     // The value in the result format with the parser's own separator, so that it can be put
     // back into an expression and read again.
-    std::string evaluateToText(std::string_view expression, int depth) const;
-    std::string ConvertToPostfix(std::string_view expression, int depth) const;
-    void ReplaceFunction(std::string& text, std::string_view name, int depth) const;
+    const Evaluated& evaluateToText(const std::string& expression, int depth,
+                                    Evaluations& done) const;
+    std::string ConvertToPostfix(std::string_view expression, int depth, Evaluations& done,
+                                 PassRecord* passes) const;
+    void ReplaceFunction(std::string& text, size_t pass, int depth, Evaluations& done,
+                         PassRecord& record) const;
     double EvaluatePostfix(const std::string& postfix) const;
+    double readToken(std::string_view token) const; // a number token, in the parser's format
     std::string formatResult(double value, std::string_view separator) const;
 
     char FDecimalSeperator;

@@ -117,6 +117,7 @@ void setPeerCheckForTests(PeerCheck check) {
 
 struct Signal::Native {
     HANDLE event;
+    std::atomic<bool> set{false}; // asked before every read: no system call for that
 };
 
 Signal::Signal() : native_(std::make_unique<Native>()) {
@@ -129,11 +130,12 @@ Signal::~Signal() {
 }
 
 void Signal::set() {
+    native_->set = true;
     SetEvent(native_->event);
 }
 
 bool Signal::isSet() const {
-    return WaitForSingleObject(native_->event, 0) == WAIT_OBJECT_0;
+    return native_->set;
 }
 
 bool Signal::wait(uint32_t ms) const {
@@ -183,8 +185,7 @@ struct Channel::State {
     }
 
     OVERLAPPED* freshOverlapped() {
-        ov = {};
-        ResetEvent(ioDone);
+        ov = {}; // the operation resets the event when it begins
         ov.hEvent = ioDone;
         return &ov;
     }

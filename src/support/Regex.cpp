@@ -56,10 +56,14 @@ Regex::~Regex() = default;
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 
-bool Regex::search(std::string_view text) const {
-    if (!code_) return false;
-    return pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                       code_->data, code_->context) >= 0;
+Regex::Found Regex::search(std::string_view text) const {
+    if (!code_) return Found::No;
+    const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                               0, 0, code_->data, code_->context);
+    if (rc >= 0) return Found::Yes;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT)
+        return Found::TooCostly;
+    return Found::No;
 }
 
 } // namespace talvix::support

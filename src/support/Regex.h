@@ -18,8 +18,10 @@ class Regex {
     bool valid() const { return code_ != nullptr; }
     // Why a pattern does not compile, and where; empty when it compiles.
     static std::string compileError(std::string_view pattern, size_t* offset);
-    // A match anywhere in text. A match that exceeds the engine's limits counts as none.
-    bool search(std::string_view text) const;
+    enum class Found { No, Yes, TooCostly };
+    // A match anywhere in text; TooCostly when the search exceeds the engine's limits, so that
+    // nobody knows whether the pattern matches.
+    Found search(std::string_view text) const;
 
   private:
     struct Code;

@@ -86,11 +86,15 @@ std::string calibrateValue(const std::string& id, const std::string& value, cons
     int applied = -1;
     std::optional<std::string> result;
     if (number) {
-        for (size_t i = 0; i < p.patterns.size() && applied < 0; ++i)
-            if (p.patterns[i].search(id)) {
+        for (size_t i = 0; i < p.patterns.size() && applied < 0; ++i) {
+            const support::Regex::Found found = p.patterns[i].search(id);
+            // A pattern that may match ends the search: a later one is never tried after it.
+            if (found == support::Regex::Found::TooCostly) break;
+            if (found == support::Regex::Found::Yes) {
                 applied = static_cast<int>(i);
                 result = applyCalibration(*number, p.entry.calibration.settings[i].expression);
             }
+        }
     }
     const bool failed = applied >= 0 && !result;
     if (!result) result = value;

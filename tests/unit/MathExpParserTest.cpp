@@ -26,6 +26,14 @@ std::optional<std::string> evaluate(const TExpressionParser& p, const std::strin
     }
 }
 
+// levels times open, then inner, then the closing parentheses.
+std::string nested(const std::string& open, int levels, const std::string& inner) {
+    std::string e;
+    for (int i = 0; i < levels; ++i)
+        e += open;
+    return e + inner + std::string(static_cast<size_t>(levels), ')');
+}
+
 class DefaultSeparator : public ::testing::Test {
   protected:
     void TearDown() override { setDefaultNumberFormat({"."}); }
@@ -89,6 +97,20 @@ TEST_F(DefaultSeparator, TheSystemsParser) {
         {"3 4", "34", "34"},
         {"ROUND()", fails, fails},
         {"TRUNC(99999999999999999999)", fails, fails},
+        // A name not directly followed by "(" still has its argument evaluated, and a call of
+        // the same text further on is replaced by that value.
+        {"SQRTX(SQRT(16))", "4", "4"},
+        {"SQRTX(2.5)", fails, fails},
+        {"SQRTX(9)+SQRT(9)", "12", "12"},
+        {"sqrtx(SQR(3)+1)*2", "20", "20"},
+        {"SQRTSQRT(9)", fails, fails},
+        // Each level's argument is evaluated again inside every outer one: this many levels
+        // must not take exponential time. Arguments nest at most 64 deep.
+        {nested("SQRTX(", 40, "16"), "16", "16"},
+        {nested("SQRTX(ROUND(", 20, "2.5") + std::string(20, ')'), "2", "2"},
+        {nested("SQRTX(", 65, "16"), "16", "16"},
+        {nested("SQRTX(", 66, "16"), fails, fails},
+        {nested("SQRT(", 65, "1"), "1", "1"},
     };
     const TExpressionParser parser('.', 2);
     for (const Case& c : cases) {

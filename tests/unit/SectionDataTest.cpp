@@ -248,3 +248,21 @@ TEST_F(TreeTest, ValuesGoIntoExpressionsPositionally) {
         }
     }
 }
+
+TEST_F(TreeTest, APatternTooCostlyToDecideEndsTheCalibration) {
+    // Backtracking on the first id exceeds the engine's match limit: whether it matches is
+    // unknown, so the catch-all after it is not tried either.
+    const std::string config = R"({"lists": [{"id": "S", "contents": [{"path": ["a"],
+        "primary": ["id"], "display": "value",
+        "calibration": [{"pattern": "^(\\w+\\s?)*$", "expression": "$VALUE*2"},
+                        {"pattern": "", "expression": "$VALUE*3"}],
+        "values": [{"id": "id"}, {"id": "value"}]}]}]})";
+    auto t =
+        build(config, R"({"a": [{"id": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", "value": 5},
+                                    {"id": "word", "value": 5}, {"id": "two words!", "value": 5}]})");
+    const auto got = items(*t);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].display, "5");
+    EXPECT_EQ(got[1].display, "10");
+    EXPECT_EQ(got[2].display, "15");
+}
