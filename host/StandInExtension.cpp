@@ -18,11 +18,20 @@ ExtensionOffer& offer() {
 
 constexpr uintptr_t DIALOG = 0x5151;
 
+// Double Commander sends DN_INITDIALOG only when the form's root object names its handler;
+// without that line the dialog shows and its procedure never hears of it.
+bool namesShowHandler(const std::string& form) {
+    const size_t firstChild = form.find("\n  object ");
+    const size_t handler = form.find("\n  OnShow = DialogBoxShow\n");
+    return handler != std::string::npos && handler < firstChild;
+}
+
 int32_t dialogBoxLFM(intptr_t formText, unsigned long formSize, DialogProc proc) {
     DialogRecord& d = dialogs();
     ++d.shown;
     d.form.assign(reinterpret_cast<const char*>(formText), formSize);
-    if (proc != nullptr) proc(DIALOG, nullptr, DN_INITDIALOG, 0, 0);
+    char root[] = "DialogBox";
+    if (proc != nullptr && namesShowHandler(d.form)) proc(DIALOG, root, DN_INITDIALOG, 0, 0);
     return 1;
 }
 

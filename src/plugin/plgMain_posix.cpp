@@ -25,6 +25,7 @@ constexpr char FORM[] = R"(object DialogBox: TDialogBox
   ClientHeight = 281
   ClientWidth = 418
   Position = poScreenCenter
+  OnShow = DialogBoxShow
   object Memo: TMemo
     Left = 0
     Height = 281
