@@ -22,7 +22,12 @@ int32_t dialogBoxLFM(intptr_t formText, unsigned long formSize, DialogProc proc)
     DialogRecord& d = dialogs();
     ++d.shown;
     d.form.assign(reinterpret_cast<const char*>(formText), formSize);
-    if (proc != nullptr) proc(DIALOG, nullptr, DN_INITDIALOG, 0, 0);
+    // As Double Commander: the dialog procedure hears of the start only when the form's root
+    // names the OnShow handler, and gets the root's name with it.
+    if (proc != nullptr && d.form.find("\n  OnShow = DialogBoxShow\n") != std::string::npos) {
+        char root[] = "DialogBox";
+        proc(DIALOG, root, DN_INITDIALOG, 0, 0);
+    }
     return 1;
 }
 

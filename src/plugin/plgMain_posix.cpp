@@ -14,7 +14,9 @@ namespace talvix::plugin {
 
 namespace {
 
-// Modal, centred, 418 x 281, a read-only memo with a vertical scroll bar filling it.
+// Modal, centred, 418 x 281, a read-only memo with a vertical scroll bar filling it. Double
+// Commander tells the dialog procedure of the dialog's start (DN_INITDIALOG) only from the
+// form's OnShow handler, so the form names it.
 constexpr char FORM[] = R"(object DialogBox: TDialogBox
   Left = 0
   Height = 281
@@ -25,6 +27,7 @@ constexpr char FORM[] = R"(object DialogBox: TDialogBox
   ClientHeight = 281
   ClientWidth = 418
   Position = poScreenCenter
+  OnShow = DialogBoxShow
   object Memo: TMemo
     Left = 0
     Height = 281
