@@ -14,7 +14,8 @@ namespace talvix::plugin {
 
 namespace {
 
-// Modal, centred, 418 x 281, a read-only memo with a vertical scroll bar filling it.
+// Modal, centred, 418 x 281, a read-only memo with a vertical scroll bar filling it. The host
+// calls the dialog procedure at the start only because the form names its OnShow handler.
 constexpr char FORM[] = R"(object DialogBox: TDialogBox
   Left = 0
   Height = 281
@@ -25,6 +26,7 @@ constexpr char FORM[] = R"(object DialogBox: TDialogBox
   ClientHeight = 281
   ClientWidth = 418
   Position = poScreenCenter
+  OnShow = DialogBoxShow
   object Memo: TMemo
     Left = 0
     Height = 281
