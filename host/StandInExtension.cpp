@@ -18,16 +18,20 @@ ExtensionOffer& offer() {
 
 constexpr uintptr_t DIALOG = 0x5151;
 
+// Double Commander calls the dialog procedure at the start only when the form's root object
+// names the handler; without it the dialog shows and the procedure never hears of it.
+bool rootNamesShowHandler(const std::string& form) {
+    const size_t child = form.find("\n  object ");
+    const size_t handler = form.find("\n  OnShow = DialogBoxShow\n");
+    return handler != std::string::npos && (child == std::string::npos || handler < child);
+}
+
 int32_t dialogBoxLFM(intptr_t formText, unsigned long formSize, DialogProc proc) {
     DialogRecord& d = dialogs();
     ++d.shown;
     d.form.assign(reinterpret_cast<const char*>(formText), formSize);
-    // As Double Commander: the dialog procedure hears of the start only when the form's root
-    // names the OnShow handler, and gets the root's name with it.
-    if (proc != nullptr && d.form.find("\n  OnShow = DialogBoxShow\n") != std::string::npos) {
-        char root[] = "DialogBox";
-        proc(DIALOG, root, DN_INITDIALOG, 0, 0);
-    }
+    char root[] = "DialogBox";
+    if (proc != nullptr && rootNamesShowHandler(d.form)) proc(DIALOG, root, DN_INITDIALOG, 0, 0);
     return 1;
 }
 
