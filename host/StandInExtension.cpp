@@ -18,12 +18,12 @@ ExtensionOffer& offer() {
 
 constexpr uintptr_t DIALOG = 0x5151;
 
-// Double Commander sends DN_INITDIALOG only when the form's root object names its handler;
-// without that line the dialog shows and its procedure never hears of it.
-bool namesShowHandler(const std::string& form) {
-    const size_t firstChild = form.find("\n  object ");
+// Double Commander calls the dialog procedure at the start only when the form's root object
+// names the handler; without it the dialog shows and the procedure never hears of it.
+bool rootNamesShowHandler(const std::string& form) {
+    const size_t child = form.find("\n  object ");
     const size_t handler = form.find("\n  OnShow = DialogBoxShow\n");
-    return handler != std::string::npos && handler < firstChild;
+    return handler != std::string::npos && (child == std::string::npos || handler < child);
 }
 
 int32_t dialogBoxLFM(intptr_t formText, unsigned long formSize, DialogProc proc) {
@@ -31,7 +31,7 @@ int32_t dialogBoxLFM(intptr_t formText, unsigned long formSize, DialogProc proc)
     ++d.shown;
     d.form.assign(reinterpret_cast<const char*>(formText), formSize);
     char root[] = "DialogBox";
-    if (proc != nullptr && namesShowHandler(d.form)) proc(DIALOG, root, DN_INITDIALOG, 0, 0);
+    if (proc != nullptr && rootNamesShowHandler(d.form)) proc(DIALOG, root, DN_INITDIALOG, 0, 0);
     return 1;
 }
 

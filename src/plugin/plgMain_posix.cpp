@@ -14,7 +14,8 @@ namespace talvix::plugin {
 
 namespace {
 
-// Modal, centred, 418 x 281, a read-only memo with a vertical scroll bar filling it.
+// Modal, centred, 418 x 281, a read-only memo with a vertical scroll bar filling it. The host
+// calls the dialog procedure at the start only because the form names its OnShow handler.
 constexpr char FORM[] = R"(object DialogBox: TDialogBox
   Left = 0
   Height = 281
