@@ -98,17 +98,32 @@ dc_quit() {
 
 dc_alive() { kill -0 "$DC_PID" 2>/dev/null || dc_fail "Double Commander ended (log: $DC_WORK/doublecmd.log)"; }
 
-# dc_cursor: the full name of the entry under the panel's cursor (wfx://NAME/Local/...), which
-# the host copies to the clipboard on Ctrl+Shift+C. Empty when it did not answer in time.
-dc_cursor() {
+# The clipboard. xclip -i stays in the background until another program takes the selection:
+# its output must not hold a caller's command substitution open.
+dc_clip_set() { printf '%s' "$1" | xclip -i -selection clipboard >/dev/null 2>&1; }
+dc_clip_get() { xclip -o -selection clipboard 2>/dev/null; }
+
+# dc_clip_after KEYS...: what the focused window puts into the clipboard on these keys; empty
+# when it did not answer within 2 s.
+dc_clip_after() {
     local mark="talvix-$RANDOM$RANDOM" v i
-    printf '%s' "$mark" | xclip -i -selection clipboard
-    xdotool key ctrl+shift+c
+    dc_clip_set "$mark"
+    xdotool key "$@"
     for ((i = 0; i < 40; i++)); do
-        v=$(xclip -o -selection clipboard 2>/dev/null) || v=$mark
+        v=$(dc_clip_get) || v=$mark
         [ "$v" != "$mark" ] && printf '%s' "$v" && return 0
         sleep 0.05
     done
+}
+
+# dc_cursor: the full name of the entry under the panel's cursor (wfx://NAME/Local/...), which
+# the host copies on Ctrl+Shift+C.
+dc_cursor() { dc_clip_after ctrl+shift+c; }
+
+# dc_text WINDOW: the text of the window's focused control (a memo): Ctrl+A, Ctrl+C.
+dc_text() {
+    xdotool windowactivate --sync "$1"
+    dc_clip_after ctrl+a ctrl+c
 }
 
 # dc_goto FULLNAME: moves the cursor onto that entry.
@@ -119,18 +134,18 @@ dc_is() { [ "$1" = "$2" ]; }
 dc_goto_item() { dc_seek dc_is_item "$1"; }
 dc_is_item() { case $1 in "$2"/~UPDATE~) return 1 ;; "$2"/?*) return 0 ;; *) return 1 ;; esac; }
 
-# dc_seek TEST ARG: moves the cursor down until "TEST CURSOR ARG" holds. Down only after an
-# answer, so that no keys pile up while the host is busy (a listing runs the core on its UI
-# thread); Home when the cursor stops moving at the end of the list.
+# dc_seek TEST ARG: moves the cursor down until "TEST CURSOR ARG" holds; Home when the cursor
+# stops moving at the end of the list. Some entries answer nothing (vfs:/'s "[..]"), and a
+# busy host (a listing runs the core on its UI thread) answers late: Down then too, since a
+# cursor carried past the entry comes round again from the top.
 dc_seek() {
     local v="" last="" i
     for ((i = 0; i < 100; i++)); do
         dc_alive
         v=$(dc_cursor)
-        [ -n "$v" ] || continue
-        "$1" "$v" "$2" && return 0
-        if [ "$v" = "$last" ]; then xdotool key Home; else xdotool key Down; fi
-        last=$v
+        [ -n "$v" ] && "$1" "$v" "$2" && return 0
+        if [ -n "$v" ] && [ "$v" = "$last" ]; then xdotool key Home; else xdotool key Down; fi
+        [ -z "$v" ] || last=$v
     done
     dc_fail "the cursor never reached $2 (${1#dc_}; last: '$v')"
 }

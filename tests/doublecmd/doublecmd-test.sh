@@ -75,11 +75,8 @@ echo "ok: copying onto an existing file asks, and Overwrite replaces it"
 dc_goto "wfx://Talvix$item"
 xdotool key alt+Return
 w=$(dc_window '^Vescara$' 20) || dc_fail "Alt+Enter showed no window captioned Vescara"
-printf 'none' | xclip -i -selection clipboard
-xdotool windowactivate --sync "$w" key ctrl+a ctrl+c
-wait_until 10 eval '[ "$(xclip -o -selection clipboard 2>/dev/null)" != none ]' ||
-    dc_fail "the properties window's text cannot be copied"
-xclip -o -selection clipboard | tr -d '\r' >"$work/window.txt"
+dc_text "$w" | tr -d '\r' >"$work/window.txt"
+[ -s "$work/window.txt" ] || dc_fail "the properties window's text cannot be copied"
 while IFS= read -r line; do
     line=${line%$'\r'}
     [ -z "$line" ] || grep -qxF -- "$line" "$work/window.txt" ||
