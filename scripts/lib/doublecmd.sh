@@ -134,26 +134,28 @@ dc_is() { [ "$1" = "$2" ]; }
 dc_goto_item() { dc_seek dc_is_item "$1"; }
 dc_is_item() { case $1 in "$2"/~UPDATE~) return 1 ;; "$2"/?*) return 0 ;; *) return 1 ;; esac; }
 
-# dc_seek TEST ARG: moves the cursor down until "TEST CURSOR ARG" holds; Home when the cursor
-# stops moving at the end of the list. Some entries answer nothing (vfs:/'s "[..]"), and a
-# busy host (a listing runs the core on its UI thread) answers late: Down then too, since a
-# cursor carried past the entry comes round again from the top.
+# dc_seek TEST ARG: moves the cursor down until "TEST CURSOR ARG" holds; back to the top when
+# it stops moving at the end of the list. A busy host (a listing runs the core on its UI
+# thread) answers late: Down then too, since a cursor carried past the entry comes round
+# again. The cursor never rests on "[..]" when it asks: in vfs:/ the host answers that with
+# the message box "Function not supported!".
 dc_seek() {
     local v="" last="" i
     for ((i = 0; i < 100; i++)); do
         dc_alive
         v=$(dc_cursor)
         [ -n "$v" ] && "$1" "$v" "$2" && return 0
-        if [ -n "$v" ] && [ "$v" = "$last" ]; then xdotool key Home; else xdotool key Down; fi
+        dc_find_window '^Double Commander$' >/dev/null && dc_fail "the host shows a message box: $v"
+        if [ -n "$v" ] && [ "$v" = "$last" ]; then xdotool key Home Down; else xdotool key Down; fi
         [ -z "$v" ] || last=$v
     done
     dc_fail "the cursor never reached $2 (${1#dc_}; last: '$v')"
 }
 
-# dc_enter FULLNAME: onto that folder and into it.
+# dc_enter FULLNAME: onto that folder and into it, then past "[..]".
 dc_enter() {
     dc_goto "$1"
-    xdotool key Return
+    xdotool key Return Down
 }
 
 # dc_open_plugin NAME [right]: the drive bar's "//" button shows vfs:/, the plugins by their
@@ -165,8 +167,8 @@ dc_open_plugin() {
         x=$((width / 2 + 32))
     fi
     xdotool windowactivate --sync "$DC_MAIN" mousemove --window "$DC_MAIN" "$x" 64 click 1
-    dc_goto "vfs:/$1"
-    xdotool key Return
+    xdotool key Down
+    dc_enter "vfs:/$1"
 }
 
 # dc_window REGEX SECONDS: the id of a visible window whose title matches, once it is there.
