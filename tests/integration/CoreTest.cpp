@@ -214,7 +214,7 @@ TEST(Core, EndsItselfWhenTheReaderNeverReads) {
     ov.hEvent = connected;
     if (ConnectNamedPipe(pipe, &ov) || GetLastError() == ERROR_PIPE_CONNECTED) SetEvent(connected);
 
-    std::wstring command = L"\"" + test::binDirectory() + L"kyr.exe\" PIPE " + name;
+    std::wstring command = L"\"" + support::widen(test::binDirectory()) + L"kyr.exe\" PIPE " + name;
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
