@@ -1,6 +1,7 @@
 // The stand-in's extension interface, as Double Commander offers it on Linux: a packed record
 // with the host's dialog functions, handed to ExtensionInitialize. Its DialogBoxLFM records the
-// form text and starts the dialog procedure; its SendDlgMsg records the texts set.
+// form text and, where the form names its OnShow handler, starts the dialog procedure; its
+// SendDlgMsg records the texts set.
 #pragma once
 
 #include "Plugin.h"
