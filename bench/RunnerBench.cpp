@@ -103,7 +103,7 @@ double printRun(const std::wstring& core) {
 
 int wmain(int argc, wchar_t** argv) {
     const int runs = argc > 1 ? _wtoi(argv[1]) : 25;
-    const std::wstring bin = support::moduleDirectory(nullptr);
+    const std::wstring bin = support::widen(support::ownModuleDirectory());
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("talvix-bench-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(dir);

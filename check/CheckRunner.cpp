@@ -1,9 +1,6 @@
 #include "CheckRunner.h"
 
 #include "runner/PipeRunner.h"
-#ifdef _WIN32
-#include "runner/PipeRunner_win.h"
-#endif
 
 namespace talvix::check {
 
@@ -21,9 +18,5 @@ void talvix::runner::RunCommand(const std::string& exename, std::string& output,
         output = *doc;
         return;
     }
-#ifdef _WIN32
     RunWithNamedPipe(exename, output, timelimit, waittimer);
-#else
-    (void)exename, (void)timelimit, (void)waittimer;
-#endif
 }

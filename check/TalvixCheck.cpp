@@ -9,14 +9,12 @@
 
 #include "config/ConfigFile.h"
 #include "support/FileRead.h"
+#include "support/ModulePath.h"
 #include "support/NumberFormat.h"
 
 #ifdef _WIN32
-#include "support/ModulePath.h"
 #include "support/WideText.h"
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 #include <cstdio>
@@ -28,15 +26,8 @@ using namespace talvix::check;
 namespace {
 
 std::string toolDirectory() {
-#ifdef _WIN32
-    return support::narrow(support::moduleDirectory(nullptr));
-#else
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "./";
-    const std::string p(path, static_cast<size_t>(n));
-    return p.substr(0, p.find_last_of('/') + 1);
-#endif
+    const std::string dir = support::ownModuleDirectory();
+    return dir.empty() ? "./" : dir;
 }
 
 // What the plugin would read: talvix.json beside the tool, or in the plugin folder next to the
@@ -123,12 +114,6 @@ int run(const std::vector<std::string>& args) {
         savedDocument() = *doc;
         report.line("core document: " + document);
     } else {
-#ifndef _WIN32
-        report.line("--core runs a Windows program through the plugin's runner: use the Windows "
-                    "build of talvix-check");
-        report.print();
-        return 1;
-#endif
         report.line("core program: " + core + ", run with each list's own limits");
     }
 

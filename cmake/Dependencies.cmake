@@ -12,8 +12,8 @@ add_library(talvix_json_lib INTERFACE)
 target_include_directories(talvix_json_lib SYSTEM INTERFACE ${TALVIX_JSON_INCLUDE})
 target_compile_definitions(talvix_json_lib INTERFACE JSON_USE_IMPLICIT_CONVERSIONS=0)
 
-# PCRE2, 8-bit code units.
-if(WIN32)
+# PCRE2, 8-bit code units; linked into the shipped modules, so built from the source package.
+if(WIN32 OR TALVIX_LINUX_EDITION)
     set(TALVIX_PCRE2_TARBALL ${TALVIX_CACHE}/pcre2/pcre2_10.42.orig.tar.gz)
     if(NOT EXISTS ${TALVIX_PCRE2_TARBALL})
         message(FATAL_ERROR "${TALVIX_PCRE2_TARBALL} is missing: run scripts/setup")

@@ -2,6 +2,9 @@
 // asked and answers as the command line says.
 #include "Output.h"
 #include "Session.h"
+#include "StandInExtension.h"
+
+#include "support/WideText.h"
 
 #include <algorithm>
 #include <string>
@@ -17,8 +20,8 @@ RequestAnswer& answer() {
 
 bool echo = true;
 
-std::wstring quoted(const WCHAR* text) {
-    return text == nullptr ? L"(none)" : L"\"" + std::wstring(text) + L"\"";
+std::string quoted(const WCHAR* text) {
+    return text == nullptr ? "(none)" : "\"" + support::narrow(text) + "\"";
 }
 
 int WINAPI progressProc(int, WCHAR*, WCHAR*, int) {
@@ -26,36 +29,33 @@ int WINAPI progressProc(int, WCHAR*, WCHAR*, int) {
 }
 
 void WINAPI logProc(int, int msgType, WCHAR* text) {
-    printWide(L"log: " + std::to_wstring(msgType) + L" " + quoted(text));
+    print("log: " + std::to_string(msgType) + " " + quoted(text));
 }
 
 BOOL WINAPI requestProc(int pluginNr, int requestType, WCHAR* title, WCHAR* text, WCHAR* returned,
                         int maxlen) {
-    requests().push_back({pluginNr, requestType, title != nullptr ? title : L"",
-                          text != nullptr ? text : L"", returned != nullptr ? returned : L"",
-                          returned != nullptr, maxlen});
+    requests().push_back({pluginNr, requestType, support::narrow(title), support::narrow(text),
+                          support::narrow(returned), returned != nullptr, maxlen});
     if (echo)
-        printWide(L"request: plugin " + std::to_wstring(pluginNr) + L", type " +
-                  std::to_wstring(requestType) + L", title " + quoted(title) + L", text " +
-                  quoted(text) + L", default " + quoted(returned) + L", maxlen " +
-                  std::to_wstring(maxlen));
+        print("request: plugin " + std::to_string(pluginNr) + ", type " +
+              std::to_string(requestType) + ", title " + quoted(title) + ", text " + quoted(text) +
+              ", default " + quoted(returned) + ", maxlen " + std::to_string(maxlen));
     const RequestAnswer& a = answer();
     if (!a.confirm) {
         if (echo) print("request answer: cancel");
         return FALSE;
     }
     if (a.text && returned != nullptr && maxlen > 0) {
-        const size_t n = std::min(a.text->size(), static_cast<size_t>(maxlen - 1));
-        std::copy_n(a.text->data(), n, returned);
-        returned[n] = L'\0';
+        const support::WideString reply = support::widen(*a.text);
+        const size_t n = std::min(reply.size(), static_cast<size_t>(maxlen - 1));
+        std::copy_n(reply.data(), n, returned);
+        returned[n] = 0;
     }
-    if (echo) printWide(L"request answer: confirm " + quoted(returned));
+    if (echo) print("request answer: confirm " + quoted(returned));
     return TRUE;
 }
 
 } // namespace
-
-std::vector<RequestRecord>& requests();
 
 void setRequestAnswer(RequestAnswer a) {
     answer() = std::move(a);
@@ -71,6 +71,7 @@ void setRequestEcho(bool on) {
 }
 
 void initPlugin(Plugin& plugin, int pluginNr) {
+    offerExtension(plugin);
     if (plugin.FsInitW != nullptr) plugin.FsInitW(pluginNr, progressProc, logProc, requestProc);
 }
 

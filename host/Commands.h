@@ -10,12 +10,12 @@ namespace talvix::host {
 
 int commandInfo(Session& s);
 int commandTree(Session& s, bool nested);
-int commandList(Session& s, const std::wstring& path);
-int commandInterleave(Session& s, const std::vector<std::wstring>& paths);
-int commandValue(Session& s, const std::wstring& path);
-int commandGet(Session& s, const std::wstring& path, const std::wstring& file,
+int commandList(Session& s, const support::WideString& path);
+int commandInterleave(Session& s, const std::vector<support::WideString>& paths);
+int commandValue(Session& s, const support::WideString& path);
+int commandGet(Session& s, const support::WideString& path, const support::WideString& file,
                bool overwriteAnswer);
-int commandOpen(Session& s, const std::wstring& path, unsigned hangMs);
-int commandProps(Session& s, const std::wstring& path, unsigned holdMs);
+int commandOpen(Session& s, const support::WideString& path, unsigned hangMs);
+int commandProps(Session& s, const support::WideString& path, unsigned holdMs);
 
 } // namespace talvix::host

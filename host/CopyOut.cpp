@@ -4,10 +4,10 @@
 
 namespace talvix::host {
 
-CopyOut copyOut(Plugin& p, const std::wstring& remote, const std::wstring& local,
+CopyOut copyOut(Plugin& p, const support::WideString& remote, const support::WideString& local,
                 bool overwriteAnswer) {
     CopyOut c;
-    std::wstring r = remote, l = local;
+    support::WideString r = remote, l = local;
     c.results.push_back(p.FsGetFileW(r.data(), l.data(), 0, nullptr));
     if (c.results.back() != plugin::FS_FILE_EXISTS) return c;
     c.asked = true;

@@ -14,7 +14,7 @@ struct CopyOut {
     bool asked = false;       // the overwrite question came up
 };
 
-CopyOut copyOut(Plugin& p, const std::wstring& remote, const std::wstring& local,
+CopyOut copyOut(Plugin& p, const support::WideString& remote, const support::WideString& local,
                 bool overwriteAnswer);
 
 } // namespace talvix::host

@@ -1,9 +1,10 @@
-// The stand-in's main window: class "TTOTAL_CMD", hidden until shown, recording the command
-// message, with a panel (a child list box) that takes the keyboard focus as a file manager's
-// file panel does.
+// The stand-in's main window: on Windows of class "TTOTAL_CMD", hidden until shown, recording
+// the command message, with a panel (a child list box) that takes the keyboard focus as a file
+// manager's file panel does. Double Commander has no such window, and the Linux stand-in
+// neither: no handles, and no message ever arrives.
 #pragma once
 
-#include <windows.h>
+#include "plugin/PLUGIN_Types.h"
 
 #include <functional>
 
@@ -28,7 +29,6 @@ class HostWindow {
     static long hang(const std::function<bool()>& done, DWORD timeoutMs);
 
   private:
-    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
     HWND hwnd_ = nullptr;
     HWND panel_ = nullptr;
 };

@@ -11,15 +11,15 @@ Entry entryOf(const WIN32_FIND_DATAW& fd) {
 // Starts a listing; INVALID_HANDLE_VALUE with listing.error set when there is none.
 HANDLE start(Plugin& p, Listing& listing) {
     if (p.FsFindFirstW == nullptr || p.FsFindNextW == nullptr || p.FsFindClose == nullptr) {
-        listing.error = ERROR_PROC_NOT_FOUND;
+        listing.error = -1;
         return INVALID_HANDLE_VALUE;
     }
     WIN32_FIND_DATAW fd;
-    std::wstring mutablePath = listing.path;
-    SetLastError(0);
+    support::WideString mutablePath = listing.path;
+    setLastError(0);
     const HANDLE h = p.FsFindFirstW(mutablePath.data(), &fd);
     if (h == INVALID_HANDLE_VALUE)
-        listing.error = GetLastError();
+        listing.error = lastError();
     else
         listing.entries.push_back(entryOf(fd));
     return h;
@@ -32,7 +32,7 @@ bool next(Plugin& p, HANDLE h, Listing& listing) {
     return true;
 }
 
-void walk(Plugin& p, const std::wstring& path, bool nested, std::vector<Listing>& out) {
+void walk(Plugin& p, const support::WideString& path, bool nested, std::vector<Listing>& out) {
     const size_t at = out.size();
     out.push_back({path, {}, 0});
     const auto descend = [&](const Entry& e) {
@@ -53,11 +53,12 @@ void walk(Plugin& p, const std::wstring& path, bool nested, std::vector<Listing>
 
 } // namespace
 
-std::wstring childPath(const std::wstring& folder, const std::wstring& name) {
-    return (folder.empty() || folder.back() != L'\\' ? folder + L"\\" : folder) + name;
+support::WideString childPath(const support::WideString& folder, const support::WideString& name) {
+    const support::WideString separator = rootPath();
+    return (folder.empty() || folder.back() != separator[0] ? folder + separator : folder) + name;
 }
 
-Listing listFolder(Plugin& p, const std::wstring& path) {
+Listing listFolder(Plugin& p, const support::WideString& path) {
     Listing listing{path, {}, 0};
     const HANDLE h = start(p, listing);
     if (h == INVALID_HANDLE_VALUE) return listing;
@@ -67,17 +68,17 @@ Listing listFolder(Plugin& p, const std::wstring& path) {
     return listing;
 }
 
-std::vector<Listing> walkFolders(Plugin& p, const std::wstring& path, bool nested) {
+std::vector<Listing> walkFolders(Plugin& p, const support::WideString& path, bool nested) {
     std::vector<Listing> out;
     walk(p, path, nested, out);
     return out;
 }
 
-std::vector<Listing> listInterleaved(Plugin& p, const std::vector<std::wstring>& paths,
+std::vector<Listing> listInterleaved(Plugin& p, const std::vector<support::WideString>& paths,
                                      std::vector<size_t>* steps) {
     std::vector<Listing> out;
     std::vector<HANDLE> open;
-    for (const std::wstring& path : paths) {
+    for (const support::WideString& path : paths) {
         out.push_back({path, {}, 0});
         open.push_back(start(p, out.back()));
         if (steps != nullptr && open.back() != INVALID_HANDLE_VALUE)

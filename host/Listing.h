@@ -11,32 +11,32 @@
 namespace talvix::host {
 
 struct Entry {
-    std::wstring name;
+    support::WideString name;
     bool folder = false;
     DWORD size = 0;
     bool operator==(const Entry&) const = default;
 };
 
 struct Listing {
-    std::wstring path;
+    support::WideString path;
     std::vector<Entry> entries;
-    DWORD error = 0; // the last-error code when the listing could not start
+    int error = 0; // the last-error code when the listing could not start
     bool operator==(const Listing&) const = default;
 };
 
 // One folder's entries: FsFindFirstW, FsFindNextW to the end, FsFindClose.
-Listing listFolder(Plugin& p, const std::wstring& path);
+Listing listFolder(Plugin& p, const support::WideString& path);
 
 // Every folder below path (path itself first), each with its entries, in the order a
 // depth-first walk meets them. nested: a sub-folder is walked as soon as its entry comes, the
 // parent's listing still open; otherwise each folder is listed to its end first.
-std::vector<Listing> walkFolders(Plugin& p, const std::wstring& path, bool nested);
+std::vector<Listing> walkFolders(Plugin& p, const support::WideString& path, bool nested);
 
 // All the paths' listings open at once, one entry of each in turn until every one has ended.
 // steps receives the path index of each entry in the order it was taken.
-std::vector<Listing> listInterleaved(Plugin& p, const std::vector<std::wstring>& paths,
+std::vector<Listing> listInterleaved(Plugin& p, const std::vector<support::WideString>& paths,
                                      std::vector<size_t>* steps = nullptr);
 
-std::wstring childPath(const std::wstring& folder, const std::wstring& name);
+support::WideString childPath(const support::WideString& folder, const support::WideString& name);
 
 } // namespace talvix::host

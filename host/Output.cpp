@@ -12,7 +12,7 @@ void print(std::string_view line) {
     std::fflush(stdout);
 }
 
-void printWide(std::wstring_view line) {
+void printWide(support::WideStringView line) {
     print(support::narrow(line));
 }
 

@@ -4,15 +4,15 @@ namespace talvix::host {
 
 namespace {
 
-template <class F> void resolve(Plugin& p, F& slot, const char* name) {
-    slot = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(p.module, name)));
-    if (slot == nullptr) p.missing.emplace_back(name);
+template <class F> void resolve(Plugin& p, F& slot, const char* name, bool report = true) {
+    slot = reinterpret_cast<F>(findExport(p.module, name));
+    if (slot == nullptr && report) p.missing.emplace_back(name);
 }
 
 } // namespace
 
-bool Plugin::load(const std::wstring& path) {
-    module = LoadLibraryW(path.c_str());
+bool Plugin::load(const std::string& path) {
+    module = openModule(path);
     if (module == nullptr) return false;
 #define TALVIX_RESOLVE(name) resolve(*this, name, #name)
     TALVIX_RESOLVE(FsInitW);
@@ -38,11 +38,12 @@ bool Plugin::load(const std::wstring& path) {
     TALVIX_RESOLVE(FsContentGetValue);
     TALVIX_RESOLVE(FsStatusInfo);
 #undef TALVIX_RESOLVE
+    resolve(*this, ExtensionInitialize, plugin::EXTENSION_INITIALIZE_NAME, false);
     return true;
 }
 
 void Plugin::unload() {
-    if (module != nullptr) FreeLibrary(module);
+    if (module != nullptr) closeModule(module);
     *this = Plugin{};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plugin/Exports.h"
+#include "support/WideText.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 namespace talvix::host {
 
 struct Plugin {
-    HMODULE module = nullptr;
+    void* module = nullptr;           // HMODULE, or the handle dlopen gave
     std::vector<std::string> missing; // interface names the module does not export
 
     plugin::FsInitW_t FsInitW = nullptr;
@@ -35,10 +36,39 @@ struct Plugin {
     plugin::FsDeleteFile_t FsDeleteFile = nullptr;
     plugin::FsContentGetValue_t FsContentGetValue = nullptr;
     plugin::FsStatusInfo_t FsStatusInfo = nullptr;
+    // Double Commander's extension interface; not part of the interface names, so never
+    // reported missing.
+    plugin::ExtensionInitialize_t ExtensionInitialize = nullptr;
 
-    // False when the module cannot be loaded.
-    bool load(const std::wstring& path);
+    // False when the module cannot be loaded (loadError() says why).
+    bool load(const std::string& path);
     void unload();
 };
+
+// How the stand-in plays its host: Total Commander on Windows, Double Commander on Linux.
+struct HostStyle {
+    char separator;           // between the names of a path: "\" or "/"
+    bool relistsAfterSymlink; // lists the folder FS_EXEC_SYMLINK names, instead of waiting for
+                              // the plugin's re-read message
+};
+extern const HostStyle HOST_STYLE;
+// The plugin's root as the host names it: the separator alone.
+inline support::WideString rootPath() {
+    return support::WideString(1, static_cast<support::WideChar>(HOST_STYLE.separator));
+}
+// The file a loaded module came from, and whether a module of that file is in the process.
+std::string modulePathOf(void* module);
+bool moduleLoaded(const std::string& path);
+// The calling thread's last error: GetLastError, or errno.
+int lastError();
+void setLastError(int code);
+
+// Why the last load failed, in the system's words.
+std::string loadError();
+
+// The platform's loader, for Plugin.
+void* openModule(const std::string& path);
+void* findExport(void* module, const char* name);
+void closeModule(void* module);
 
 } // namespace talvix::host

@@ -1,9 +1,12 @@
-// Shows an item's properties through FsExecuteFileW and reads the window back through Win32
-// while it is up (from a timer that runs inside the plugin's modal loop), then closes it with
-// Escape.
+// Shows an item's properties through FsExecuteFileW and reads the window back: on Windows
+// through Win32 while it is up (from a timer that runs inside the plugin's modal loop), then
+// closes it with Escape; on Linux from the form text and the texts the module handed the
+// stand-in's extension interface.
 #pragma once
 
 #include "Plugin.h"
+
+#include "support/WideText.h"
 
 #include <string>
 #include <vector>
@@ -13,20 +16,22 @@ namespace talvix::host {
 struct PropertiesView {
     int result = 0;
     bool shown = false;
-    std::wstring caption, className;
+    support::WideString caption, className;
+    std::string position; // where the host places it, when the module says (Linux)
     int clientWidth = 0, clientHeight = 0;
     bool readOnly = false, multiLine = false, verticalScroll = false, horizontalScroll = false;
     bool hostEnabledWhileShown = true, hostEnabledAfter = true;
     HWND owner = nullptr;
     // What the window answers the memo's WM_CTLCOLORSTATIC with: text, text background and
-    // the brush's colour.
+    // the brush's colour (Windows).
     COLORREF textColour = CLR_INVALID, backColour = CLR_INVALID, brushColour = CLR_INVALID;
-    std::vector<std::wstring> lines;                  // the memo's text split at its line breaks
+    std::vector<support::WideString> lines;           // the memo's text split at its line breaks
     int lineCount = 0;                                // as the memo counts them (EM_GETLINECOUNT)
     HWND activeAfter = nullptr, focusAfter = nullptr; // once the window has closed
 };
 
 // holdMs: how long the window stays up after it was read (for screenshots).
-PropertiesView showProperties(Plugin& plugin, HWND host, const std::wstring& path, UINT holdMs = 0);
+PropertiesView showProperties(Plugin& plugin, HWND host, const support::WideString& path,
+                              UINT holdMs = 0);
 
 } // namespace talvix::host

@@ -12,14 +12,14 @@ namespace talvix::host {
 
 struct RequestAnswer {
     bool confirm = true;
-    std::optional<std::wstring> text; // replaces the prefilled text when confirming
+    std::optional<std::string> text; // UTF-8; replaces the prefilled text when confirming
 };
 
 // What the plugin asked through the request callback.
 struct RequestRecord {
     int pluginNr;
     int type;
-    std::wstring title, text, prefilled;
+    std::string title, text, prefilled; // UTF-8
     bool hadBuffer;
     int maxlen;
 };
@@ -35,7 +35,8 @@ void setRequestAnswer(RequestAnswer answer);
 std::vector<RequestRecord>& requests();
 // Whether the request callback prints what it is asked (the stand-in does; tests do not).
 void setRequestEcho(bool echo);
-// Calls FsInitW with the stand-in's callbacks.
+// Hands the module the stand-in's extension interface where it has one (StandInExtension.h), then
+// calls FsInitW with the stand-in's callbacks.
 void initPlugin(Plugin& plugin, int pluginNr);
 
 } // namespace talvix::host

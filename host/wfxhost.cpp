@@ -3,11 +3,12 @@
 #include "CrashReport.h"
 #include "Output.h"
 #include "Session.h"
+#include "StandInExtension.h"
 
 #include "support/FpuMode.h"
 #include "support/WideText.h"
 
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ constexpr int PLUGIN_NR = 7;
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
     print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu]");
+    print("       [--extension packed|aligned|wrong-size|none]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  tree               every entry: path, folder or file, size, the Value column;");
@@ -29,7 +31,7 @@ void usage() {
     print("  list PATH          one folder's entries");
     print("  interleave PATH... the folders' listings open at once, one entry of each in turn");
     print("  value PATH         the Value column of an entry");
-    print("  props PATH         the properties window's lines (\\: the about box);");
+    print("  props PATH         the properties window's lines (the root: the about box);");
     print("                     --hold MS keeps the window up that long");
     print("  open PATH          opens an entry; --answer TEXT or --cancel for the dialog;");
     print("                     --hang MS: the host then handles no message and lets the");
@@ -39,34 +41,58 @@ void usage() {
     print("options:");
     print("  --unmask-fpu       invalid operation, division by zero and overflow trap, as in");
     print("                     a Pascal host (x87 control word and MXCSR), from before loading");
+    print("  --extension RECORD what the Linux stand-in hands to ExtensionInitialize: packed");
+    print("                     (as Double Commander lays it out; the default), aligned,");
+    print("                     wrong-size or none");
+}
+
+bool extensionOffer(const std::string& name, ExtensionOffer& offer) {
+    const std::pair<const char*, ExtensionOffer> names[] = {
+        {"packed", ExtensionOffer::packed},
+        {"aligned", ExtensionOffer::aligned},
+        {"wrong-size", ExtensionOffer::wrongSize},
+        {"none", ExtensionOffer::none}};
+    for (const auto& [n, o] : names)
+        if (name == n) {
+            offer = o;
+            return true;
+        }
+    return false;
 }
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::wstring> args;
+// Called by the platform's entry point with the arguments in UTF-8.
+int wfxhostMain(const std::vector<std::string>& argv) {
+    std::vector<std::string> args;
     RequestAnswer answer;
     unsigned holdMs = 0;
     unsigned hangMs = 0;
     bool nested = false;
     bool overwrite = false;
     bool unmaskFpu = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring a = argv[i];
-        if (a == L"--unmask-fpu") {
+    ExtensionOffer offer = ExtensionOffer::packed;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        if (a == "--unmask-fpu") {
             unmaskFpu = true;
-        } else if (a == L"--cancel") {
+        } else if (a == "--cancel") {
             answer.confirm = false;
-        } else if (a == L"--overwrite" && i + 1 < argc) {
-            overwrite = std::wstring(argv[++i]) == L"yes";
-        } else if (a == L"--hang" && i + 1 < argc) {
-            hangMs = static_cast<unsigned>(_wtoi(argv[++i]));
-        } else if (a == L"--nested") {
+        } else if (a == "--overwrite" && i + 1 < argv.size()) {
+            overwrite = argv[++i] == "yes";
+        } else if (a == "--hang" && i + 1 < argv.size()) {
+            hangMs = static_cast<unsigned>(std::atoi(argv[++i].c_str()));
+        } else if (a == "--nested") {
             nested = true;
-        } else if (a == L"--hold" && i + 1 < argc) {
-            holdMs = static_cast<unsigned>(_wtoi(argv[++i]));
-        } else if (a == L"--answer" && i + 1 < argc) {
+        } else if (a == "--hold" && i + 1 < argv.size()) {
+            holdMs = static_cast<unsigned>(std::atoi(argv[++i].c_str()));
+        } else if (a == "--answer" && i + 1 < argv.size()) {
             answer.text = argv[++i];
+        } else if (a == "--extension" && i + 1 < argv.size()) {
+            if (!extensionOffer(argv[++i], offer)) {
+                usage();
+                return 2;
+            }
         } else {
             args.push_back(a);
         }
@@ -76,6 +102,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     setRequestAnswer(answer);
+    setExtensionOffer(offer);
     reportCrashes();
     if (unmaskFpu)
         support::unmaskFpuExceptions(support::FPU_INVALID | support::FPU_ZERO_DIVIDE |
@@ -83,33 +110,35 @@ int wmain(int argc, wchar_t** argv) {
 
     Session session;
     if (!session.plugin.load(args[0])) {
-        printWide(L"error: cannot load " + args[0] + L" (error " + std::to_wstring(GetLastError()) +
-                  L")");
+        print("error: cannot load " + args[0] + " (" + loadError() + ")");
         return 1;
     }
     initPlugin(session.plugin, PLUGIN_NR);
 
-    const std::wstring& command = args[1];
-    const std::wstring arg = args.size() > 2 ? args[2] : L"\\";
+    const std::string& command = args[1];
+    const support::WideString arg = args.size() > 2 ? support::widen(args[2]) : rootPath();
     int rc = 2;
-    if (command == L"info") {
+    if (command == "info") {
         rc = commandInfo(session);
-    } else if (command == L"tree") {
+    } else if (command == "tree") {
         rc = commandTree(session, nested);
-    } else if (command == L"list") {
+    } else if (command == "list") {
         rc = commandList(session, arg);
-    } else if (command == L"interleave" && args.size() > 2) {
-        rc = commandInterleave(session, std::vector<std::wstring>(args.begin() + 2, args.end()));
-    } else if (command == L"value") {
+    } else if (command == "interleave" && args.size() > 2) {
+        std::vector<support::WideString> paths;
+        for (size_t i = 2; i < args.size(); ++i)
+            paths.push_back(support::widen(args[i]));
+        rc = commandInterleave(session, paths);
+    } else if (command == "value") {
         rc = commandValue(session, arg);
-    } else if (command == L"props") {
+    } else if (command == "props") {
         rc = commandProps(session, arg, holdMs);
-    } else if (command == L"open") {
+    } else if (command == "open") {
         rc = commandOpen(session, arg, hangMs);
-    } else if (command == L"get" && args.size() > 3) {
-        rc = commandGet(session, arg, args[3], overwrite);
+    } else if (command == "get" && args.size() > 3) {
+        rc = commandGet(session, arg, support::widen(args[3]), overwrite);
     } else {
-        printWide(L"error: unknown command " + command);
+        print("error: unknown command " + command);
         usage();
     }
     session.plugin.unload();

@@ -109,11 +109,6 @@ double toInt64Range(double value) {
     return value;
 }
 
-void upperAscii(std::string& text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-}
-
 } // namespace
 
 const TOperatorRec& FindOperator(char c) {
@@ -277,25 +272,29 @@ void TExpressionParser::ReplaceFunction(std::string& text, size_t pass, int dept
 
 std::string TExpressionParser::ConvertToPostfix(std::string_view expression, int depth,
                                                 Evaluations& done, PassRecord* passes) const {
-    std::string text;
-    text.reserve(expression.size());
+    // "--" becomes "+" (left to right, without overlap), then spaces go; names count in any
+    // letter case. The values put back hold no letters, so the text stays upper-case through
+    // every pass, and without a letter it holds no function call.
+    std::string text(expression.size(), '\0');
+    size_t length = 0;
+    bool letters = false;
     for (size_t i = 0; i < expression.size(); ++i) {
-        if (expression[i] == '-' && i + 1 < expression.size() && expression[i + 1] == '-') {
-            text += '+';
+        char c = expression[i];
+        if (c == '-' && i + 1 < expression.size() && expression[i + 1] == '-') {
+            c = '+';
             ++i;
-        } else {
-            text += expression[i];
+        } else if (c == ' ') {
+            continue;
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 32);
+            letters = true;
+        } else if (c >= 'A' && c <= 'Z') {
+            letters = true;
         }
+        text[length++] = c;
     }
-    std::erase(text, ' ');
-    // Without a letter the text holds no function call, and upper-casing changes nothing.
-    const bool letters = std::any_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
+    text.resize(length);
     if (letters) {
-        // Names count in any letter case; the values put back hold no letters, so the text
-        // stays upper-case through every pass.
-        upperAscii(text);
         PassRecord unused;
         for (size_t pass = 0; pass < PASSES; ++pass) {
             PassRecord& record = passes != nullptr ? passes[pass] : unused;
@@ -354,6 +353,20 @@ std::string TExpressionParser::ConvertToPostfix(std::string_view expression, int
     return output;
 }
 
+double TExpressionParser::readToken(std::string_view token) const {
+    // Most numbers are whole and short, and read the same either way.
+    if (token.size() <= 15 &&
+        std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int64_t whole = 0;
+        for (char c : token)
+            whole = whole * 10 + (c - '0');
+        return static_cast<double>(whole);
+    }
+    const auto value = support::readNumber(token, std::string_view(&FDecimalSeperator, 1));
+    if (!value) fail("Not a valid floating point value");
+    return checked(*value);
+}
+
 double TExpressionParser::EvaluatePostfix(const std::string& postfix) const {
     std::vector<double> stack;
     size_t start = 0;
@@ -371,10 +384,9 @@ double TExpressionParser::EvaluatePostfix(const std::string& postfix) const {
             stack.pop_back();
             stack.back() = ApplyOperator(token[0], stack.back(), b);
         } else {
-            const auto value = support::readNumber(token, std::string_view(&FDecimalSeperator, 1));
-            if (!value || token.find_first_not_of("0123456789.,") != std::string_view::npos)
+            if (!std::all_of(token.begin(), token.end(), isNumberChar))
                 fail("Not a valid floating point value");
-            stack.push_back(checked(*value));
+            stack.push_back(readToken(token));
         }
         first = false;
     }

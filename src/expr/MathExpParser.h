@@ -55,6 +55,7 @@ class TExpressionParser {
     void ReplaceFunction(std::string& text, size_t pass, int depth, Evaluations& done,
                          PassRecord& record) const;
     double EvaluatePostfix(const std::string& postfix) const;
+    double readToken(std::string_view token) const; // a number token, in the parser's format
     std::string formatResult(double value, std::string_view separator) const;
 
     char FDecimalSeperator;

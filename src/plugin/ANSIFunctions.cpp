@@ -1,12 +1,13 @@
 // The 8-bit entry points. The host uses the wide ones; these only answer that they do not work.
 #include "Exports.h"
+#include "LastError.h"
 
 using namespace talvix::plugin;
 
 namespace {
 
-template <class R> R refuse(DWORD error, R result) {
-    SetLastError(error);
+template <class R> R refuse(HostError error, R result) {
+    setLastError(error);
     return result;
 }
 
@@ -17,29 +18,29 @@ TALVIX_EXPORT int WINAPI FsInit(int, ProgressProcA, LogProcA, RequestProcA) {
 }
 
 TALVIX_EXPORT HANDLE WINAPI FsFindFirst(char*, WIN32_FIND_DATAA*) {
-    return refuse(ERROR_INVALID_FUNCTION, INVALID_HANDLE_VALUE);
+    return refuse(HostError::invalidFunction, INVALID_HANDLE_VALUE);
 }
 
 TALVIX_EXPORT BOOL WINAPI FsFindNext(HANDLE, WIN32_FIND_DATAA*) {
-    return refuse(ERROR_INVALID_FUNCTION, FALSE);
+    return refuse(HostError::invalidFunction, FALSE);
 }
 
 TALVIX_EXPORT int WINAPI FsGetFile(char*, char*, int, RemoteInfo*) {
-    return refuse(ERROR_INVALID_FUNCTION, FS_FILE_NOTSUPPORTED);
+    return refuse(HostError::invalidFunction, FS_FILE_NOTSUPPORTED);
 }
 
 TALVIX_EXPORT int WINAPI FsPutFile(char*, char*, int) {
-    return refuse(ERROR_INVALID_FUNCTION, FS_FILE_NOTSUPPORTED);
+    return refuse(HostError::invalidFunction, FS_FILE_NOTSUPPORTED);
 }
 
 TALVIX_EXPORT BOOL WINAPI FsDeleteFile(char*) {
-    return refuse(ERROR_INVALID_FUNCTION, FALSE);
+    return refuse(HostError::invalidFunction, FALSE);
 }
 
 TALVIX_EXPORT int WINAPI FsContentGetValue(char*, int, int, void*, int, int) {
-    return refuse(ERROR_INVALID_FUNCTION, ft_nosuchfield);
+    return refuse(HostError::invalidFunction, ft_nosuchfield);
 }
 
 TALVIX_EXPORT void WINAPI FsStatusInfo(char*, int, int) {
-    SetLastError(ERROR_NOT_SUPPORTED);
+    setLastError(HostError::notSupported);
 }

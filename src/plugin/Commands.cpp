@@ -2,8 +2,9 @@
 #include "Barrier.h"
 #include "Exports.h"
 #include "FindData.h"
+#include "HostConventions.h"
 #include "PluginState.h"
-#include "RefreshThread.h"
+#include "Requests.h"
 #include "plgMain.h"
 
 #include "support/Ansi.h"
@@ -18,10 +19,10 @@ using namespace talvix::plugin;
 
 namespace {
 
-constexpr wchar_t ABOUT_TITLE[] = L"Talvix";
-constexpr wchar_t ABOUT_TEXT[] =
-    L"Talvix: the computer's drives as folders, written by the Talvix developers.\r\n"
-    L"Questions and reports: the Talvix project's issue tracker.";
+constexpr char ABOUT_TITLE[] = "Talvix";
+constexpr char ABOUT_LINES[][80] = {
+    "Talvix: the computer's drives as folders, written by the Talvix developers.",
+    "Questions and reports: the Talvix project's issue tracker."};
 constexpr int PARAMETER_CHARS = 255;
 
 struct Resolved {
@@ -34,23 +35,20 @@ struct Resolved {
     bool isCmd = false;
 };
 
-Resolved resolve(tree::tdtDriveInfoList& t, const WCHAR* path) {
+Resolved resolve(tree::tdtDriveInfoList& t, const std::string& path) {
     Resolved r;
-    r.found = t.getPath(support::narrow(path != nullptr ? path : L""), r.sl, r.canUpdate, r.tryExec,
-                        r.execParams, r.value, r.isCmd);
+    r.found = t.getPath(path, r.sl, r.canUpdate, r.tryExec, r.execParams, r.value, r.isCmd);
     return r;
 }
 
-int properties(HWND owner, const std::wstring& remoteName) {
-    if (remoteName == L"\\") {
-        if (state().requestProc != nullptr)
-            state().requestProc(state().pluginNr, RT_MsgOK, const_cast<WCHAR*>(ABOUT_TITLE),
-                                const_cast<WCHAR*>(ABOUT_TEXT), nullptr, 0);
+int properties(HWND owner, const std::string& path) {
+    if (path == "\\") {
+        showMessage(ABOUT_TITLE, std::string(ABOUT_LINES[0]) + LINE_END + ABOUT_LINES[1]);
         return FS_EXEC_OK;
     }
     tree::tdtDriveInfoList* t = treeInUse();
     if (t == nullptr) return FS_EXEC_ERROR;
-    const Resolved r = resolve(*t, remoteName.c_str());
+    const Resolved r = resolve(*t, path);
     if (!r.found || r.isCmd) return FS_EXEC_ERROR;
     TplgFrm::ShowModal(r.sl, owner);
     return FS_EXEC_OK;
@@ -59,53 +57,48 @@ int properties(HWND owner, const std::wstring& remoteName) {
 int open(WCHAR* remoteName) {
     tree::tdtDriveInfoList* t = treeInUse();
     if (t == nullptr) return FS_EXEC_ERROR;
-    Resolved r = resolve(*t, remoteName);
+    const std::string path = treePath(remoteName);
+    Resolved r = resolve(*t, path);
     if (!r.found) return FS_EXEC_ERROR;
     if (r.isCmd) {
         state().listingHandles.clear();
-        // The parent folder: up to and including the last backslash.
-        std::wstring parent = remoteName;
-        parent = parent.substr(0, parent.find_last_of(L'\\') + 1);
-        copyWide(remoteName, PARAMETER_CHARS + 1, parent);
-        TUpdateThread refresh;
-        refresh.delay = 1500;
-        refresh.Start();
+        // The parent folder: up to and including the last separator.
+        const support::WideString remote = remoteName;
+        copyWide(remoteName, PARAMETER_CHARS + 1, remote.substr(0, lastNameStart(remote)));
+        askHostToReread();
         return FS_EXEC_SYMLINK;
     }
     if (!r.canUpdate) return FS_EXEC_ERROR;
 
     WCHAR buffer[PARAMETER_CHARS + 1] = {};
     copyWide(buffer, PARAMETER_CHARS + 1, support::widen(support::commaText(r.execParams)));
-    if (state().requestProc == nullptr ||
-        !state().requestProc(state().pluginNr, RT_Other, const_cast<WCHAR*>(L"Refresh routine"),
-                             const_cast<WCHAR*>(L"Select param"), buffer, PARAMETER_CHARS))
+    if (!askText("Refresh routine", "Select param", buffer, PARAMETER_CHARS))
         return FS_EXEC_YOURSELF;
-    buffer[PARAMETER_CHARS] = L'\0';
+    buffer[PARAMETER_CHARS] = 0;
     Resolved run;
     run.tryExec = true;
     run.execParams = {support::narrow(buffer)}; // one parameter, commas and all
-    t->getPath(support::narrow(remoteName), run.sl, run.canUpdate, run.tryExec, run.execParams,
-               run.value, run.isCmd);
+    t->getPath(path, run.sl, run.canUpdate, run.tryExec, run.execParams, run.value, run.isCmd);
     return FS_EXEC_OK;
 }
 
 int execute(HWND owner, WCHAR* remoteName, const WCHAR* verb) {
     if (remoteName == nullptr || verb == nullptr) return FS_EXEC_YOURSELF;
-    const std::wstring v = verb;
-    if (v == L"properties") return properties(owner, remoteName);
-    if (v == L"open") return open(remoteName);
+    const std::string v = support::narrow(verb);
+    if (v == "properties") return properties(owner, treePath(remoteName));
+    if (v == "open") return open(remoteName);
     return FS_EXEC_YOURSELF;
 }
 
 int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
     tree::tdtDriveInfoList* t = treeInUse();
     if (t == nullptr) return FS_FILE_NOTFOUND;
-    const Resolved r = resolve(*t, remoteName);
+    const Resolved r = resolve(*t, treePath(remoteName));
     if (!r.found || r.isCmd) return FS_FILE_NOTFOUND;
     std::string text;
     for (const auto& line : r.sl) {
         text += line;
-        text += "\r\n";
+        text += LINE_END;
     }
     switch (support::writeFile(support::narrow(localName), support::utf8ToAnsi(text),
                                (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {

@@ -2,6 +2,7 @@
 #include "Barrier.h"
 #include "Exports.h"
 #include "FindData.h"
+#include "HostConventions.h"
 #include "PluginState.h"
 #include "TextBuffers.h"
 
@@ -18,13 +19,11 @@ int contentValue(const WCHAR* fileName, void* fieldValue, int maxlen) {
     tree::StringList sl, params;
     bool canUpdate = false, tryExec = false, isCmd = false;
     std::string value;
-    if (!t->getPath(support::narrow(fileName != nullptr ? fileName : L""), sl, canUpdate, tryExec,
-                    params, value, isCmd) ||
-        isCmd)
+    if (!t->getPath(treePath(fileName), sl, canUpdate, tryExec, params, value, isCmd) || isCmd)
         return ft_fieldempty;
     // maxlen counts bytes.
     if (fieldValue != nullptr && maxlen >= 2)
-        copyWide(static_cast<wchar_t*>(fieldValue), static_cast<size_t>(maxlen) / 2,
+        copyWide(static_cast<WCHAR*>(fieldValue), static_cast<size_t>(maxlen) / 2,
                  support::widen(value));
     return ft_stringw;
 }

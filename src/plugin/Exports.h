@@ -4,7 +4,8 @@
 
 #include "PLUGIN_Types.h"
 
-// The .def file decides what is exported and under which undecorated name.
+// The .def file (Windows) or the version script (Linux) decides what is exported and under which
+// undecorated name.
 #define TALVIX_EXPORT extern "C"
 
 namespace talvix::plugin {
@@ -32,6 +33,11 @@ using FsPutFile_t = int(WINAPI*)(char*, char*, int);
 using FsDeleteFile_t = BOOL(WINAPI*)(char*);
 using FsContentGetValue_t = int(WINAPI*)(char*, int, int, void*, int, int);
 using FsStatusInfo_t = void(WINAPI*)(char*, int, int);
+
+// Double Commander's extension interface: it hands the plugin its dialog functions in a record
+// (see Extension.h). Exported by the Linux module only.
+using ExtensionInitialize_t = void (*)(void*);
+inline constexpr char EXTENSION_INITIALIZE_NAME[] = "ExtensionInitialize";
 
 // Every function of the plugin interface that the module exports.
 inline constexpr const char* INTERFACE_NAMES[] = {

@@ -1,33 +1,27 @@
 #include "FindData.h"
 
-#include "PLUGIN_Types.h"
 #include "ValueSize.h"
-
-#include "support/WideText.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace talvix::plugin {
 
-void copyWide(wchar_t* buffer, size_t capacity, const std::wstring& text) {
+void copyWide(WCHAR* buffer, size_t capacity, support::WideStringView text) {
     if (buffer == nullptr || capacity == 0) return;
     size_t n = std::min(text.size(), capacity - 1);
-    if (n > 0 && n < text.size() && IS_HIGH_SURROGATE(text[n - 1])) --n;
+    const auto isHighSurrogate = [](WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; };
+    if (n > 0 && n < text.size() && isHighSurrogate(text[n - 1])) --n;
     std::copy_n(text.data(), n, buffer);
-    buffer[n] = L'\0';
+    buffer[n] = 0;
 }
 
 void fillFindData(WIN32_FIND_DATAW& record, const std::string& name, const std::string& value,
-                  tree::TPathLevel level, bool isCommand) {
+                  tree::TPathLevel level, bool isCommand, FILETIME time) {
     std::memset(&record, 0, sizeof record);
     if (level != tree::TPathLevel::plSection && !isCommand)
         record.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-    for (FILETIME* t :
-         {&record.ftCreationTime, &record.ftLastAccessTime, &record.ftLastWriteTime}) {
-        t->dwLowDateTime = UNKNOWN_TIME_LOW;
-        t->dwHighDateTime = UNKNOWN_TIME_HIGH;
-    }
+    record.ftCreationTime = record.ftLastAccessTime = record.ftLastWriteTime = time;
     record.nFileSizeLow = sizeFromValue(value);
     copyWide(record.cFileName, MAX_PATH, support::widen(name));
 }

@@ -1,19 +1,21 @@
 // Filling the host's find record for one listed entry.
 #pragma once
 
-#include "tree/DataStorage.h"
+#include "PLUGIN_Types.h"
 
-#include <windows.h>
+#include "support/WideText.h"
+#include "tree/DataStorage.h"
 
 #include <string>
 
 namespace talvix::plugin {
 
+// Every time of the record is `time`.
 void fillFindData(WIN32_FIND_DATAW& record, const std::string& name, const std::string& value,
-                  tree::TPathLevel level, bool isCommand);
+                  tree::TPathLevel level, bool isCommand, FILETIME time);
 
 // Copies text into buffer, cut to capacity - 1 UTF-16 units (never half a surrogate pair),
 // and a zero.
-void copyWide(wchar_t* buffer, size_t capacity, const std::wstring& text);
+void copyWide(WCHAR* buffer, size_t capacity, support::WideStringView text);
 
 } // namespace talvix::plugin

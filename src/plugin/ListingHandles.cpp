@@ -2,24 +2,38 @@
 
 namespace talvix::plugin {
 
-HANDLE ListingHandles::append(tree::Cursor cursor, std::unique_ptr<tree::tdtDriveInfoList> built) {
-    if (built) tree_ = std::move(built);
-    // Never 0, never the value of INVALID_HANDLE_VALUE, never one still open.
+namespace {
+
+// What a handle's value is compared with.
+uintptr_t valueOf(HANDLE handle) {
+    return reinterpret_cast<uintptr_t>(handle);
+}
+
+} // namespace
+
+HANDLE ListingHandles::append(tree::Cursor cursor, std::unique_ptr<tree::tdtDriveInfoList> built,
+                              std::chrono::system_clock::time_point builtAt) {
+    if (built) {
+        tree_ = std::move(built);
+        builtAt_ = builtAt;
+    }
+    // Never 0, never all ones (INVALID_HANDLE_VALUE, also as a 32-bit value), never one still
+    // open.
     do {
         ++lastHandle_;
-    } while (lastHandle_ == 0 || lastHandle_ == reinterpret_cast<uintptr_t>(INVALID_HANDLE_VALUE) ||
-             open_.count(lastHandle_) != 0);
+    } while (lastHandle_ == 0 || lastHandle_ == UINT32_MAX || open_.count(lastHandle_) != 0);
     open_.emplace(lastHandle_, std::move(cursor));
-    return reinterpret_cast<HANDLE>(lastHandle_);
+    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(lastHandle_));
 }
 
 tree::Cursor* ListingHandles::find(HANDLE handle) {
-    const auto it = open_.find(reinterpret_cast<uintptr_t>(handle));
+    if (valueOf(handle) > UINT32_MAX) return nullptr;
+    const auto it = open_.find(static_cast<uint32_t>(valueOf(handle)));
     return it == open_.end() ? nullptr : &it->second;
 }
 
 void ListingHandles::close(HANDLE handle) {
-    open_.erase(reinterpret_cast<uintptr_t>(handle));
+    if (valueOf(handle) <= UINT32_MAX) open_.erase(static_cast<uint32_t>(valueOf(handle)));
 }
 
 void ListingHandles::clear() {

@@ -1,7 +1,11 @@
 // Our own declarations of the file-system plugin interface: records, constants, callbacks.
 #pragma once
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include "WinTypes_posix.h"
+#endif
 
 namespace talvix::plugin {
 

@@ -9,7 +9,7 @@
 namespace talvix::plugin {
 
 struct PluginState {
-    std::wstring pluginDir; // the module's folder, with a trailing backslash
+    std::string pluginDir; // the module's folder (UTF-8), with a trailing separator
     int pluginNr = 0;
     ProgressProcW progressProc = nullptr;
     LogProcW logProc = nullptr; // stored, never called: the plugin keeps no log

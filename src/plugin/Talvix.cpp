@@ -2,13 +2,14 @@
 #include "Barrier.h"
 #include "Exports.h"
 #include "FindData.h"
+#include "HostConventions.h"
+#include "LastError.h"
+#include "Load.h"
 #include "PluginState.h"
 #include "TextBuffers.h"
 
 #include "config/ConfigFile.h"
-#include "support/ModulePath.h"
 #include "support/NumberFormat.h"
-#include "support/WideText.h"
 
 #include <cstring>
 
@@ -23,21 +24,11 @@ namespace {
 
 constexpr char ROOT_NAME[] = "Talvix";
 
-void onLoad(HINSTANCE module) {
-    state().pluginDir = support::moduleDirectory(module);
-    support::loadDefaultNumberFormat();
-}
-
-void onUnload() {
-    state() = PluginState{};
-}
-
 std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
-    const std::wstring& dir = state().pluginDir;
-    const std::string core = support::narrow(dir + L"core\\kyr.exe");
+    const std::string& dir = state().pluginDir;
+    const std::string core = dir + CORE_PROGRAM;
     try {
-        return tree::tdtDriveInfoList::dtGetDriveInfoList(
-            core, config::prepareConfiguration(support::narrow(dir)));
+        return tree::tdtDriveInfoList::dtGetDriveInfoList(core, config::prepareConfiguration(dir));
     } catch (...) {
         // What the user then sees: the local drive with its command, so that a refresh can
         // try again.
@@ -50,20 +41,22 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     ListingHandles& handles = state().listingHandles;
     std::unique_ptr<tree::tdtDriveInfoList> built;
     tree::tdtDriveInfoList* t = handles.inUse();
+    std::chrono::system_clock::time_point builtAt = handles.builtAt();
     if (t == nullptr) {
+        builtAt = std::chrono::system_clock::now();
         built = buildTree();
         t = built.get();
     }
     tree::Cursor cursor;
     tree::TPathLevel level;
     bool isCommand = false;
-    if (!t->gotoPath(cursor, support::narrow(path != nullptr ? path : L"")) ||
-        !t->findFirst(cursor, level, isCommand)) {
+    if (!t->gotoPath(cursor, treePath(path)) || !t->findFirst(cursor, level, isCommand)) {
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
     fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
-                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand);
-    return handles.append(std::move(cursor), std::move(built));
+                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
+                 entryTime(builtAt));
+    return handles.append(std::move(cursor), std::move(built), builtAt);
 }
 
 BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
@@ -75,31 +68,25 @@ BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
     bool isCommand = false;
     if (!handles.inUse()->findNext(*cursor, level, isCommand)) return FALSE;
     fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(*cursor),
-                 tree::tdtDriveInfoList::getCurrentPositionValue(*cursor), level, isCommand);
+                 tree::tdtDriveInfoList::getCurrentPositionValue(*cursor), level, isCommand,
+                 entryTime(handles.builtAt()));
     return TRUE;
 }
 
 } // namespace
+
+void onLoad(const std::string& moduleDir) {
+    state().pluginDir = moduleDir;
+    support::loadDefaultNumberFormat();
+}
+
+void onUnload() {
+    state() = PluginState{};
+}
+
 } // namespace talvix::plugin
 
 using namespace talvix::plugin;
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-    switch (reason) {
-    case DLL_PROCESS_ATTACH:
-        DisableThreadLibraryCalls(module);
-        return barrier(FALSE, [&] {
-            onLoad(module);
-            return TRUE;
-        });
-    case DLL_PROCESS_DETACH:
-        barrier([] { onUnload(); });
-        break;
-    default:
-        break;
-    }
-    return TRUE;
-}
 
 TALVIX_EXPORT int WINAPI FsInitW(int pluginNr, ProgressProcW progress, LogProcW log,
                                  RequestProcW request) {
@@ -116,7 +103,7 @@ TALVIX_EXPORT HANDLE WINAPI FsFindFirstW(WCHAR* path, WIN32_FIND_DATAW* findData
                          ? INVALID_HANDLE_VALUE
                          : barrier(INVALID_HANDLE_VALUE, [&] { return findFirst(path, findData); });
     // The host takes this for an empty folder.
-    if (h == INVALID_HANDLE_VALUE) SetLastError(ERROR_NO_MORE_FILES);
+    if (h == INVALID_HANDLE_VALUE) setLastError(HostError::noMoreFiles);
     return h;
 }
 

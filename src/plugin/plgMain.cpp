@@ -1,5 +1,7 @@
 #include "plgMain.h"
 
+#include "MemoText.h"
+
 #include "support/WideText.h"
 
 #include <windows.h>
@@ -109,16 +111,6 @@ BOOL CALLBACK collectEnabled(HWND hwnd, LPARAM lp) {
 }
 
 // One memo line per content line: a line break or a zero inside a line shows as a space.
-std::wstring memoText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) {
-        for (const char c : line)
-            text += c == '\0' || c == '\r' || c == '\n' ? ' ' : c;
-        text += "\r\n";
-    }
-    return support::widen(text);
-}
-
 } // namespace
 
 void TplgFrm::ShowModal(const std::vector<std::string>& lines, HWND owner) {
@@ -153,7 +145,7 @@ void TplgFrm::ShowModal(const std::vector<std::string>& lines, HWND owner) {
                          DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
     RECT client;
     GetClientRect(hwnd, &client);
-    w.memo = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", memoText(lines).c_str(),
+    w.memo = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", support::widen(memoText(lines)).c_str(),
                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE |
                                  ES_READONLY | ES_AUTOVSCROLL,
                              0, 0, client.right, client.bottom, hwnd, nullptr, instance, nullptr);

@@ -1,14 +1,15 @@
 // The properties window: a read-only text of an item's content lines, shown modally.
 #pragma once
 
-#include <windows.h>
+#include "PLUGIN_Types.h"
 
 #include <string>
 #include <vector>
 
 namespace talvix::plugin {
 
-// The window's class name, for whoever looks for it.
+inline constexpr char PROPERTIES_CAPTION[] = "Vescara";
+// The window's class name (Windows), for whoever looks for it.
 inline constexpr wchar_t PROPERTIES_WINDOW_CLASS[] = L"TplgFrm";
 
 class TplgFrm {

@@ -1,15 +1,13 @@
-// Windows only: where a module lies.
+// Where the loaded object that holds this code lies: the plugin module for the plugin's code,
+// the program for a program's.
 #pragma once
-
-#include <windows.h>
 
 #include <string>
 
 namespace talvix::support {
 
-// The full path of the module's file (long paths allowed).
-std::wstring modulePath(HMODULE module);
-// Its folder, with a trailing backslash.
-std::wstring moduleDirectory(HMODULE module);
+// Its folder (UTF-8, long paths allowed), with a trailing separator; empty when it cannot be
+// told.
+std::string ownModuleDirectory();
 
 } // namespace talvix::support

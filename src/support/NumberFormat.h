@@ -12,7 +12,8 @@ struct NumberFormat {
 const NumberFormat& defaultNumberFormat();
 // Tests, and the module at load, set it.
 void setDefaultNumberFormat(NumberFormat format);
-// Windows only: reads the user's regional settings into the default number format.
+// Reads the user's regional settings (Windows) or LC_NUMERIC (elsewhere) into the default
+// number format.
 void loadDefaultNumberFormat();
 
 } // namespace talvix::support

@@ -22,7 +22,7 @@ const char* CONFIG = R"({"lists": [{"id": "Vol", "cmd": ["r"], "timelimit": 1000
 class GuiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder.writeFile(L"talvix.json", CONFIG);
+        folder.writeFile("talvix.json", CONFIG);
         folder.installFakeCore("connect\nwrite {\"v\": [{\"n\": \"C\", \"free\": 42}, {\"n\": "
                                "\"D\", \"free\": 7}, {\"n\": \"Odd\", \"free\": "
                                "\"a\\u0000b\\r\\nc\"}]}\n");
@@ -132,7 +132,7 @@ TEST_F(GuiTest, TheRefreshReachesTheHostAboutOneAndAHalfSecondsLater) {
 TEST_F(GuiTest, AHungHostDoesNotKeepTheModuleLoaded) {
     listAll(L"\\Local");
     EXPECT_EQ(open(L"\\Local\\~UPDATE~"), -2);
-    const std::wstring module = folder.dir() + test::moduleFileName();
+    const std::wstring module = support::widen(folder.path(test::moduleFileName()));
     ASSERT_NE(GetModuleHandleW(module.c_str()), nullptr);
     p->unload();
     const long ms =

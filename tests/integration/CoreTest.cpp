@@ -23,7 +23,7 @@ namespace {
 
 // The core's exit code; with `output`, what it wrote to its standard output.
 DWORD runCore(const std::wstring& arguments, std::string* output = nullptr) {
-    std::wstring command = L"\"" + test::binDirectory() + L"kyr.exe\" " + arguments;
+    std::wstring command = L"\"" + support::widen(test::binDirectory()) + L"kyr.exe\" " + arguments;
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -124,10 +124,10 @@ std::map<std::string, std::set<std::string>> importsOf(const std::wstring& path)
 
 TEST(Core, DeliversItsDocumentThroughThePipe) {
     PluginFolder folder;
-    folder.copyIn(test::binDirectory() + L"kyr.exe", L"core\\kyr.exe");
+    folder.copyIn(test::binDirectory() + "kyr.exe", "core/kyr.exe");
     std::string text;
     const ULONGLONG start = GetTickCount64();
-    runner::RunCommand(support::narrow(folder.corePath()), text, 10000, 50);
+    runner::RunCommand(folder.corePath(), text, 10000, 50);
     EXPECT_LT(GetTickCount64() - start, 4000u) << "the core bounds its own run";
 
     const auto doc = support::JsonDocument::parse(text);
@@ -202,7 +202,7 @@ TEST(Core, CommandLine) {
 // The core serves the same Windows versions as the modules, back to XP: a program that imports
 // a function the system lacks does not start at all. Newer functions are bound at run time.
 TEST(Core, ImportsNothingNewerThanWindowsXp) {
-    const auto imports = importsOf(test::binDirectory() + L"kyr.exe");
+    const auto imports = importsOf(support::widen(test::binDirectory()) + L"kyr.exe");
     std::set<std::string> dlls;
     for (const auto& [dll, names] : imports)
         dlls.insert(dll);

@@ -18,7 +18,11 @@
 #include <sstream>
 
 using namespace talvix;
+using support::WideString;
+using talvix::test::hostPath;
 using talvix::test::PluginFolder;
+using talvix::test::utf8;
+using talvix::test::wide;
 
 namespace {
 
@@ -31,10 +35,16 @@ const char* CONFIG = R"json({"lists": [{"id": "Calib", "cmd": ["r"], "timelimit"
   "values": [{"id": "id"}, {"id": "value"}]}]}]})json";
 
 struct Expected {
-    const wchar_t* name;
-    const wchar_t* value;
+    const char* name;
+    const char* value;
     DWORD size;
 };
+
+#ifdef _WIN32
+constexpr char LINE_END[] = "\r\n";
+#else
+constexpr char LINE_END[] = "\n";
+#endif
 
 class PascalHostTest : public ::testing::Test {
   protected:
@@ -44,11 +54,11 @@ class PascalHostTest : public ::testing::Test {
         support::unmaskFpuExceptions(support::FPU_INVALID | support::FPU_ZERO_DIVIDE |
                                      support::FPU_OVERFLOW);
         host_ = support::currentFpuWords();
-        folder.writeFile(L"talvix.json", CONFIG);
+        folder.writeFile("talvix.json", CONFIG);
     }
 
-    void expectTheHostsMode(const std::wstring& after) const {
-        EXPECT_EQ(support::currentFpuWords(), host_) << "after " << testing::PrintToString(after);
+    void expectTheHostsMode(const std::string& after) const {
+        EXPECT_EQ(support::currentFpuWords(), host_) << "after " << after;
     }
 
     // Every way the host reads the section's items: the listing, the Value column, copy-out
@@ -58,51 +68,58 @@ class PascalHostTest : public ::testing::Test {
         std::replace(line.begin(), line.end(), '\n', ' '); // one message
         folder.installFakeCore("connect\nwrite " + line + "\n");
         host::Plugin& p = folder.load();
-        expectTheHostsMode(L"loading");
+        expectTheHostsMode("loading");
 
         std::vector<Expected> listed;
-        std::vector<std::wstring> names;
+        std::vector<std::string> names;
         std::vector<DWORD> sizes;
         WIN32_FIND_DATAW fd;
-        std::wstring path = L"\\Local\\Calib";
+        WideString path = hostPath("\\Local\\Calib");
         HANDLE h = p.FsFindFirstW(path.data(), &fd);
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << "the section is there";
         do {
-            names.push_back(fd.cFileName);
+            names.push_back(utf8(fd.cFileName));
             sizes.push_back(fd.nFileSizeLow);
         } while (p.FsFindNextW(h, &fd));
         p.FsFindClose(h);
-        expectTheHostsMode(L"listing");
+        expectTheHostsMode("listing");
         ASSERT_EQ(names.size(), expected.size() + 1);
 
         for (size_t i = 0; i < expected.size(); ++i) {
             const Expected& e = expected[i];
             EXPECT_EQ(names[i], e.name);
-            EXPECT_EQ(sizes[i], e.size) << testing::PrintToString(std::wstring(e.name));
-            std::wstring item = L"\\Local\\Calib\\" + std::wstring(e.name);
+            EXPECT_EQ(sizes[i], e.size) << e.name;
+            const std::string itemName = std::string("\\Local\\Calib\\") + e.name;
+            WideString item = hostPath(itemName);
 
-            wchar_t value[256] = {};
+            WCHAR value[256] = {};
             EXPECT_EQ(p.FsContentGetValueW(item.data(), 0, 0, value, sizeof value, 0), 11);
-            EXPECT_STREQ(value, e.value);
-            expectTheHostsMode(L"the Value column of " + item);
+            EXPECT_EQ(utf8(value), e.value);
+            expectTheHostsMode("the Value column of " + itemName);
 
-            std::wstring local = folder.dir() + L"copy.txt";
-            std::filesystem::remove(local);
+            const std::string localName = folder.path("copy.txt");
+            WideString local = wide(localName);
+            std::filesystem::remove(test::fsPath(localName));
             EXPECT_EQ(p.FsGetFileW(item.data(), local.data(), 0, nullptr), 0);
-            std::ifstream in(std::filesystem::path(local), std::ios::binary);
+            std::ifstream in(test::fsPath(localName), std::ios::binary);
             std::stringstream bytes;
             bytes << in.rdbuf();
-            const std::string valueLine = "Value: " + support::narrow(e.value) + "\r\n";
+            const std::string valueLine = "Value: " + std::string(e.value) + LINE_END;
             EXPECT_NE(bytes.str().find(valueLine), std::string::npos) << bytes.str();
-            expectTheHostsMode(L"copying out " + item);
+            expectTheHostsMode("copying out " + itemName);
 
-            if (window.handle() != nullptr) {
+#ifdef _WIN32
+            const bool windowsShow = window.handle() != nullptr; // with a display
+#else
+            const bool windowsShow = true; // through the stand-in's extension interface
+#endif
+            if (windowsShow) {
                 const host::PropertiesView v = host::showProperties(p, window.handle(), item);
                 EXPECT_EQ(v.result, 0);
-                EXPECT_NE(
-                    std::find(v.lines.begin(), v.lines.end(), L"Value: " + std::wstring(e.value)),
-                    v.lines.end());
-                expectTheHostsMode(L"the properties of " + item);
+                EXPECT_NE(std::find(v.lines.begin(), v.lines.end(),
+                                    wide("Value: " + std::string(e.value))),
+                          v.lines.end());
+                expectTheHostsMode("the properties of " + itemName);
             }
         }
     }
@@ -119,11 +136,11 @@ TEST_F(PascalHostTest, CalibrationsThatFailKeepTheRawValue) {
     expectSection(
         R"({"items": [{"id": "over", "value": 10}, {"id": "zero", "value": 0},
                                 {"id": "invalid", "value": 4}, {"id": "ok", "value": 21}]})",
-        {{L"over", L"10", 10}, {L"zero", L"0", 0}, {L"invalid", L"4", 4}, {L"ok", L"42", 42}});
+        {{"over", "10", 10}, {"zero", "0", 0}, {"invalid", "4", 4}, {"ok", "42", 42}});
 }
 
 TEST_F(PascalHostTest, NumbersBeyondTheDoubleRangeShowAsWritten) {
     expectSection(R"({"items": [{"id": "huge", "value": 1e400}, {"id": "ok", "value": 21},
                                 {"id": "negative", "value": -1E+400}]})",
-                  {{L"huge", L"1e400", 0}, {L"ok", L"42", 42}, {L"negative", L"-1E+400", 0}});
+                  {{"huge", "1e400", 0}, {"ok", "42", 42}, {"negative", "-1E+400", 0}});
 }

@@ -1,5 +1,6 @@
 // The real module in a temporary plugin folder with the fake core and fixture configurations,
-// called as the file manager calls it.
+// called as the file manager calls it. Paths are written with "\\" and sent in the host's
+// style ("/" to the Linux module, as Double Commander sends them).
 #include "CopyOut.h"
 #include "Listing.h"
 #include "PluginFolder.h"
@@ -9,13 +10,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#ifndef _WIN32
+#include <langinfo.h>
+#endif
+
 using namespace talvix;
+using support::WideString;
+using talvix::test::hostPath;
 using talvix::test::PluginFolder;
+using talvix::test::utf8;
+using talvix::test::wide;
 
 namespace {
 
@@ -35,11 +48,21 @@ std::string document() {
            longName + R"(", "shown": "0x10"}]})";
 }
 
-// What copying out \\Local\\Plain\\Café writes.
+#ifdef _WIN32
+constexpr int NO_MORE_FILES = ERROR_NO_MORE_FILES;
+// Between the lines of the texts the module hands out.
+constexpr char LINE_END[] = "\r\n";
+// What copying out \\Local\\Plain\\Café writes: CR LF, the ANSI code page.
 const std::string ITEM_FILE = "Item: Caf\xE9\r\nAttributes:\r\nk = v\xE9\r\n\r\n";
+#else
+constexpr int NO_MORE_FILES = ENOENT;
+constexpr char LINE_END[] = "\n";
+// ... LF, UTF-8.
+const std::string ITEM_FILE = "Item: Caf\xC3\xA9\nAttributes:\nk = v\xC3\xA9\n\n";
+#endif
 
-std::string fileBytes(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(test::fsPath(path), std::ios::binary);
     if (!in) return "(no file)";
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -47,7 +70,7 @@ std::string fileBytes(const std::wstring& path) {
 }
 
 struct Listed {
-    std::wstring name;
+    std::string name;
     DWORD attributes;
     DWORD size;
 };
@@ -55,8 +78,8 @@ struct Listed {
 class PluginTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder.writeFile(L"talvix.json", CONFIG);
-        folder.writeFile(L"core\\doc.json", document());
+        folder.writeFile("talvix.json", CONFIG);
+        folder.writeFile("core/doc.json", document());
         folder.installFakeCore("connect\nwritefile doc.json 4096\n");
         p = &folder.load();
         host::setRequestEcho(false);
@@ -64,36 +87,41 @@ class PluginTest : public ::testing::Test {
         host::setRequestAnswer({});
     }
 
-    std::vector<Listed> list(const std::wstring& path, HANDLE* first = nullptr) {
+    std::vector<Listed> list(const std::string& path, HANDLE* first = nullptr) {
         std::vector<Listed> out;
         WIN32_FIND_DATAW fd;
-        std::wstring mutablePath = path;
+        WideString mutablePath = hostPath(path);
         HANDLE h = p->FsFindFirstW(mutablePath.data(), &fd);
         if (first != nullptr) *first = h;
         if (h == INVALID_HANDLE_VALUE) return out;
         do {
-            out.push_back({fd.cFileName, fd.dwFileAttributes, fd.nFileSizeLow});
+            out.push_back({utf8(fd.cFileName), fd.dwFileAttributes, fd.nFileSizeLow});
         } while (p->FsFindNextW(h, &fd));
         EXPECT_EQ(p->FsFindClose(h), 0);
         return out;
     }
 
-    int execute(const std::wstring& path, const wchar_t* verb,
-                std::wstring* remoteAfter = nullptr) {
-        wchar_t remote[MAX_PATH] = {};
-        path.copy(remote, MAX_PATH - 1);
-        const int r = p->FsExecuteFileW(nullptr, remote, const_cast<WCHAR*>(verb));
+    int execute(const std::string& path, const char* verb, WideString* remoteAfter = nullptr) {
+        WCHAR remote[MAX_PATH] = {};
+        hostPath(path).copy(remote, MAX_PATH - 1);
+        WideString v = wide(verb);
+        const int r = p->FsExecuteFileW(nullptr, remote, v.data());
         if (remoteAfter != nullptr) *remoteAfter = remote;
         return r;
     }
 
-    int value(const std::wstring& path, std::wstring* text, int maxlen = 2048, int field = 0) {
-        wchar_t buffer[1024];
-        std::fill(std::begin(buffer), std::end(buffer), L'#');
-        std::wstring mutablePath = path;
+    int value(const std::string& path, std::string* text, int maxlen = 2048, int field = 0) {
+        WCHAR buffer[1024];
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        WideString mutablePath = hostPath(path);
         const int r = p->FsContentGetValueW(mutablePath.data(), field, 0, buffer, maxlen, 0);
-        if (text != nullptr) *text = r == 11 ? std::wstring(buffer) : L"(none)";
+        if (text != nullptr) *text = r == 11 ? utf8(buffer) : "(none)";
         return r;
+    }
+
+    int getFile(const std::string& remote, const std::string& local, int flags = 0) {
+        WideString r = hostPath(remote), l = wide(local);
+        return p->FsGetFileW(r.data(), l.data(), flags, nullptr);
     }
 
     PluginFolder folder;
@@ -116,77 +144,136 @@ void PrintTo(const Listing& l, std::ostream* os) {
 }
 } // namespace talvix::host
 
+namespace {
+
+// A find record's time as a point in time (100 ns units since 1601).
+[[maybe_unused]] std::chrono::system_clock::time_point timeOf(const FILETIME& t) {
+    const uint64_t ticks = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    constexpr uint64_t TICKS_OF_1970 = 116444736000000000ull;
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::microseconds(
+            (static_cast<int64_t>(ticks) - static_cast<int64_t>(TICKS_OF_1970)) / 10)));
+}
+
+} // namespace
+
 TEST_F(PluginTest, ListsTheRootDrivesAndSections) {
     WIN32_FIND_DATAW fd;
     std::memset(&fd, 0xAB, sizeof fd);
-    wchar_t root[] = L"\\";
-    HANDLE h = p->FsFindFirstW(root, &fd);
+    WideString root = hostPath("\\");
+    [[maybe_unused]] const auto before = std::chrono::system_clock::now();
+    HANDLE h = p->FsFindFirstW(root.data(), &fd);
+    [[maybe_unused]] const auto after = std::chrono::system_clock::now();
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_STREQ(fd.cFileName, L"Local");
+    EXPECT_EQ(utf8(fd.cFileName), "Local");
     EXPECT_EQ(fd.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(fd.nFileSizeLow, 0u);
     EXPECT_EQ(fd.nFileSizeHigh, 0u);
     for (const FILETIME& t : {fd.ftCreationTime, fd.ftLastAccessTime, fd.ftLastWriteTime}) {
+#ifdef _WIN32
         EXPECT_EQ(t.dwLowDateTime, 0xFFFFFFFEu);
         EXPECT_EQ(t.dwHighDateTime, 0xFFFFFFFFu);
+#else
+        // Double Commander cannot copy an entry with the unknown-time marker: the time the
+        // tree was built.
+        EXPECT_GE(timeOf(t), before - std::chrono::microseconds(1));
+        EXPECT_LE(timeOf(t), after);
+#endif
     }
     EXPECT_EQ(fd.dwReserved0, 0u);
     EXPECT_EQ(fd.dwReserved1, 0u);
-    EXPECT_EQ(fd.cAlternateFileName[0], L'\0');
-    EXPECT_EQ(fd.cAlternateFileName[13], L'\0');
+    EXPECT_EQ(fd.cAlternateFileName[0], 0);
+    EXPECT_EQ(fd.cAlternateFileName[13], 0);
+    const FILETIME listed = fd.ftLastWriteTime;
     ASSERT_TRUE(p->FsFindNextW(h, &fd));
-    EXPECT_STREQ(fd.cFileName, L"~UPDATE~");
+    EXPECT_EQ(utf8(fd.cFileName), "~UPDATE~");
     EXPECT_EQ(fd.dwFileAttributes, 0u) << "a command entry is a file";
+    EXPECT_EQ(std::memcmp(&fd.ftLastWriteTime, &listed, sizeof listed), 0) << "one time per tree";
     EXPECT_FALSE(p->FsFindNextW(h, &fd));
 
-    const auto drive = list(L"\\Local");
+    const auto drive = list("\\Local");
     ASSERT_EQ(drive.size(), 3u);
-    EXPECT_EQ(drive[0].name, L"Vol");
+    EXPECT_EQ(drive[0].name, "Vol");
     EXPECT_EQ(drive[0].attributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-    EXPECT_EQ(drive[1].name, L"Plain");
-    EXPECT_EQ(drive[2].name, L"~UPDATE~");
+    EXPECT_EQ(drive[1].name, "Plain");
+    EXPECT_EQ(drive[2].name, "~UPDATE~");
     EXPECT_EQ(drive[2].attributes, 0u);
     EXPECT_EQ(folder.coreStarts(), 1) << "one tree, one run for both lists";
 }
 
 TEST_F(PluginTest, SectionItemsAreFilesSizedByTheirValue) {
-    const auto items = list(L"\\Local\\Vol");
+    const auto items = list("\\Local\\Vol");
     ASSERT_EQ(items.size(), 7u);
-    const std::pair<const wchar_t*, DWORD> expected[] = {
-        {L"A", 42}, {L"B", 4294967295u}, {L"C", 0}, {L"D", 31}, {L"E", 0}};
+    const std::pair<const char*, DWORD> expected[] = {
+        {"A", 42}, {"B", 4294967295u}, {"C", 0}, {"D", 31}, {"E", 0}};
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(items[i].name, expected[i].first);
         EXPECT_EQ(items[i].size, expected[i].second) << i;
         EXPECT_EQ(items[i].attributes, 0u);
     }
-    EXPECT_EQ(items[5].name, std::wstring(259, L'L')) << "cut to 259 characters";
+    EXPECT_EQ(items[5].name, std::string(259, 'L')) << "cut to 259 characters";
     EXPECT_EQ(items[5].size, 16u);
-    EXPECT_EQ(items[6].name, L"~UPDATE~");
+    EXPECT_EQ(items[6].name, "~UPDATE~");
+}
+
+// Double Commander sends "/" between names; "\" is taken there too. Total Commander sends "\".
+TEST_F(PluginTest, TheHostsSeparators) {
+    struct Case {
+        const char* path;
+        size_t entries;
+    };
+    const Case cases[] = {
+        {"\\Local\\Vol", 7}, {"\\Local\\Vol\\", 7}, {"\\Local", 3},
+#ifndef _WIN32
+        {"/Local/Vol", 7},   {"\\Local/Vol", 7},    {"/Local\\Plain", 2}, {"/", 2},
+#endif
+    };
+    for (const Case& c : cases) {
+        WIN32_FIND_DATAW fd;
+        WideString path = wide(c.path);
+        std::replace(path.begin(), path.end(), static_cast<support::WideChar>('\\'),
+                     static_cast<support::WideChar>(host::HOST_STYLE.separator));
+        const HANDLE h = p->FsFindFirstW(path.data(), &fd);
+        size_t n = h == INVALID_HANDLE_VALUE ? 0 : 1;
+        while (h != INVALID_HANDLE_VALUE && p->FsFindNextW(h, &fd))
+            ++n;
+        if (h != INVALID_HANDLE_VALUE) p->FsFindClose(h);
+        EXPECT_EQ(n, c.entries) << c.path;
+    }
+#ifndef _WIN32
+    std::string text;
+    WideString mixed = wide("/Local\\Vol/A");
+    WCHAR buffer[64] = {};
+    EXPECT_EQ(p->FsContentGetValueW(mixed.data(), 0, 0, buffer, sizeof buffer, 0), 11);
+    EXPECT_EQ(utf8(buffer), "42");
+#endif
 }
 
 TEST_F(PluginTest, FailedListingsAndHandles) {
-    SetLastError(0);
-    wchar_t missing[] = L"\\Nowhere";
+    host::setLastError(0);
+    WideString missing = hostPath("\\Nowhere");
     WIN32_FIND_DATAW fd;
-    EXPECT_EQ(p->FsFindFirstW(missing, &fd), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_EQ(p->FsFindFirstW(missing.data(), &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(host::lastError(), NO_MORE_FILES);
     EXPECT_EQ(folder.coreStarts(), 1);
-    EXPECT_EQ(p->FsFindFirstW(missing, &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(p->FsFindFirstW(missing.data(), &fd), INVALID_HANDLE_VALUE);
     EXPECT_EQ(folder.coreStarts(), 2) << "a failed first listing keeps no tree";
 
     HANDLE first = nullptr, second = nullptr;
-    list(L"\\", &first);
-    list(L"\\Local", &second);
+    list("\\", &first);
+    list("\\Local", &second);
     EXPECT_EQ(folder.coreStarts(), 3) << "later listings use the tree in use";
-    wchar_t root[] = L"\\";
-    HANDLE again = p->FsFindFirstW(root, &fd);
+    for (const HANDLE h : {first, second})
+        EXPECT_LE(reinterpret_cast<uintptr_t>(h), 0xFFFFFFFEu) << "a handle within 32 bits";
+    WideString root = hostPath("\\");
+    HANDLE again = p->FsFindFirstW(root.data(), &fd);
     EXPECT_TRUE(p->FsFindNextW(again, &fd)) << "the tree's handle stays accepted";
     EXPECT_FALSE(p->FsFindNextW(reinterpret_cast<HANDLE>(0x1234), &fd));
     EXPECT_FALSE(p->FsFindNextW(INVALID_HANDLE_VALUE, &fd));
 
-    EXPECT_EQ(execute(L"\\~UPDATE~", L"open"), -2);
+    EXPECT_EQ(execute("\\~UPDATE~", "open"), -2);
     EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "a handle from before the refresh";
-    list(L"\\");
+    list("\\");
     EXPECT_EQ(folder.coreStarts(), 4) << "the next listing builds a new tree";
     EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "still refused after the new tree";
 }
@@ -194,26 +281,26 @@ TEST_F(PluginTest, FailedListingsAndHandles) {
 // Hosts list a sub-folder before they finish the parent (a copy of a folder, a search) and
 // keep several listings open; each listing keeps its own place.
 TEST_F(PluginTest, NestedListingsKeepTheirOwnPlace) {
-    const host::Listing drive = host::listFolder(*p, L"\\Local");
-    const host::Listing section = host::listFolder(*p, L"\\Local\\Vol");
+    const host::Listing drive = host::listFolder(*p, hostPath("\\Local"));
+    const host::Listing section = host::listFolder(*p, hostPath("\\Local\\Vol"));
     ASSERT_EQ(drive.entries.size(), 3u);
     ASSERT_EQ(section.entries.size(), 7u);
 
     WIN32_FIND_DATAW fd;
-    std::wstring path = L"\\Local";
+    WideString path = hostPath("\\Local");
     const HANDLE outer = p->FsFindFirstW(path.data(), &fd);
     ASSERT_NE(outer, INVALID_HANDLE_VALUE);
-    std::vector<std::wstring> names = {fd.cFileName};
-    EXPECT_EQ(host::listFolder(*p, L"\\Local\\Vol"), section) << "the inner listing";
+    std::vector<std::string> names = {utf8(fd.cFileName)};
+    EXPECT_EQ(host::listFolder(*p, hostPath("\\Local\\Vol")), section) << "the inner listing";
     while (p->FsFindNextW(outer, &fd))
-        names.push_back(fd.cFileName);
+        names.push_back(utf8(fd.cFileName));
     p->FsFindClose(outer);
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"Vol", L"Plain", L"~UPDATE~"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Vol", "Plain", "~UPDATE~"}));
 
     // The stand-in's recursive walk with every parent still open finds what a walk of
     // finished listings finds.
-    const std::vector<host::Listing> walked = host::walkFolders(*p, L"\\", true);
-    EXPECT_EQ(walked, host::walkFolders(*p, L"\\", false));
+    const std::vector<host::Listing> walked = host::walkFolders(*p, hostPath("\\"), true);
+    EXPECT_EQ(walked, host::walkFolders(*p, hostPath("\\"), false));
     ASSERT_EQ(walked.size(), 4u);
     EXPECT_EQ(walked[1], drive);
     EXPECT_EQ(walked[2], section);
@@ -221,17 +308,20 @@ TEST_F(PluginTest, NestedListingsKeepTheirOwnPlace) {
 }
 
 TEST_F(PluginTest, InterleavedListingsAndAFailedOneBetween) {
-    const host::Listing vol = host::listFolder(*p, L"\\Local\\Vol");
-    const host::Listing plain = host::listFolder(*p, L"\\Local\\Plain");
+    const host::Listing vol = host::listFolder(*p, hostPath("\\Local\\Vol"));
+    const host::Listing plain = host::listFolder(*p, hostPath("\\Local\\Plain"));
     std::vector<size_t> steps;
-    const std::vector<host::Listing> listed = host::listInterleaved(
-        *p, {L"\\Local\\Vol", L"\\Local\\Nope", L"\\Local\\Plain", L"\\Nowhere"}, &steps);
+    const std::vector<host::Listing> listed =
+        host::listInterleaved(*p,
+                              {hostPath("\\Local\\Vol"), hostPath("\\Local\\Nope"),
+                               hostPath("\\Local\\Plain"), hostPath("\\Nowhere")},
+                              &steps);
     ASSERT_EQ(listed.size(), 4u);
     EXPECT_EQ(listed[0], vol);
     EXPECT_EQ(listed[2], plain);
     for (const size_t failed : {1u, 3u}) {
         EXPECT_TRUE(listed[failed].entries.empty());
-        EXPECT_EQ(listed[failed].error, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+        EXPECT_EQ(listed[failed].error, NO_MORE_FILES);
     }
     EXPECT_EQ(steps.size(), vol.entries.size() + plain.entries.size());
     EXPECT_EQ(steps[0], 0u);
@@ -239,11 +329,11 @@ TEST_F(PluginTest, InterleavedListingsAndAFailedOneBetween) {
 
     // A failed first listing while one is open, and after one entry of it.
     WIN32_FIND_DATAW fd;
-    std::wstring path = L"\\Local\\Vol";
+    WideString path = hostPath("\\Local\\Vol");
     const HANDLE h = p->FsFindFirstW(path.data(), &fd);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     std::vector<host::Entry> entries = {{fd.cFileName, false, fd.nFileSizeLow}};
-    for (std::wstring missing : {L"\\Local\\Nope", L"\\Nowhere"})
+    for (WideString missing : {hostPath("\\Local\\Nope"), hostPath("\\Nowhere")})
         EXPECT_EQ(p->FsFindFirstW(missing.data(), &fd), INVALID_HANDLE_VALUE);
     while (p->FsFindNextW(h, &fd))
         entries.push_back(
@@ -254,105 +344,106 @@ TEST_F(PluginTest, InterleavedListingsAndAFailedOneBetween) {
 }
 
 TEST_F(PluginTest, AMissingConfigurationShowsTheDriveAndItsCommand) {
-    std::filesystem::remove(folder.dir() + L"talvix.json");
-    const auto root = list(L"\\");
+    std::filesystem::remove(test::fsPath(folder.path("talvix.json")));
+    const auto root = list("\\");
     ASSERT_EQ(root.size(), 2u);
-    EXPECT_EQ(root[0].name, L"Local");
-    const auto drive = list(L"\\Local");
+    EXPECT_EQ(root[0].name, "Local");
+    const auto drive = list("\\Local");
     ASSERT_EQ(drive.size(), 1u);
-    EXPECT_EQ(drive[0].name, L"~UPDATE~");
+    EXPECT_EQ(drive[0].name, "~UPDATE~");
 }
 
 TEST_F(PluginTest, PropertiesVerbs) {
-    EXPECT_EQ(execute(L"\\", L"properties"), 0) << "the about box needs no tree";
+    EXPECT_EQ(execute("\\", "properties"), 0) << "the about box needs no tree";
     ASSERT_EQ(host::requests().size(), 1u);
     const host::RequestRecord& about = host::requests()[0];
     EXPECT_EQ(about.pluginNr, 3);
     EXPECT_EQ(about.type, 8);
-    EXPECT_EQ(about.title, L"Talvix");
-    EXPECT_NE(about.text.find(L"\r\n"), std::wstring::npos) << "two lines";
+    EXPECT_EQ(about.title, "Talvix");
+    EXPECT_NE(about.text.find(LINE_END), std::string::npos) << "two lines";
     EXPECT_FALSE(about.hadBuffer);
     EXPECT_EQ(about.maxlen, 0);
 
-    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"properties"), 1) << "no tree in use yet";
-    list(L"\\Local\\Vol");
-    EXPECT_EQ(execute(L"\\Local\\Vol\\~UPDATE~", L"properties"), 1);
-    EXPECT_EQ(execute(L"\\Local\\Vol\\Nope", L"properties"), 1);
-    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"Properties"), -1) << "verbs are case-sensitive";
-    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"Open"), -1);
-    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"quickview"), -1);
+    EXPECT_EQ(execute("\\Local\\Vol\\A", "properties"), 1) << "no tree in use yet";
+    list("\\Local\\Vol");
+    EXPECT_EQ(execute("\\Local\\Vol\\~UPDATE~", "properties"), 1);
+    EXPECT_EQ(execute("\\Local\\Vol\\Nope", "properties"), 1);
+    EXPECT_EQ(execute("\\Local\\Vol\\A", "Properties"), -1) << "verbs are case-sensitive";
+    EXPECT_EQ(execute("\\Local\\Vol\\A", "Open"), -1);
+    EXPECT_EQ(execute("\\Local\\Vol\\A", "quickview"), -1);
 }
 
 TEST_F(PluginTest, OpeningTheCommandEntryRefreshes) {
-    list(L"\\Local");
-    std::wstring remote;
-    EXPECT_EQ(execute(L"\\Local\\~UPDATE~", L"open", &remote), -2);
-    EXPECT_EQ(remote, L"\\Local\\");
-    std::wstring text;
-    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text), -3) << "no tree until the next listing";
-    list(L"\\");
-    EXPECT_EQ(execute(L"\\~UPDATE~", L"open", &remote), -2);
-    EXPECT_EQ(remote, L"\\");
-    EXPECT_EQ(execute(L"\\~UPDATE~", L"open"), 1) << "nothing to open without a tree";
+    list("\\Local");
+    WideString remote;
+    EXPECT_EQ(execute("\\Local\\~UPDATE~", "open", &remote), -2);
+    EXPECT_EQ(remote, hostPath("\\Local\\"));
+    std::string text;
+    EXPECT_EQ(value("\\Local\\Vol\\A", &text), -3) << "no tree until the next listing";
+    list("\\");
+    EXPECT_EQ(execute("\\~UPDATE~", "open", &remote), -2);
+    EXPECT_EQ(remote, hostPath("\\"));
+    EXPECT_EQ(execute("\\~UPDATE~", "open"), 1) << "nothing to open without a tree";
 }
 
 TEST_F(PluginTest, ActionsBehindTheParameterDialog) {
-    list(L"\\Local\\Vol");
-    EXPECT_EQ(execute(L"\\Local\\Plain\\Caf\u00e9", L"open"), 1) << "an item without an action";
+    list("\\Local\\Vol");
+    EXPECT_EQ(execute("\\Local\\Plain\\Caf\xC3\xA9", "open"), 1) << "an item without an action";
     EXPECT_TRUE(host::requests().empty());
 
     host::setRequestAnswer({false, std::nullopt});
-    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"open"), -1) << "cancelled";
+    EXPECT_EQ(execute("\\Local\\Vol\\A", "open"), -1) << "cancelled";
     ASSERT_EQ(host::requests().size(), 1u);
     const host::RequestRecord& dialog = host::requests()[0];
     EXPECT_EQ(dialog.type, 0);
-    EXPECT_EQ(dialog.title, L"Refresh routine");
-    EXPECT_EQ(dialog.text, L"Select param");
-    EXPECT_EQ(dialog.prefilled, L"one,\"two words\",three");
+    EXPECT_EQ(dialog.title, "Refresh routine");
+    EXPECT_EQ(dialog.text, "Select param");
+    EXPECT_EQ(dialog.prefilled, "one,\"two words\",three");
     EXPECT_EQ(dialog.maxlen, 255);
     EXPECT_EQ(folder.coreStarts(), 1) << "cancelling runs nothing";
 
-    host::setRequestAnswer({true, L"chosen, with a comma"});
-    EXPECT_EQ(execute(L"\\Local\\Vol\\A", L"open"), 0);
+    host::setRequestAnswer({true, "chosen, with a comma"});
+    EXPECT_EQ(execute("\\Local\\Vol\\A", "open"), 0);
     EXPECT_EQ(folder.coreStarts(), 2) << "the action ran the core once";
-    std::wstring text;
-    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text), 11) << "the tree stays in use";
-    EXPECT_EQ(text, L"42");
+    std::string text;
+    EXPECT_EQ(value("\\Local\\Vol\\A", &text), 11) << "the tree stays in use";
+    EXPECT_EQ(text, "42");
 }
 
 TEST_F(PluginTest, CopyingAnItemOut) {
-    list(L"\\Local\\Plain");
-    const std::wstring target = folder.dir() + L"copy.txt";
-    std::wstring remote = L"\\Local\\Plain\\Caf\u00e9", local = target;
-    EXPECT_EQ(p->FsGetFileW(remote.data(), local.data(), 0, nullptr), 0);
-    EXPECT_EQ(fileBytes(target), ITEM_FILE) << "content lines with CR LF, in the ANSI code page";
+    list("\\Local\\Plain");
+    const std::string target = folder.path("copy.txt");
+    const std::string item = "\\Local\\Plain\\Caf\xC3\xA9";
+    EXPECT_EQ(getFile(item, target), 0);
+    EXPECT_EQ(fileBytes(target), ITEM_FILE)
+        << "content lines with the system's line end, in its own text encoding";
 
-    std::wstring command = L"\\Local\\Plain\\~UPDATE~", nowhere = L"\\Local\\Nope";
-    EXPECT_EQ(p->FsGetFileW(command.data(), local.data(), 0, nullptr), 2);
-    EXPECT_EQ(p->FsGetFileW(nowhere.data(), local.data(), 0, nullptr), 2);
-    std::wstring unwritable = folder.dir() + L"no\\such\\folder\\x.txt";
-    EXPECT_EQ(p->FsGetFileW(remote.data(), unwritable.data(), 0, nullptr), 4);
+    EXPECT_EQ(getFile("\\Local\\Plain\\~UPDATE~", target), 2);
+    EXPECT_EQ(getFile("\\Local\\Nope", target), 2);
+    EXPECT_EQ(getFile(item, folder.path("no/such/folder/x.txt")), 4);
 
-    wchar_t any[] = L"x";
-    SetLastError(77);
-    EXPECT_EQ(p->FsPutFileW(any, any, 0), 6);
-    EXPECT_FALSE(p->FsDeleteFileW(any));
-    EXPECT_EQ(GetLastError(), 77u);
+    WideString any = wide("x");
+    host::setLastError(77);
+    EXPECT_EQ(p->FsPutFileW(any.data(), any.data(), 0), 6);
+    EXPECT_FALSE(p->FsDeleteFileW(any.data()));
+    EXPECT_EQ(host::lastError(), 77);
 }
 
 // An existing file is replaced only with the overwrite flag, which the host sets after it
 // asked the user.
 TEST_F(PluginTest, CopyingOutOverAnExistingFile) {
-    list(L"\\Local\\Plain");
+    list("\\Local\\Plain");
     const std::string older = "an older and much longer file that must stay or go entirely";
-    const std::wstring target = folder.dir() + L"copy.txt";
-    constexpr DWORD PROTECTING =
-        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const std::string target = folder.path("copy.txt");
     struct Case {
         const char* what;
         bool exists;
-        DWORD attributes;
+        DWORD attributes; // Windows file attributes
     };
+#ifdef _WIN32
+    const std::wstring targetName = support::widen(target);
+    constexpr DWORD PROTECTING =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const Case cases[] = {
         {"missing", false, 0},
         {"normal", true, FILE_ATTRIBUTE_NORMAL},
@@ -362,42 +453,50 @@ TEST_F(PluginTest, CopyingOutOverAnExistingFile) {
         {"all three", true,
          FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
     };
-    const auto prepare = [&](const Case& c) {
-        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::filesystem::remove(target);
-        if (!c.exists) return;
-        folder.writeFile(L"copy.txt", older);
-        ASSERT_TRUE(SetFileAttributesW(target.c_str(), c.attributes));
+    const auto setAttributes = [&](DWORD a) {
+        return SetFileAttributesW(targetName.c_str(), a) != FALSE;
     };
-    std::wstring remote = L"\\Local\\Plain\\Caf\u00e9";
+    const auto protection = [&] { return GetFileAttributesW(targetName.c_str()) & PROTECTING; };
+#else
+    constexpr DWORD PROTECTING = 0;
+    const Case cases[] = {{"missing", false, 0}, {"normal", true, 0}};
+    const auto setAttributes = [](DWORD) { return true; };
+    const auto protection = [] { return DWORD{0}; };
+#endif
+    const auto prepare = [&](const Case& c) {
+        setAttributes(0x80);
+        std::filesystem::remove(test::fsPath(target));
+        if (!c.exists) return;
+        folder.writeFile("copy.txt", older);
+        ASSERT_TRUE(setAttributes(c.attributes));
+    };
+    const std::string remote = "\\Local\\Plain\\Caf\xC3\xA9";
     for (const Case& c : cases) {
         for (const int flags : {0, 1}) {
             prepare(c);
-            std::wstring local = target;
             const int expected = c.exists && flags == 0 ? 1 : 0;
-            EXPECT_EQ(p->FsGetFileW(remote.data(), local.data(), flags, nullptr), expected)
-                << c.what << ", flags " << flags;
+            EXPECT_EQ(getFile(remote, target, flags), expected) << c.what << ", flags " << flags;
             EXPECT_EQ(fileBytes(target), expected == 1 ? older : ITEM_FILE)
                 << c.what << ", flags " << flags;
-            const DWORD after = GetFileAttributesW(target.c_str()) & PROTECTING;
-            EXPECT_EQ(after, expected == 1 ? c.attributes & PROTECTING : 0u)
+            EXPECT_EQ(protection(), expected == 1 ? c.attributes & PROTECTING : 0u)
                 << c.what << ", flags " << flags << ": attributes";
         }
     }
 
     // The stand-in asks as a host does: no keeps the file, yes calls again with the flag.
-    prepare(cases[2]);
-    host::CopyOut no = host::copyOut(*p, remote, target, false);
+    prepare(cases[1]);
+    host::CopyOut no = host::copyOut(*p, hostPath(remote), wide(target), false);
     EXPECT_TRUE(no.asked);
     EXPECT_EQ(no.results, std::vector<int>{1});
     EXPECT_EQ(fileBytes(target), older);
-    host::CopyOut yes = host::copyOut(*p, remote, target, true);
+    host::CopyOut yes = host::copyOut(*p, hostPath(remote), wide(target), true);
     EXPECT_EQ(yes.results, (std::vector<int>{1, 0}));
     EXPECT_EQ(fileBytes(target), ITEM_FILE);
-    host::CopyOut fresh = host::copyOut(*p, remote, folder.dir() + L"fresh.txt", false);
+    host::CopyOut fresh =
+        host::copyOut(*p, hostPath(remote), wide(folder.path("fresh.txt")), false);
     EXPECT_FALSE(fresh.asked) << "nothing to ask for a new file";
     EXPECT_EQ(fresh.results, std::vector<int>{0});
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    setAttributes(0x80);
 }
 
 TEST_F(PluginTest, TheValueColumn) {
@@ -415,39 +514,39 @@ TEST_F(PluginTest, TheValueColumn) {
     EXPECT_STREQ(widths, "150,30,150");
     EXPECT_STREQ(options, "-1|0");
 
-    std::wstring text;
-    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text), -3) << "no tree yet";
-    list(L"\\Local\\Vol");
-    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text, 2048, 1), -1);
-    EXPECT_EQ(value(L"\\Local\\Vol\\A", &text), 11);
-    EXPECT_EQ(text, L"42");
-    EXPECT_EQ(value(L"\\Local\\Vol\\C", &text), 11);
-    EXPECT_EQ(text, L"3.5");
-    EXPECT_EQ(value(L"\\Local\\Vol\\B", &text, 6), 11) << "6 bytes: two characters and a zero";
-    EXPECT_EQ(text, L"-1");
-    EXPECT_EQ(value(L"\\Local\\Vol\\D", &text, 6), 11);
-    EXPECT_EQ(text, L"$1");
-    EXPECT_EQ(value(L"\\Local\\Vol", &text), 11) << "a section has an empty value";
-    EXPECT_EQ(text, L"");
-    EXPECT_EQ(value(L"\\Local\\Vol\\~UPDATE~", &text), -3);
-    EXPECT_EQ(value(L"\\Local\\Vol\\Nope", &text), -3);
+    std::string text;
+    EXPECT_EQ(value("\\Local\\Vol\\A", &text), -3) << "no tree yet";
+    list("\\Local\\Vol");
+    EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, 1), -1);
+    EXPECT_EQ(value("\\Local\\Vol\\A", &text), 11);
+    EXPECT_EQ(text, "42");
+    EXPECT_EQ(value("\\Local\\Vol\\C", &text), 11);
+    EXPECT_EQ(text, "3.5");
+    EXPECT_EQ(value("\\Local\\Vol\\B", &text, 6), 11) << "6 bytes: two characters and a zero";
+    EXPECT_EQ(text, "-1");
+    EXPECT_EQ(value("\\Local\\Vol\\D", &text, 6), 11);
+    EXPECT_EQ(text, "$1");
+    EXPECT_EQ(value("\\Local\\Vol", &text), 11) << "a section has an empty value";
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(value("\\Local\\Vol\\~UPDATE~", &text), -3);
+    EXPECT_EQ(value("\\Local\\Vol\\Nope", &text), -3);
 }
 
 // Buffers too small for any text: nothing is written past them, and the result is the one
 // for a value that is cut to fit.
 TEST_F(PluginTest, TheValueColumnNeverWritesPastTheBuffer) {
-    list(L"\\Local\\Vol");
+    list("\\Local\\Vol");
     struct Case {
         int maxlen;
         size_t written; // bytes the text and its zero take
         const char* fieldName;
-        const wchar_t* value;
+        const char* value;
     };
     const Case cases[] = {{0, 0, nullptr, nullptr},
                           {1, 0, "", nullptr},
-                          {2, 2, "V", L""},
-                          {3, 2, "Va", L""},
-                          {4, 4, "Val", L"4"}};
+                          {2, 2, "V", ""},
+                          {3, 2, "Va", ""},
+                          {4, 4, "Val", "4"}};
     for (const Case& c : cases) {
         unsigned char name[16];
         std::memset(name, 0xAB, sizeof name);
@@ -463,13 +562,13 @@ TEST_F(PluginTest, TheValueColumnNeverWritesPastTheBuffer) {
 
         unsigned char value[16];
         std::memset(value, 0xAB, sizeof value);
-        std::wstring path = L"\\Local\\Vol\\A";
+        WideString path = hostPath("\\Local\\Vol\\A");
         EXPECT_EQ(p->FsContentGetValueW(path.data(), 0, 0, value, c.maxlen, 0), 11)
             << "maxlen " << c.maxlen;
         if (c.value != nullptr) {
-            std::wstring text(c.written / 2 - 1, L'\0');
+            WideString text(c.written / 2 - 1, 0);
             std::memcpy(text.data(), value, text.size() * 2);
-            EXPECT_EQ(text, c.value) << "maxlen " << c.maxlen;
+            EXPECT_EQ(support::narrow(text), c.value) << "maxlen " << c.maxlen;
             EXPECT_EQ(value[c.written - 1], 0) << "maxlen " << c.maxlen;
             EXPECT_EQ(value[c.written - 2], 0) << "maxlen " << c.maxlen;
         }
@@ -478,17 +577,38 @@ TEST_F(PluginTest, TheValueColumnNeverWritesPastTheBuffer) {
     }
 }
 
+namespace {
+
+// The user's decimal separator as the system tells it: the regional settings, or LC_NUMERIC.
+std::string systemDecimalSeparator() {
+#ifdef _WIN32
+    wchar_t separator[8] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return {};
+    return support::narrow(separator);
+#else
+    const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return {};
+    const std::string separator = nl_langinfo_l(RADIXCHAR, user);
+    freelocale(user);
+    return separator;
+#endif
+}
+
+} // namespace
+
 // The module reads the user's decimal separator when it loads; the test layers run this once
 // more under a German locale, where it is ",".
 TEST_F(PluginTest, TheUsersDecimalSeparator) {
-    wchar_t separator[8] = {};
-    ASSERT_GT(GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8), 1);
-    wchar_t expected[8] = {};
-    if (GetEnvironmentVariableW(L"TALVIX_EXPECT_SEPARATOR", expected, 8) > 0) {
-        ASSERT_STREQ(separator, expected) << "the locale did not take effect";
+    const std::string separator = systemDecimalSeparator();
+    ASSERT_FALSE(separator.empty()) << "the user's locale is not installed";
+    if (const char* expected = std::getenv("TALVIX_EXPECT_SEPARATOR")) {
+        ASSERT_EQ(separator, expected) << "the locale did not take effect";
     }
-    list(L"\\Local\\Vol");
-    std::wstring text;
-    EXPECT_EQ(value(L"\\Local\\Vol\\C", &text), 11);
-    EXPECT_EQ(text, std::wstring(L"3") + separator + L"5");
+    list("\\Local\\Vol");
+    std::string text;
+    EXPECT_EQ(value("\\Local\\Vol\\C", &text), 11);
+    EXPECT_EQ(text, "3" + separator + "5");
+#ifndef _WIN32
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C") << "the host's own locale is its own";
+#endif
 }

@@ -1,6 +1,11 @@
 #include "ModulePath.h"
+#include "WideText.h"
+
+#include <windows.h>
 
 namespace talvix::support {
+
+namespace {
 
 std::wstring modulePath(HMODULE module) {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -17,10 +22,17 @@ std::wstring modulePath(HMODULE module) {
     }
 }
 
-std::wstring moduleDirectory(HMODULE module) {
-    std::wstring path = modulePath(module);
+} // namespace
+
+std::string ownModuleDirectory() {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&ownModuleDirectory), &module))
+        return {};
+    const std::wstring path = modulePath(module);
     const size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+    return cut == std::wstring::npos ? std::string() : narrow(path.substr(0, cut + 1));
 }
 
 } // namespace talvix::support

@@ -5,7 +5,17 @@
 namespace talvix::host {
 
 namespace {
+
 volatile LONG lastCommand = -1;
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == plugin::HOST_COMMAND_MESSAGE && lp == 0) {
+        InterlockedExchange(&lastCommand, static_cast<LONG>(wp));
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
 } // namespace
 
 HostWindow::HostWindow() {
@@ -32,14 +42,6 @@ void HostWindow::show() {
 
 HostWindow::~HostWindow() {
     if (hwnd_ != nullptr) DestroyWindow(hwnd_);
-}
-
-LRESULT CALLBACK HostWindow::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == plugin::HOST_COMMAND_MESSAGE && lp == 0) {
-        InterlockedExchange(&lastCommand, static_cast<LONG>(wp));
-        return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 long HostWindow::waitForCommand(WPARAM command, DWORD timeoutMs) {

@@ -1,8 +1,10 @@
-#include "PeExports.h"
+#include "ModuleExports.h"
+
+#include <windows.h>
 
 namespace talvix::host {
 
-std::vector<std::string> exportedNames(HMODULE module) {
+std::vector<std::string> exportedNames(void* module) {
     std::vector<std::string> names;
     const auto* base = reinterpret_cast<const BYTE*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);

@@ -85,7 +85,8 @@ void CALLBACK inspect(HWND, UINT, UINT_PTR timer, DWORD) {
 
 } // namespace
 
-PropertiesView showProperties(Plugin& plugin, HWND host, const std::wstring& path, UINT holdMs) {
+PropertiesView showProperties(Plugin& plugin, HWND host, const support::WideString& path,
+                              UINT holdMs) {
     PropertiesView view;
     probe = Probe{host, &view, holdMs, nullptr};
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, inspect);
