@@ -119,14 +119,16 @@ TALVIX_EXPORT int WINAPI FsExecuteFileW(HWND owner, WCHAR* remoteName, WCHAR* ve
 
 TALVIX_EXPORT int WINAPI FsGetFileW(WCHAR* remoteName, WCHAR* localName, int copyFlags,
                                     RemoteInfo*) {
-    if (remoteName == nullptr || localName == nullptr) return FS_FILE_NOTFOUND;
-    return barrier(FS_FILE_WRITEERROR, [&] { return getFile(remoteName, localName, copyFlags); });
+    return barrier(FS_FILE_WRITEERROR, [&] {
+        if (remoteName == nullptr || localName == nullptr) return FS_FILE_NOTFOUND;
+        return getFile(remoteName, localName, copyFlags);
+    });
 }
 
 TALVIX_EXPORT int WINAPI FsPutFileW(WCHAR*, WCHAR*, int) {
-    return FS_FILE_NOTSUPPORTED;
+    return barrier(FS_FILE_NOTSUPPORTED, [] { return FS_FILE_NOTSUPPORTED; });
 }
 
 TALVIX_EXPORT BOOL WINAPI FsDeleteFileW(WCHAR*) {
-    return FALSE;
+    return barrier(FALSE, [] { return FALSE; });
 }

@@ -32,22 +32,27 @@ int contentValue(const WCHAR* fileName, void* fieldValue, int maxlen) {
 
 TALVIX_EXPORT int WINAPI FsContentGetSupportedField(int fieldIndex, char* fieldName, char*,
                                                     int maxlen) {
-    if (fieldIndex != 0) return ft_nomorefields;
-    copyToBuffer(fieldName, maxlen, "Value");
-    return ft_stringw;
+    return barrier(ft_nomorefields, [&] {
+        if (fieldIndex != 0) return ft_nomorefields;
+        copyToBuffer(fieldName, maxlen, "Value");
+        return ft_stringw;
+    });
 }
 
 TALVIX_EXPORT int WINAPI FsContentGetValueW(WCHAR* fileName, int fieldIndex, int, void* fieldValue,
                                             int maxlen, int) {
-    if (fieldIndex != 0) return ft_nosuchfield;
-    return barrier(ft_fieldempty, [&] { return contentValue(fileName, fieldValue, maxlen); });
+    return barrier(ft_fieldempty, [&] {
+        return fieldIndex != 0 ? ft_nosuchfield : contentValue(fileName, fieldValue, maxlen);
+    });
 }
 
 TALVIX_EXPORT BOOL WINAPI FsContentGetDefaultView(char* viewContents, char* viewHeaders,
                                                   char* viewWidths, char* viewOptions, int maxlen) {
-    copyToBuffer(viewContents, maxlen, "[=<fs>.Value]");
-    copyToBuffer(viewHeaders, maxlen, "Value");
-    copyToBuffer(viewWidths, maxlen, "150,30,150");
-    copyToBuffer(viewOptions, maxlen, "-1|0");
-    return TRUE;
+    return barrier(FALSE, [&] {
+        copyToBuffer(viewContents, maxlen, "[=<fs>.Value]");
+        copyToBuffer(viewHeaders, maxlen, "Value");
+        copyToBuffer(viewWidths, maxlen, "150,30,150");
+        copyToBuffer(viewOptions, maxlen, "-1|0");
+        return TRUE;
+    });
 }
