@@ -36,6 +36,14 @@ std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
     }
 }
 
+// The record of the entry the cursor stands on.
+void fillEntry(WIN32_FIND_DATAW& record, const tree::Cursor& cursor, tree::TPathLevel level,
+               bool isCommand, std::chrono::system_clock::time_point builtAt) {
+    fillFindData(record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
+                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
+                 entryTime(builtAt));
+}
+
 HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     std::memset(record, 0, sizeof *record);
     ListingHandles& handles = state().listingHandles;
@@ -53,9 +61,7 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     if (!t->gotoPath(cursor, treePath(path)) || !t->findFirst(cursor, level, isCommand)) {
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
-    fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
-                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
-                 entryTime(builtAt));
+    fillEntry(*record, cursor, level, isCommand, builtAt);
     return handles.append(std::move(cursor), std::move(built), builtAt);
 }
 
@@ -67,9 +73,7 @@ BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
     tree::TPathLevel level;
     bool isCommand = false;
     if (!handles.inUse()->findNext(*cursor, level, isCommand)) return FALSE;
-    fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(*cursor),
-                 tree::tdtDriveInfoList::getCurrentPositionValue(*cursor), level, isCommand,
-                 entryTime(handles.builtAt()));
+    fillEntry(*record, *cursor, level, isCommand, handles.builtAt());
     return TRUE;
 }
 
