@@ -5,6 +5,7 @@
 #include "HostConventions.h"
 #include "PluginState.h"
 #include "Requests.h"
+#include "Resolve.h"
 #include "plgMain.h"
 
 #include "support/Ansi.h"
@@ -24,22 +25,6 @@ constexpr char ABOUT_LINES[][80] = {
     "Talvix: the computer's drives as folders, written by the Talvix developers.",
     "Questions and reports: the Talvix project's issue tracker."};
 constexpr int PARAMETER_CHARS = 255;
-
-struct Resolved {
-    bool found = false;
-    tree::StringList sl;
-    bool canUpdate = false;
-    bool tryExec = false;
-    tree::StringList execParams;
-    std::string value;
-    bool isCmd = false;
-};
-
-Resolved resolve(tree::tdtDriveInfoList& t, const std::string& path) {
-    Resolved r;
-    r.found = t.getPath(path, r.sl, r.canUpdate, r.tryExec, r.execParams, r.value, r.isCmd);
-    return r;
-}
 
 int properties(HWND owner, const std::string& path) {
     if (path == "\\") {

@@ -4,6 +4,7 @@
 #include "FindData.h"
 #include "HostConventions.h"
 #include "PluginState.h"
+#include "Resolve.h"
 #include "TextBuffers.h"
 
 #include "support/WideText.h"
@@ -16,15 +17,12 @@ namespace {
 int contentValue(const WCHAR* fileName, void* fieldValue, int maxlen) {
     tree::tdtDriveInfoList* t = treeInUse();
     if (t == nullptr) return ft_fieldempty;
-    tree::StringList sl, params;
-    bool canUpdate = false, tryExec = false, isCmd = false;
-    std::string value;
-    if (!t->getPath(treePath(fileName), sl, canUpdate, tryExec, params, value, isCmd) || isCmd)
-        return ft_fieldempty;
+    const Resolved r = resolve(*t, treePath(fileName));
+    if (!r.found || r.isCmd) return ft_fieldempty;
     // maxlen counts bytes.
     if (fieldValue != nullptr && maxlen >= 2)
         copyWide(static_cast<WCHAR*>(fieldValue), static_cast<size_t>(maxlen) / 2,
-                 support::widen(value));
+                 support::widen(r.value));
     return ft_stringw;
 }
 
