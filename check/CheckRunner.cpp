@@ -4,9 +4,20 @@
 
 namespace talvix::check {
 
+namespace {
+// A cancelled run ends within milliseconds; only a shell start that hangs takes longer.
+constexpr uint32_t ABANDONED_RUN_GRACE_MS = 5000;
+} // namespace
+
 std::optional<std::string>& savedDocument() {
     static std::optional<std::string> document;
     return document;
+}
+
+void awaitAbandonedRuns() {
+#ifdef _WIN32
+    runner::awaitWorkers(ABANDONED_RUN_GRACE_MS);
+#endif
 }
 
 } // namespace talvix::check

@@ -9,4 +9,8 @@ namespace talvix::check {
 // When set, every run of the tree answers with this document instead of starting a program.
 std::optional<std::string>& savedDocument();
 
+// Before the program ends: lets the runs that hit their time limit finish (for a few seconds
+// at most), so that no run is still at work while the program tears itself down.
+void awaitAbandonedRuns();
+
 } // namespace talvix::check

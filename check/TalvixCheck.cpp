@@ -146,10 +146,12 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
 #endif
+    int code = 2;
     try {
-        return run(args);
+        code = run(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "talvix-check: %s\n", e.what());
-        return 2;
     }
+    awaitAbandonedRuns();
+    return code;
 }

@@ -9,13 +9,19 @@
 #include "Version.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace kyr {
 
 namespace {
 
 constexpr auto RUN_BUDGET = std::chrono::milliseconds(1700); // the whole run stays within 2 s
+// The collection, then the write. A reader that neither reads nor closes its end must not keep
+// the program alive; the runner's own pipe wait is 10 s.
+constexpr auto CHANNEL_LIFE = std::chrono::seconds(5);
+constexpr int EXIT_TOO_LONG = 5;
 
 Json collect() {
     return assembleDocument(reportQueries(), std::chrono::steady_clock::now() + RUN_BUDGET);
@@ -38,6 +44,16 @@ int fail(const char* message, int code) {
     return code;
 }
 
+// Ends the process CHANNEL_LIFE from now, wherever its main thread then blocks.
+void startWatchdog() {
+    std::thread([] {
+        std::this_thread::sleep_for(CHANNEL_LIFE);
+        std::fputs("kyr: the channel did not take the document in time\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(EXIT_TOO_LONG);
+    }).detach();
+}
+
 } // namespace
 
 int run(const std::vector<std::string>& args) {
@@ -53,6 +69,7 @@ int run(const std::vector<std::string>& args) {
     }
     if (args.size() == 2 && first == "PIPE") {
         if (!validChannelName(args[1])) return fail("not a channel name of ours", 2);
+        startWatchdog();
         switch (deliver(args[1], [] { return documentText(collect()); })) {
         case Delivery::Written:
             return 0;

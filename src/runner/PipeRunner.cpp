@@ -12,6 +12,7 @@
 #include "RunnerPlatform.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -123,6 +124,28 @@ std::string TUpdateThread::RunWithPipe(const std::string& program) {
 
 namespace {
 
+// The workers still at work. Never destroyed: a worker may finish while the program's static
+// objects are being destroyed.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable none;
+    size_t running = 0;
+
+    void begin() {
+        const std::lock_guard lock(mutex);
+        ++running;
+    }
+    void end() {
+        const std::lock_guard lock(mutex);
+        if (--running == 0) none.notify_all();
+    }
+};
+
+Workers& workers() {
+    static Workers* const all = new Workers;
+    return *all;
+}
+
 std::shared_ptr<TUpdateThread>& lastRun() {
     static std::shared_ptr<TUpdateThread> run;
     return run;
@@ -139,7 +162,14 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
     run->exename = exename;
     run->previous = lastRun();
     lastRun() = run;
-    if (!startWorker([run] { run->Execute(); })) {
+    workers().begin();
+    // The worker's share of the run is gone before it counts itself out.
+    if (!startWorker([run]() mutable {
+            run->Execute();
+            run.reset();
+            workers().end();
+        })) {
+        workers().end();
         run->previous.reset();
         run->released.set();
         return;
@@ -160,6 +190,12 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
 }
 
 } // namespace
+
+bool awaitWorkers(uint32_t ms) {
+    Workers& all = workers();
+    std::unique_lock lock(all.mutex);
+    return all.none.wait_for(lock, std::chrono::milliseconds(ms), [&] { return all.running == 0; });
+}
 
 void RunWithNamedPipe(const std::string& exename, std::string& output, int32_t timelimit,
                       int32_t waittimer) {

@@ -20,6 +20,12 @@ void RunCommand(const std::string& exename, std::string& output, int32_t timelim
 void RunWithNamedPipe(const std::string& exename, std::string& output, int32_t timelimit,
                       int32_t waittimer);
 
+// For a program that ends right after a run: waits up to ms for the workers of the runs it
+// gave up on to finish, so that none is still at work while the program tears itself down
+// (its static objects, the runtime). True when none is left. The plugin never calls it: the
+// host's thread must not wait for a cancelled run.
+bool awaitWorkers(uint32_t ms);
+
 // The channel's short name, which the program gets on its command line: "kyr_" and the
 // process id in upper-case hexadecimal (3054 gives kyr_BEE).
 std::string shortChannelName(uint32_t processId);

@@ -64,14 +64,18 @@ bool readable(const pollfd& p) {
 }
 
 // Children whose run ended before they did; reaped once they have ended, so that none stays a
-// zombie for long and none is waited for by a run.
-std::mutex unreapedMutex;
-std::vector<pid_t> unreaped;
+// zombie for long and none is waited for by a run. Never destroyed: a worker may end its run
+// while the program's static objects are being destroyed.
+struct Unreaped {
+    std::mutex mutex;
+    std::vector<pid_t> children;
+};
 
 void reapEnded(pid_t child) {
-    const std::lock_guard lock(unreapedMutex);
-    if (child > 0) unreaped.push_back(child);
-    std::erase_if(unreaped, [](pid_t pid) {
+    static Unreaped* const unreaped = new Unreaped;
+    const std::lock_guard lock(unreaped->mutex);
+    if (child > 0) unreaped->children.push_back(child);
+    std::erase_if(unreaped->children, [](pid_t pid) {
         int status = 0;
         const pid_t r = waitpid(pid, &status, WNOHANG);
         return r != 0; // ended and reaped, or not ours to wait for (reaped elsewhere)

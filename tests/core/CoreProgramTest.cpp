@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -88,10 +89,30 @@ class Listener {
               listen(fd_, 1) == 0;
     }
     ~Listener() {
+        for (const int fd : waiting_)
+            close(fd);
         if (fd_ >= 0) close(fd_);
         unlink(path_.c_str());
     }
     bool ok() const { return ok_; }
+
+    // Clients that connect and never write take the places a client may wait in, so that the
+    // next one's connect would wait for good: a reader that never accepts.
+    bool fillBacklog() {
+        for (int i = 0; i < 64; ++i) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+            if (fd < 0) return false;
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                close(fd);
+                return errno == EAGAIN;
+            }
+            waiting_.push_back(fd);
+        }
+        return false;
+    }
 
     // Everything one client writes until it closes; none when no client comes within 5 s.
     std::optional<std::string> receive() {
@@ -111,6 +132,7 @@ class Listener {
     std::string path_;
     int fd_ = -1;
     bool ok_ = false;
+    std::vector<int> waiting_;
 };
 
 } // namespace
@@ -134,6 +156,16 @@ TEST(CoreProgram, DeliversItsDocumentThroughTheSocket) {
     ASSERT_TRUE(root.find("computer") && root.find("computer")->isObject());
     for (const char* list : {"volumes", "disks", "health"})
         EXPECT_TRUE(root.find(list) && root.find(list)->isArray()) << list;
+}
+
+TEST(CoreProgram, EndsItselfWhenTheReaderNeverAccepts) {
+    ChannelDirectory dir;
+    Listener listener("kyr_1A2C");
+    ASSERT_TRUE(listener.ok());
+    ASSERT_TRUE(listener.fillBacklog());
+    const pid_t pid = spawnCore({"PIPE", "kyr_1A2C"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(exitCode(pid), 5) << "-1: still waiting on its channel";
 }
 
 TEST(CoreProgram, CommandLine) {

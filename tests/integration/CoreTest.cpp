@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -197,6 +198,43 @@ TEST(Core, CommandLine) {
     EXPECT_EQ(runCore(L"PIPE ..\\..\\somewhere"), 2u) << "only a pipe name of ours";
     EXPECT_EQ(runCore(L"PIPE kyr_abc"), 2u);
     EXPECT_EQ(runCore(L"PIPE kyr_FFFF0001"), 3u) << "no such pipe";
+}
+
+// A reader that takes the connection but neither reads nor closes its end: the core's write
+// would wait for good, so the core ends itself.
+TEST(Core, EndsItselfWhenTheReaderNeverReads) {
+    wchar_t name[16];
+    std::swprintf(name, 16, L"kyr_%lX", 0xFEED0000ul | (GetCurrentProcessId() & 0xFFFFul));
+    const HANDLE pipe = CreateNamedPipeW(
+        (std::wstring(L"\\\\.\\pipe\\") + name).c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    const HANDLE connected = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    OVERLAPPED ov = {};
+    ov.hEvent = connected;
+    if (ConnectNamedPipe(pipe, &ov) || GetLastError() == ERROR_PIPE_CONNECTED) SetEvent(connected);
+
+    std::wstring command = L"\"" + support::widen(test::binDirectory()) + L"kyr.exe\" PIPE " + name;
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &si, &pi));
+    const HANDLE waits[2] = {connected, pi.hProcess};
+    EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), WAIT_OBJECT_0)
+        << "the core connects before anything else";
+    const DWORD ended = WaitForSingleObject(pi.hProcess, 30000);
+    EXPECT_EQ(ended, WAIT_OBJECT_0) << "the core still waits on its channel";
+    if (ended != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 5u) << "the run did not end in time";
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CancelIo(pipe);
+    CloseHandle(pipe);
+    CloseHandle(connected);
 }
 
 // The core serves the same Windows versions as the modules, back to XP: a program that imports

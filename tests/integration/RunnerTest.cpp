@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace talvix;
@@ -43,6 +44,13 @@ void expectNextRunWorks(const CoreFolder& folder, const char* name) {
     EXPECT_EQ(next.output, "next") << name;
     EXPECT_LT(next.ms, 3000u) << name;
 }
+
+// Runs a test gave up on may still be finishing when the last test ends: the program waits for
+// them, as every program of ours that ends right after a run does.
+class AbandonedRuns : public ::testing::Environment {
+    void TearDown() override { runner::awaitWorkers(10000); }
+};
+const auto* const abandonedRuns = ::testing::AddGlobalTestEnvironment(new AbandonedRuns);
 
 } // namespace
 
@@ -244,4 +252,27 @@ TEST(RunnerRaces, AReadThatKeepsFailingEndsTheRun) {
         EXPECT_LT(r.ms, 5000u) << "ends at once instead of trying again until the limit";
     }
     expectNextRunWorks(folder, "after failing reads");
+}
+
+TEST(RunnerRaces, AProgramThatEndsWaitsForTheWorkerOfARunItGaveUp) {
+    ASSERT_TRUE(runner::awaitWorkers(20000)) << "the workers of earlier tests' runs";
+    CoreFolder folder;
+    folder.installFakeCore("connect\nwrite late\nsleep 3000\n");
+    // Shared: a wait that ends too early must not leave the worker writing into this frame.
+    const auto finished = std::make_shared<std::atomic<bool>>(false);
+    {
+        // The worker goes on well after the caller has given up, as on a loaded machine.
+        HookScope hook([finished](runner::RunPoint point, const runner::RunProbe& probe) {
+            if (point == runner::RunPoint::awaitingConnection) {
+                probe.waitForCancel(10000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                *finished = true;
+            }
+            return true;
+        });
+        EXPECT_EQ(run(folder, 100, 10).output, "");
+    }
+    EXPECT_TRUE(runner::awaitWorkers(20000));
+    EXPECT_TRUE(*finished) << "the wait ended while the worker was still at work";
+    expectNextRunWorks(folder, "after waiting for the worker");
 }
