@@ -13,8 +13,8 @@ namespace kyr {
 
 using Json = nlohmann::ordered_json;
 
-// Each task's result, or none when it had not finished at the deadline (it goes on running,
-// detached, and its result is dropped).
+// Each task's result, or none when it had not finished at the deadline (it goes on running
+// until the process ends, and its result is dropped).
 std::vector<std::optional<Json>> runWithDeadline(std::vector<std::function<Json()>> tasks,
                                                  std::chrono::steady_clock::time_point deadline);
 

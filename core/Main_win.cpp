@@ -18,6 +18,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    // Queries that did not answer in time may still be running: end them with the process.
-    ExitProcess(static_cast<UINT>(code));
+    // Queries that did not answer in time may still be running: end them with the process,
+    // without the DLL detach handlers (which free the C runtime's state) running under them.
+    // ExitProcess would run those handlers while the other threads are still being stopped.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    return code;
 }
