@@ -254,8 +254,8 @@ std::string position(const std::string& text, size_t byte) {
 } // namespace
 
 FileVerdict lintConfiguration(const std::string& bytes, Report& report) {
-    report.line("file: " + std::to_string(bytes.size()) +
-                " bytes, read as the plugin reads it (ANSI code page)");
+    report.line("file: " + std::to_string(bytes.size()) + " bytes, read as the plugin reads it (" +
+                support::ansiEncodingName() + ")");
     const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
     const std::string text = support::ansiToUtf8(bytes);
     const auto doc = support::JsonDocument::parse(text);

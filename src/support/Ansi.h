@@ -17,4 +17,8 @@ std::string ansiRoundTrip(std::string_view utf8);
 
 bool isAscii(std::string_view text);
 
+// What those bytes are, in words for the user: "ANSI code page", or "UTF-8" where the system's
+// own text encoding is UTF-8.
+const char* ansiEncodingName();
+
 } // namespace talvix::support

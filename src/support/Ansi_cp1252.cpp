@@ -44,4 +44,8 @@ std::string utf8ToAnsi(std::string_view utf8) {
     return out;
 }
 
+const char* ansiEncodingName() {
+    return "ANSI code page";
+}
+
 } // namespace talvix::support

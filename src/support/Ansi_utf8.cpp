@@ -13,4 +13,8 @@ std::string utf8ToAnsi(std::string_view utf8) {
     return sanitizeUtf8(utf8);
 }
 
+const char* ansiEncodingName() {
+    return "UTF-8";
+}
+
 } // namespace talvix::support

@@ -14,4 +14,8 @@ std::string utf8ToAnsi(std::string_view utf8) {
     return fromUtf16(CP_ACP, widen(utf8));
 }
 
+const char* ansiEncodingName() {
+    return "ANSI code page";
+}
+
 } // namespace talvix::support

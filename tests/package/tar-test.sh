@@ -40,4 +40,6 @@ echo "ok: the tree from the unpacked package"
 report=$(cd "$pkg" && ./talvix-check --core "$pkg/core/kyr") ||
     { echo "$report"; fail "talvix-check finds no section with the real core"; }
 echo "$report" | grep -q '^result: [1-9]' || { echo "$report"; fail "talvix-check: no sections"; }
+# The Linux edition reads its configuration as UTF-8, and the doctor says so.
+echo "$report" | grep -q '^file: .*(UTF-8)$' || { echo "$report"; fail "talvix-check: not read as UTF-8"; }
 echo "ok: talvix-check on the unpacked package with the real core"
