@@ -9,4 +9,9 @@ namespace kyr {
 // The whole run: the arguments after the program's name, in UTF-8; returns the exit code.
 int run(const std::vector<std::string>& args);
 
+// Flushes the standard streams and ends the process at once, with code. Queries that did not
+// answer in time may still be running: no destructor and no DLL detach handler may run under
+// them. Each platform's entry point supplies it.
+[[noreturn]] void endProcess(int code);
+
 } // namespace kyr

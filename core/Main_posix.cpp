@@ -3,6 +3,16 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace kyr {
+
+void endProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+} // namespace kyr
+
 int main(int argc, char** argv) {
     int code = 1;
     try {
@@ -10,9 +20,6 @@ int main(int argc, char** argv) {
     } catch (...) {
         std::fprintf(stderr, "kyr: internal error\n");
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    // Queries that did not answer in time (a dead network mount) may still be running: end
-    // them with the process, without running destructors under their feet.
-    _exit(code);
+    // Queries that did not answer in time (a dead network mount) may still be running.
+    kyr::endProcess(code);
 }

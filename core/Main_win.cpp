@@ -5,6 +5,20 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace kyr {
+
+void endProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // ExitProcess would run the C runtime's detach handlers while the other threads are still
+    // being stopped.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    std::abort(); // not reached
+}
+
+} // namespace kyr
 
 int wmain(int argc, wchar_t** argv) {
     int code = 1;
@@ -16,11 +30,5 @@ int wmain(int argc, wchar_t** argv) {
     } catch (...) {
         std::fprintf(stderr, "kyr: internal error\n");
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    // Queries that did not answer in time may still be running: end them with the process,
-    // without the DLL detach handlers (which free the C runtime's state) running under them.
-    // ExitProcess would run those handlers while the other threads are still being stopped.
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
-    return code;
+    kyr::endProcess(code);
 }

@@ -49,8 +49,7 @@ void startWatchdog() {
     std::thread([] {
         std::this_thread::sleep_for(CHANNEL_LIFE);
         std::fputs("kyr: the channel did not take the document in time\n", stderr);
-        std::fflush(stderr);
-        std::_Exit(EXIT_TOO_LONG);
+        endProcess(EXIT_TOO_LONG);
     }).detach();
 }
 

@@ -1,7 +1,5 @@
 #include "Output.h"
 
-#include "support/WideText.h"
-
 #include <cstdio>
 
 namespace talvix::host {
@@ -10,10 +8,6 @@ void print(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-void printWide(support::WideStringView line) {
-    print(support::narrow(line));
 }
 
 } // namespace talvix::host

@@ -1,14 +1,11 @@
 // Stable UTF-8 text on standard output, whatever the console's code page.
 #pragma once
 
-#include "support/WideText.h"
-
 #include <string>
 #include <string_view>
 
 namespace talvix::host {
 
 void print(std::string_view line);
-void printWide(support::WideStringView line);
 
 } // namespace talvix::host

@@ -1,4 +1,5 @@
 // The 8-bit entry points. The host uses the wide ones; these only answer that they do not work.
+#include "Barrier.h"
 #include "Exports.h"
 #include "LastError.h"
 
@@ -6,15 +7,17 @@ using namespace talvix::plugin;
 
 namespace {
 
-template <class R> R refuse(HostError error, R result) {
-    setLastError(error);
-    return result;
+template <class R> R refuse(HostError error, R result) noexcept {
+    return barrier(result, [&] {
+        setLastError(error);
+        return result;
+    });
 }
 
 } // namespace
 
 TALVIX_EXPORT int WINAPI FsInit(int, ProgressProcA, LogProcA, RequestProcA) {
-    return 0;
+    return barrier(0, [] { return 0; });
 }
 
 TALVIX_EXPORT HANDLE WINAPI FsFindFirst(char*, WIN32_FIND_DATAA*) {
@@ -42,5 +45,5 @@ TALVIX_EXPORT int WINAPI FsContentGetValue(char*, int, int, void*, int, int) {
 }
 
 TALVIX_EXPORT void WINAPI FsStatusInfo(char*, int, int) {
-    setLastError(HostError::notSupported);
+    barrier([] { setLastError(HostError::notSupported); });
 }

@@ -5,6 +5,7 @@
 #include "HostConventions.h"
 #include "PluginState.h"
 #include "Requests.h"
+#include "Resolve.h"
 #include "plgMain.h"
 
 #include "support/Ansi.h"
@@ -24,22 +25,6 @@ constexpr char ABOUT_LINES[][80] = {
     "Talvix: the computer's drives as folders, written by the Talvix developers.",
     "Questions and reports: the Talvix project's issue tracker."};
 constexpr int PARAMETER_CHARS = 255;
-
-struct Resolved {
-    bool found = false;
-    tree::StringList sl;
-    bool canUpdate = false;
-    bool tryExec = false;
-    tree::StringList execParams;
-    std::string value;
-    bool isCmd = false;
-};
-
-Resolved resolve(tree::tdtDriveInfoList& t, const std::string& path) {
-    Resolved r;
-    r.found = t.getPath(path, r.sl, r.canUpdate, r.tryExec, r.execParams, r.value, r.isCmd);
-    return r;
-}
 
 int properties(HWND owner, const std::string& path) {
     if (path == "\\") {
@@ -119,14 +104,16 @@ TALVIX_EXPORT int WINAPI FsExecuteFileW(HWND owner, WCHAR* remoteName, WCHAR* ve
 
 TALVIX_EXPORT int WINAPI FsGetFileW(WCHAR* remoteName, WCHAR* localName, int copyFlags,
                                     RemoteInfo*) {
-    if (remoteName == nullptr || localName == nullptr) return FS_FILE_NOTFOUND;
-    return barrier(FS_FILE_WRITEERROR, [&] { return getFile(remoteName, localName, copyFlags); });
+    return barrier(FS_FILE_WRITEERROR, [&] {
+        if (remoteName == nullptr || localName == nullptr) return FS_FILE_NOTFOUND;
+        return getFile(remoteName, localName, copyFlags);
+    });
 }
 
 TALVIX_EXPORT int WINAPI FsPutFileW(WCHAR*, WCHAR*, int) {
-    return FS_FILE_NOTSUPPORTED;
+    return barrier(FS_FILE_NOTSUPPORTED, [] { return FS_FILE_NOTSUPPORTED; });
 }
 
 TALVIX_EXPORT BOOL WINAPI FsDeleteFileW(WCHAR*) {
-    return FALSE;
+    return barrier(FALSE, [] { return FALSE; });
 }

@@ -19,7 +19,6 @@ namespace talvix::plugin {
 
 class ListingHandles {
   public:
-    bool empty() const { return tree_ == nullptr; }
     // The tree in use, or null.
     tree::tdtDriveInfoList* inUse() const { return tree_.get(); }
     // Opens a listing with this cursor on the tree in use, or on a newly built tree (built at

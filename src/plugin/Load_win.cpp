@@ -10,8 +10,8 @@ using namespace talvix::plugin;
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
-        DisableThreadLibraryCalls(module);
         return barrier(FALSE, [&] {
+            DisableThreadLibraryCalls(module);
             onLoad(talvix::support::ownModuleDirectory());
             return TRUE;
         });

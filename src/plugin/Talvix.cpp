@@ -36,6 +36,14 @@ std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
     }
 }
 
+// The record of the entry the cursor stands on.
+void fillEntry(WIN32_FIND_DATAW& record, const tree::Cursor& cursor, tree::TPathLevel level,
+               bool isCommand, std::chrono::system_clock::time_point builtAt) {
+    fillFindData(record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
+                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
+                 entryTime(builtAt));
+}
+
 HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     std::memset(record, 0, sizeof *record);
     ListingHandles& handles = state().listingHandles;
@@ -53,9 +61,7 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     if (!t->gotoPath(cursor, treePath(path)) || !t->findFirst(cursor, level, isCommand)) {
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
-    fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
-                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
-                 entryTime(builtAt));
+    fillEntry(*record, cursor, level, isCommand, builtAt);
     return handles.append(std::move(cursor), std::move(built), builtAt);
 }
 
@@ -67,9 +73,7 @@ BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
     tree::TPathLevel level;
     bool isCommand = false;
     if (!handles.inUse()->findNext(*cursor, level, isCommand)) return FALSE;
-    fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(*cursor),
-                 tree::tdtDriveInfoList::getCurrentPositionValue(*cursor), level, isCommand,
-                 entryTime(handles.builtAt()));
+    fillEntry(*record, *cursor, level, isCommand, handles.builtAt());
     return TRUE;
 }
 
@@ -90,26 +94,27 @@ using namespace talvix::plugin;
 
 TALVIX_EXPORT int WINAPI FsInitW(int pluginNr, ProgressProcW progress, LogProcW log,
                                  RequestProcW request) {
-    PluginState& s = state();
-    s.pluginNr = pluginNr;
-    s.progressProc = progress;
-    s.logProc = log;
-    s.requestProc = request;
-    return 0;
+    return barrier(0, [&] {
+        PluginState& s = state();
+        s.pluginNr = pluginNr;
+        s.progressProc = progress;
+        s.logProc = log;
+        s.requestProc = request;
+        return 0;
+    });
 }
 
 TALVIX_EXPORT HANDLE WINAPI FsFindFirstW(WCHAR* path, WIN32_FIND_DATAW* findData) {
-    const HANDLE h = findData == nullptr
-                         ? INVALID_HANDLE_VALUE
-                         : barrier(INVALID_HANDLE_VALUE, [&] { return findFirst(path, findData); });
-    // The host takes this for an empty folder.
+    const HANDLE h = barrier(INVALID_HANDLE_VALUE, [&] {
+        return findData == nullptr ? INVALID_HANDLE_VALUE : findFirst(path, findData);
+    });
+    // The host takes this for an empty folder; set here, so that a failure inside says the same.
     if (h == INVALID_HANDLE_VALUE) setLastError(HostError::noMoreFiles);
     return h;
 }
 
 TALVIX_EXPORT BOOL WINAPI FsFindNextW(HANDLE handle, WIN32_FIND_DATAW* findData) {
-    if (findData == nullptr) return FALSE;
-    return barrier(FALSE, [&] { return findNext(handle, findData); });
+    return barrier(FALSE, [&] { return findData != nullptr && findNext(handle, findData); });
 }
 
 TALVIX_EXPORT int WINAPI FsFindClose(HANDLE handle) {
@@ -118,11 +123,13 @@ TALVIX_EXPORT int WINAPI FsFindClose(HANDLE handle) {
 }
 
 TALVIX_EXPORT void WINAPI FsGetDefRootName(char* defRootName, int maxlen) {
-    copyToBuffer(defRootName, maxlen, ROOT_NAME);
+    barrier([&] { copyToBuffer(defRootName, maxlen, ROOT_NAME); });
 }
 
-TALVIX_EXPORT void WINAPI FsStatusInfoW(WCHAR*, int, int) {}
+TALVIX_EXPORT void WINAPI FsStatusInfoW(WCHAR*, int, int) {
+    barrier([] {});
+}
 
 TALVIX_EXPORT int WINAPI FsGetBackgroundFlags() {
-    return 0;
+    return barrier(0, [] { return 0; });
 }

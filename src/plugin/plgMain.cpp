@@ -134,7 +134,8 @@ void TplgFrm::ShowModal(const std::vector<std::string>& lines, HWND owner) {
         std::find(w.disabled.begin(), w.disabled.end(), owner) == w.disabled.end())
         w.disabled.push_back(owner);
 
-    HWND hwnd = CreateWindowExW(exStyle, PROPERTIES_WINDOW_CLASS, L"Vescara", style, x, y, width,
+    HWND hwnd = CreateWindowExW(exStyle, PROPERTIES_WINDOW_CLASS,
+                                support::widen(PROPERTIES_CAPTION).c_str(), style, x, y, width,
                                 height, owner, nullptr, instance, &w);
     if (hwnd == nullptr) return;
     for (HWND other : w.disabled)

@@ -1,4 +1,5 @@
 #include "Ansi.h"
+#include "CodePage_win.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -6,23 +7,11 @@
 namespace talvix::support {
 
 std::string ansiToUtf8(std::string_view bytes) {
-    if (bytes.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
-    return narrow(wide);
+    return narrow(toUtf16(CP_ACP, bytes));
 }
 
 std::string utf8ToAnsi(std::string_view utf8) {
-    const std::wstring wide = widen(utf8);
-    if (wide.empty()) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
+    return fromUtf16(CP_ACP, widen(utf8));
 }
 
 const char* ansiEncodingName() {
