@@ -152,7 +152,7 @@ Json diskReport(DiskDevice& device, int index) {
         facts.asleep = on && *on == 0;
     });
     if (facts.asleep) {
-        addVerdict(j, facts);
+        guarded([&] { addVerdict(j, facts); });
         return j;
     }
 
@@ -209,7 +209,7 @@ Json diskReport(DiskDevice& device, int index) {
 
     if (failing) j["status"] = *failing ? "failure predicted" : "ok";
     if (!nvme.is_null()) j["nvme"] = std::move(nvme);
-    addVerdict(j, facts);
+    guarded([&] { addVerdict(j, facts); });
     if (!health.empty()) {
         // Every disk's attributes go into one list of the document, so each names its disk.
         for (auto& a : health) {
