@@ -144,8 +144,8 @@ Json diskReport(DiskDevice& device, int index) {
     });
 
     DiskFacts facts;
-    // What the descriptor and geometry tell the driver knows without the disk; a SMART query
-    // would spin a sleeping disk up.
+    // The descriptor and the geometry come from what the driver keeps; a SMART query would spin
+    // a sleeping disk up, so the system is asked first whether the disk is in standby.
     guarded([&] {
         const auto answer = device.ask(DiskQuestion::PowerState);
         const auto on = answer ? readRecord<std::uint32_t>(*answer) : std::nullopt;
