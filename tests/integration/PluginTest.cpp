@@ -612,3 +612,23 @@ TEST_F(PluginTest, TheUsersDecimalSeparator) {
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C") << "the host's own locale is its own";
 #endif
 }
+
+// A real host calls setlocale(LC_ALL, "") at start (Windows: the C runtime's); the module's
+// numbers follow the user's settings, never the C locale the host set: the same texts as
+// without it. The locale test layers run this under a German locale, where "3.5" once became
+// "3" because the C locale's decimal point was ",".
+TEST_F(PluginTest, TheUsersDecimalSeparatorUnderTheHostsLocale) {
+    const std::string separator = systemDecimalSeparator();
+    ASSERT_FALSE(separator.empty()) << "the user's locale is not installed";
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
+    if (const char* expected = std::getenv("TALVIX_EXPECT_SEPARATOR")) {
+        EXPECT_STREQ(std::localeconv()->decimal_point, expected)
+            << "the host's locale did not take effect";
+    }
+    list("\\Local\\Vol");
+    std::string text;
+    EXPECT_EQ(value("\\Local\\Vol\\C", &text), 11);
+    EXPECT_EQ(text, "3" + separator + "5");
+    std::setlocale(LC_ALL, saved.c_str());
+}
