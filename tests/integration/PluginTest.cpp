@@ -6,6 +6,8 @@
 #include "PluginFolder.h"
 #include "Session.h"
 
+#include "Version.h"
+
 #include "support/WideText.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +353,31 @@ TEST_F(PluginTest, AMissingConfigurationShowsTheDriveAndItsCommand) {
     const auto drive = list("\\Local");
     ASSERT_EQ(drive.size(), 1u);
     EXPECT_EQ(drive[0].name, "~UPDATE~");
+
+    // Why, in the drive's details and in the about box: the file, its folder.
+    const std::string why = "talvix.json is missing in " + folder.dir();
+    const std::string file = folder.path("local.txt");
+    ASSERT_EQ(getFile("\\Local", file), 0);
+    const std::string details = fileBytes(file);
+    EXPECT_NE(details.find(std::string(LINE_END) + "configuration = none: " + why),
+              std::string::npos)
+        << details;
+    EXPECT_EQ(execute("\\", "properties"), 0);
+    ASSERT_EQ(host::requests().size(), 1u);
+    EXPECT_NE(host::requests()[0].text.find("No configuration: " + why), std::string::npos)
+        << host::requests()[0].text;
+}
+
+TEST_F(PluginTest, TheAboutBoxNamesTheVersion) {
+    EXPECT_EQ(execute("\\", "properties"), 0);
+    ASSERT_EQ(host::requests().size(), 1u);
+    const std::string& text = host::requests()[0].text;
+    EXPECT_EQ(text.rfind("Talvix " TALVIX_VERSION_TEXT ": ", 0), 0u) << text;
+    EXPECT_EQ(text.find("configuration"), std::string::npos) << "the folder has one: " << text;
+    list("\\Local");
+    const std::string file = folder.path("local.txt");
+    ASSERT_EQ(getFile("\\Local", file), 0);
+    EXPECT_EQ(fileBytes(file).find("configuration ="), std::string::npos) << fileBytes(file);
 }
 
 TEST_F(PluginTest, PropertiesVerbs) {
