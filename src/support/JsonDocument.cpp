@@ -96,6 +96,8 @@ class JsonBuilder {
     bool boolean(bool v) { return add(v ? JsonKind::True : JsonKind::False, {}); }
     bool number_integer(number_integer_t v) { return number(std::to_string(v)); }
     bool number_unsigned(number_unsigned_t v) { return number(std::to_string(v)); }
+    // Only whole numbers beyond 64 bits arrive here, digits alone; every other literal that
+    // would is one of our own (OwnNumbers).
     bool number_float(number_float_t, const string_t& literal) { return number(literal); }
     bool string(string_t& v) {
         return mapText_ != nullptr ? add(JsonKind::String, mapText_(v)) : add(JsonKind::String, v);

@@ -106,7 +106,9 @@ TEST_F(ConfigFolder, WhyThereIsNoConfiguration) {
         if (c.sample) write(SAMPLE_FILE, *c.sample);
         if (c.existing) write(CONFIG_FILE, *c.existing);
         const std::string why = whyNoConfiguration(dir() + CONFIG_FILE);
-        if (c.said.empty()) EXPECT_EQ(why, "");
+        if (c.said.empty()) {
+            EXPECT_EQ(why, "");
+        }
         for (const std::string& part : c.said)
             EXPECT_NE(why.find(part), std::string::npos) << why << "\nlacks: " << part;
     }
