@@ -47,11 +47,15 @@ dc_path() { echo "${1#"${DC_ROOT:-}"}"; }
 dc_check_root() {
     [ -x "$DC_ROOT/usr/lib/doublecmd/doublecmd" ] ||
         { echo "there is no Double Commander in $DC_ROOT (scripts/setup makes the tree)"; return 1; }
+    local as=()
+    [ "$(id -u)" -eq 0 ] || as=(sudo -n)
     if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
         echo "the chroot needs root or sudo without a password"
         return 1
     fi
     command -v unshare >/dev/null || { echo "unshare is missing (util-linux)"; return 1; }
+    "${as[@]}" unshare --mount --propagation private true 2>/dev/null ||
+        { echo "no mount namespace can be made here (unshare --mount fails)"; return 1; }
 }
 
 # dc_program ARGS...: the program. In the tree, in a mount namespace of its own into which the
