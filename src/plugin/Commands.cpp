@@ -13,6 +13,7 @@
 #include "support/FileCreate.h"
 #include "support/WideText.h"
 
+#include <mutex>
 #include <string>
 
 using namespace talvix;
@@ -31,8 +32,8 @@ int properties(HWND owner, const std::string& path) {
         showMessage(ABOUT_TITLE, std::string(ABOUT_LINES[0]) + LINE_END + ABOUT_LINES[1]);
         return FS_EXEC_OK;
     }
-    tree::tdtDriveInfoList* t = treeInUse();
-    if (t == nullptr) return FS_EXEC_ERROR;
+    const TreeShare t = treeInUse();
+    if (!t) return FS_EXEC_ERROR;
     const Resolved r = resolve(*t, path);
     if (!r.found || r.isCmd) return FS_EXEC_ERROR;
     TplgFrm::ShowModal(r.sl, owner);
@@ -40,8 +41,8 @@ int properties(HWND owner, const std::string& path) {
 }
 
 int open(WCHAR* remoteName) {
-    tree::tdtDriveInfoList* t = treeInUse();
-    if (t == nullptr) return FS_EXEC_ERROR;
+    const TreeShare t = treeInUse();
+    if (!t) return FS_EXEC_ERROR;
     const std::string path = treePath(remoteName);
     Resolved r = resolve(*t, path);
     if (!r.found) return FS_EXEC_ERROR;
@@ -63,6 +64,7 @@ int open(WCHAR* remoteName) {
     Resolved run;
     run.tryExec = true;
     run.execParams = {support::narrow(buffer)}; // one parameter, commas and all
+    const std::lock_guard runs(state().coreRuns);
     t->getPath(path, run.sl, run.canUpdate, run.tryExec, run.execParams, run.value, run.isCmd);
     return FS_EXEC_OK;
 }
@@ -76,8 +78,8 @@ int execute(HWND owner, WCHAR* remoteName, const WCHAR* verb) {
 }
 
 int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
-    tree::tdtDriveInfoList* t = treeInUse();
-    if (t == nullptr) return FS_FILE_NOTFOUND;
+    const TreeShare t = treeInUse();
+    if (!t) return FS_FILE_NOTFOUND;
     const Resolved r = resolve(*t, treePath(remoteName));
     if (!r.found || r.isCmd) return FS_FILE_NOTFOUND;
     std::string text;
