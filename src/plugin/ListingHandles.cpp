@@ -18,7 +18,7 @@ TreeShare ListingHandles::inUse() const {
     return inUse_;
 }
 
-HANDLE ListingHandles::append(tree::Cursor cursor, TreeShare on, bool built) {
+HANDLE ListingHandles::append(tree::Cursor cursor, TreeShare on, bool built, bool commands) {
     const std::lock_guard lock(mutex_);
     if (built && !inUse_) inUse_ = on;
     // Never 0, never all ones (INVALID_HANDLE_VALUE, also as a 32-bit value), never one still
@@ -26,7 +26,7 @@ HANDLE ListingHandles::append(tree::Cursor cursor, TreeShare on, bool built) {
     do {
         ++lastHandle_;
     } while (lastHandle_ == 0 || lastHandle_ == UINT32_MAX || open_.count(lastHandle_) != 0);
-    open_.emplace(lastHandle_, Listing{std::move(on), std::move(cursor)});
+    open_.emplace(lastHandle_, Listing{std::move(on), std::move(cursor), commands});
     return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(lastHandle_));
 }
 
@@ -41,6 +41,7 @@ std::optional<ListedEntry> ListingHandles::next(HANDLE handle) {
     Listing& l = it->second;
     ListedEntry e;
     if (!l.tree->findNext(l.cursor, e.level, e.isCommand)) return std::nullopt;
+    if (e.isCommand && !l.commands) return std::nullopt; // a command entry ends its list
     e.name = tree::tdtDriveInfoList::getCurrentPositionString(l.cursor);
     e.value = tree::tdtDriveInfoList::getCurrentPositionValue(l.cursor);
     e.builtAt = l.tree.builtAt;

@@ -54,8 +54,8 @@ class ListingHandles {
     TreeShare inUse() const;
     // Opens a listing with this cursor on the tree it was taken on, and gives its handle. A
     // newly built tree becomes the tree in use when none is held; a tree dropped by a refresh
-    // meanwhile is never put back.
-    HANDLE append(tree::Cursor cursor, TreeShare on, bool built);
+    // meanwhile is never put back. Without commands the listing ends before a command entry.
+    HANDLE append(tree::Cursor cursor, TreeShare on, bool built, bool commands = true);
     // Moves an open listing to its next entry; none when the handle is not open or the listing
     // has ended.
     std::optional<ListedEntry> next(HANDLE handle);
@@ -68,6 +68,7 @@ class ListingHandles {
     struct Listing {
         TreeShare tree;
         tree::Cursor cursor;
+        bool commands = true;
     };
 
     mutable std::mutex mutex_;

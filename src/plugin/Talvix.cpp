@@ -3,6 +3,7 @@
 #include "Exports.h"
 #include "FindData.h"
 #include "HostConventions.h"
+#include "HostOperation.h"
 #include "LastError.h"
 #include "Load.h"
 #include "PluginState.h"
@@ -58,13 +59,16 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     tree::Cursor cursor;
     tree::TPathLevel level;
     bool isCommand = false;
-    if (!t->gotoPath(cursor, treePath(path)) || !t->findFirst(cursor, level, isCommand)) {
+    // Inside a copy or a search a folder holds only its items (a command entry is always last).
+    const bool commands = !insideFileOperation();
+    if (!t->gotoPath(cursor, treePath(path)) || !t->findFirst(cursor, level, isCommand) ||
+        (isCommand && !commands)) {
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
     fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
                  tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
                  entryTime(t.builtAt));
-    return s.listingHandles.append(std::move(cursor), std::move(t), built);
+    return s.listingHandles.append(std::move(cursor), std::move(t), built, commands);
 }
 
 BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
@@ -130,8 +134,8 @@ TALVIX_EXPORT void WINAPI FsGetDefRootName(char* defRootName, int maxlen) {
     barrier([&] { copyToBuffer(defRootName, maxlen, ROOT_NAME); });
 }
 
-TALVIX_EXPORT void WINAPI FsStatusInfoW(WCHAR*, int, int) {
-    barrier([] {});
+TALVIX_EXPORT void WINAPI FsStatusInfoW(WCHAR*, int startEnd, int operation) {
+    barrier([&] { operationStatus(startEnd, operation); });
 }
 
 TALVIX_EXPORT int WINAPI FsGetBackgroundFlags() {

@@ -93,6 +93,32 @@ wait_until 30 eval '[ "$(starts)" -gt "$before" ]' || dc_fail "~UPDATE~ did not 
 dc_goto "wfx://Talvix$item"
 echo "ok: ~UPDATE~ ran the core again (runs: $before -> $(starts)) and the folder is listed afresh"
 
+# copy_without_boxes FOLDER TARGET COUNT: F5 on the plugin's FOLDER copies COUNT files under
+# TARGET, and no message box comes up on the way (each failed file, and with it its folder,
+# would bring one: the host shows them with the program's name as title).
+copy_without_boxes() {
+    local folder=$1 target=$2 count=$3 w
+    dc_goto "wfx://Talvix$folder"
+    xdotool key F5
+    w=$(dc_window '^Copy file\(s\)$' 20) || dc_fail "F5 on $folder opened no copy dialog"
+    xdotool windowactivate --sync "$w" key Return
+    wait_until 30 eval '[ "$(find "$target" -type f 2>/dev/null | wc -l)" -ge "$count" ]' ||
+        dc_fail "copying $folder gave $(find "$target" -type f 2>/dev/null | wc -l) of $count files"
+    wait_until 5 dc_find_window '^Double Commander$' >/dev/null &&
+        dc_fail "copying $folder brought a message box"
+    [ "$(find "$target" -type f | wc -l)" -eq "$count" ] ||
+        dc_fail "copying $folder gave $(find "$target" -type f | wc -l) files, not $count"
+    echo "ok: F5 on $folder copies its $count files with no message box"
+}
+
+# A section, then the whole drive, from the drive's folder.
+xdotool key BackSpace
+copy_without_boxes /Local/Volumes "$work/right/Volumes" \
+    "$("$bin/wfxhost" "$work/standin/Talvix.wfx" copy /Local/Volumes "$work/standin-copy" | grep -c '^copied: ')"
+xdotool key BackSpace
+copy_without_boxes /Local "$work/right/Local" \
+    "$("$bin/wfxhost" "$work/standin/Talvix.wfx" copy /Local "$work/standin-copy" | grep -c '^copied: ')"
+
 rc=0
 dc_quit || rc=$?
 [ "$rc" -eq 0 ] || dc_fail "Double Commander ended with code $rc on quitting"
