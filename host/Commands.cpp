@@ -182,8 +182,8 @@ int commandCopy(Session& s, const WideString& path, const WideString& dir) {
         WideString remote = childPath(parentDir, f), local = dir + rootPath() + f;
         const int result = s.plugin.FsGetFileW(remote.data(), local.data(), 0, nullptr);
         if (result != plugin::FS_FILE_OK) ++failed;
-        print(std::string(result == plugin::FS_FILE_OK ? "copied: " : "failed: ") +
-              narrow(remote) + " (result " + std::to_string(result) + ")");
+        print(std::string(result == plugin::FS_FILE_OK ? "copied: " : "failed: ") + narrow(remote) +
+              " (result " + std::to_string(result) + ")");
     }
     print("copy: " + std::to_string(files.size()) + " files, " + std::to_string(failed) +
           " failed");

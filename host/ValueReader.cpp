@@ -52,9 +52,8 @@ void ValueReader::run() {
             if (same || result == plugin::ft_fieldempty) continue;
             ++wrongReads_;
             if (wrong_.size() < 5)
-                wrong_.push_back(support::narrow(item.path) + " gave \"" +
-                                 support::narrow(buffer) + "\" (result " +
-                                 std::to_string(result) + ")");
+                wrong_.push_back(support::narrow(item.path) + " gave \"" + support::narrow(buffer) +
+                                 "\" (result " + std::to_string(result) + ")");
         }
     }
 }

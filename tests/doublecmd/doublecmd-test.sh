@@ -111,6 +111,19 @@ copy_without_boxes() {
     echo "ok: F5 on $folder copies its $count files with no message box"
 }
 
+# closes_on KEY: the properties window of an item closes on that key, as on Windows.
+closes_on() {
+    local w
+    dc_goto_item "wfx://Talvix/Local/Disks"
+    xdotool key alt+Return
+    w=$(dc_window '^Vescara$' 20) || dc_fail "Alt+Enter showed no window captioned Vescara"
+    xdotool windowactivate --sync "$w" key "$1"
+    wait_until 10 dc_gone '^Vescara$' || dc_fail "the properties window does not close on $1"
+    echo "ok: the properties window closes on $1"
+}
+closes_on Escape
+closes_on Return
+
 # A section, then the whole drive, from the drive's folder.
 xdotool key BackSpace
 copy_without_boxes /Local/Volumes "$work/right/Volumes" \

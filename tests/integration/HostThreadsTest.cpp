@@ -84,9 +84,8 @@ TEST_F(HostThreadsTest, TheValueColumnReadOnAnotherThreadWhileTheHostListsAndRef
         }
         reader.stop();
         reads = reader.reads();
-        EXPECT_EQ(reader.wrongReads(), 0) << (reader.firstWrong().empty()
-                                                   ? std::string()
-                                                   : reader.firstWrong().front());
+        EXPECT_EQ(reader.wrongReads(), 0)
+            << (reader.firstWrong().empty() ? std::string() : reader.firstWrong().front());
     }
     EXPECT_GT(reads, 0);
     EXPECT_EQ(names("\\Local\\Vol"), SECTION) << "and the module still lists";
