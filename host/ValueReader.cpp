@@ -43,7 +43,8 @@ void ValueReader::stop() {
 
 void ValueReader::run() {
     if (p_.FsContentGetValueW == nullptr) return;
-    while (!done_) {
+    // At least one round, however short the command.
+    do {
         for (const Item& item : items_) {
             WCHAR buffer[1024];
             const int result = readValue(p_, item.path, buffer);
@@ -55,7 +56,7 @@ void ValueReader::run() {
                 wrong_.push_back(support::narrow(item.path) + " gave \"" + support::narrow(buffer) +
                                  "\" (result " + std::to_string(result) + ")");
         }
-    }
+    } while (!done_);
 }
 
 } // namespace talvix::host

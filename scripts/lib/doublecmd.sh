@@ -24,7 +24,8 @@ wait_until() {
 }
 
 # dc_begin WORK NAME MODULE LEFT RIGHT: a fresh configuration in WORK that registers MODULE as
-# the file-system plugin NAME, then Double Commander with its panels at LEFT and RIGHT.
+# the file-system plugin NAME, then Double Commander with its panels at LEFT and RIGHT. The
+# caller may put more of the configuration into DC_CONFIG_EXTRA (XML inside <doublecmd>).
 dc_begin() {
     DC_WORK=$1
     local name=$2 module=$3 left=$4 right=$5
@@ -32,6 +33,7 @@ dc_begin() {
     cat >"$DC_WORK/config/doublecmd.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <doublecmd DCVersion="1.0.10" ConfigVersion="13">
+${DC_CONFIG_EXTRA:-}
   <Plugins>
     <WfxPlugins>
       <WfxPlugin Enabled="True">

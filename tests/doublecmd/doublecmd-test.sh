@@ -40,6 +40,18 @@ item="/Local/Disks/sda Samsung SSD 860"
 
 starts() { [ -f "$work/plugin/core/starts.log" ] && wc -l <"$work/plugin/core/starts.log" || echo 0; }
 
+# The plugin's Value column, as a user of 1.0 sets it up (Options, Columns, for the file
+# system Talvix): the host then reads it for every entry it shows, on a worker thread.
+DC_CONFIG_EXTRA='  <ColumnsSets>
+    <ColumnsSet>
+      <Name>Talvix</Name>
+      <FileSystem>Talvix</FileSystem>
+      <Columns>
+        <Column><Title>Name</Title><FuncString>[DC().GETFILENAME{}]</FuncString><Width>250</Width><Align>0</Align></Column>
+        <Column><Title>Value</Title><FuncString>[Plugin(FS).Value{}]</FuncString><Width>150</Width><Align>0</Align></Column>
+      </Columns>
+    </ColumnsSet>
+  </ColumnsSets>'
 dc_begin "$work/dc" Talvix "$work/plugin/Talvix.wfx" "$work/left" "$work/right"
 echo "ok: Double Commander started"
 
@@ -123,6 +135,23 @@ closes_on() {
 }
 closes_on Escape
 closes_on Return
+
+# refreshes_while_the_column_fills N: ~UPDATE~ in a section N times in a row, each as soon as
+# the core has started for the one before, while the host's worker thread reads the Value
+# column of the entries each new listing shows; the host stays up and lists the section.
+refreshes_while_the_column_fills() {
+    local n=$1 i before
+    dc_goto "wfx://Talvix/Local/Disks/~UPDATE~"
+    for ((i = 0; i < n; i++)); do
+        before=$(starts)
+        xdotool key Return
+        wait_until 30 eval '[ "$(starts)" -gt "$before" ]' || dc_fail "~UPDATE~ number $((i + 1)) did not run the core"
+        dc_alive
+    done
+    dc_goto_item "wfx://Talvix/Local/Disks"
+    echo "ok: ~UPDATE~ $n times in a row with the Value column shown (core runs: $(starts))"
+}
+refreshes_while_the_column_fills 20
 
 # A section, then the whole drive, from the drive's folder.
 xdotool key BackSpace
