@@ -159,18 +159,18 @@ int commandCopy(Session& s, const WideString& path, const WideString& dir) {
         return 1;
     // As Double Commander copies one selected entry: the entry's folder is listed, and the copy
     // brackets the walk into a folder and every file it gets.
-    const Listing parent = listFolder(s.plugin, parentOf(path));
+    const WideString parentDir = parentOf(path);
     const WideString name = path.substr(path.find_last_of(rootPath()) + 1);
     bool folder = false;
-    for (const Entry& e : parent.entries)
+    for (const Entry& e : listFolder(s.plugin, parentDir).entries)
         if (e.name == name) folder = e.folder;
-    const Operation copy(s.plugin, withSeparator(parentOf(path)), plugin::FS_STATUS_OP_GET_SINGLE);
+    const Operation copy(s.plugin, withSeparator(parentDir), plugin::FS_STATUS_OP_GET_SINGLE);
     std::vector<WideString> files;
     if (!folder) {
         files.push_back(name);
     } else {
         for (const Listing& l : walkFolders(s.plugin, path, true)) {
-            const WideString below = l.path.substr(withSeparator(parentOf(path)).size());
+            const WideString below = l.path.substr(withSeparator(parentDir).size());
             std::filesystem::create_directories(localPath(dir + rootPath() + below));
             for (const Entry& e : l.entries)
                 if (!e.folder) files.push_back(childPath(below, e.name));
@@ -178,7 +178,6 @@ int commandCopy(Session& s, const WideString& path, const WideString& dir) {
     }
     int failed = 0;
     for (const WideString& f : files) {
-        const WideString parentDir = parentOf(path);
         WideString remote = childPath(parentDir, f), local = dir + rootPath() + f;
         const int result = s.plugin.FsGetFileW(remote.data(), local.data(), 0, nullptr);
         if (result != plugin::FS_FILE_OK) ++failed;
