@@ -82,7 +82,8 @@ dc_program() {
 
 # dc_begin WORK NAME MODULE LEFT RIGHT: a fresh configuration in WORK that registers MODULE as
 # the file-system plugin NAME, then Double Commander with its panels at LEFT and RIGHT. With
-# DC_ROOT, every one of them lies in a folder of dc_workdir.
+# DC_ROOT, every one of them lies in a folder of dc_workdir. The caller may put more of the
+# configuration into DC_CONFIG_EXTRA (XML inside <doublecmd>).
 dc_begin() {
     DC_WORK=$1
     local name=$2 module=$3 left=$4 right=$5 why
@@ -93,6 +94,7 @@ dc_begin() {
     cat >"$DC_WORK/config/doublecmd.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <doublecmd DCVersion="1.0.10" ConfigVersion="13">
+${DC_CONFIG_EXTRA:-}
   <Plugins>
     <WfxPlugins>
       <WfxPlugin Enabled="True">
