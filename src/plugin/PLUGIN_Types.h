@@ -31,6 +31,7 @@ constexpr int RT_MsgOK = 8;
 
 // Content field types and results.
 constexpr int ft_nomorefields = 0;
+constexpr int ft_numeric_floating = 3; // a double, then optionally its text to show
 constexpr int ft_stringw = 11;
 constexpr int ft_nosuchfield = -1;
 constexpr int ft_fieldempty = -3;

@@ -41,7 +41,7 @@ void fillEntry(WIN32_FIND_DATAW& record, const tree::Cursor& cursor, tree::TPath
                bool isCommand, std::chrono::system_clock::time_point builtAt) {
     fillFindData(record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
                  tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
-                 entryTime(builtAt));
+                 entryTime(builtAt), tree::tdtDriveInfoList::getCurrentPositionSize(cursor));
 }
 
 HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {

@@ -1,8 +1,9 @@
-// The configurations we ship, on recorded documents of our core programs. Windows: one captured
-// from kyr.exe --print under Wine, one written for a machine with two disks and health data,
-// one of a machine whose NVMe disk gave its health log and whose ATA disk its SMART thresholds.
-// Linux: one captured from kyr --print on a virtual machine, one written for a desktop with an
-// NVMe and a SATA disk and their temperature sensors.
+// The configurations we shipped before units, labels and templates (tests/fixtures/compat), on
+// recorded documents of our core programs. Windows: one captured from kyr.exe --print under Wine,
+// one written for a machine with two disks and health data, one of a machine whose NVMe disk gave
+// its health log and whose ATA disk its SMART thresholds. Linux: one captured from kyr --print on a
+// virtual machine, one written for a desktop with an NVMe and a SATA disk and their temperature
+// sensors.
 #include "TreeFixture.h"
 
 #include <algorithm>
@@ -30,8 +31,9 @@ std::string readSource(const std::string& relative) {
 
 } // namespace
 
-TEST_F(TreeTest, DefaultConfigurationOnAMachineWithTwoDisks) {
-    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-two-disks.json"));
+TEST_F(TreeTest, OldDefaultConfigurationOnAMachineWithTwoDisks) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-old.json"),
+                   readSource("tests/fixtures/kyr-two-disks.json"));
     EXPECT_EQ(runnerDouble().calls.size(), 1u) << "every list shares one run";
     EXPECT_EQ(runnerDouble().calls[0].timelimit, 5000);
     EXPECT_EQ(listing(*t, "\\Local"),
@@ -56,8 +58,9 @@ TEST_F(TreeTest, DefaultConfigurationOnAMachineWithTwoDisks) {
     EXPECT_EQ(action.execParams, (StringList{"volumes", "disks and health"}));
 }
 
-TEST_F(TreeTest, DefaultConfigurationUnderWine) {
-    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-wine.json"));
+TEST_F(TreeTest, OldDefaultConfigurationUnderWine) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-old.json"),
+                   readSource("tests/fixtures/kyr-wine.json"));
     EXPECT_EQ(listing(*t, "\\Local"), (Names{"Computer", "Volumes", "Disks", "~UPDATE~"}))
         << "no health data, no health section";
     const Names volumes = listing(*t, "\\Local\\Volumes");
@@ -66,9 +69,9 @@ TEST_F(TreeTest, DefaultConfigurationUnderWine) {
     EXPECT_NE(value(*t, "\\Local\\Volumes\\C"), "");
 }
 
-TEST_F(TreeTest, DefaultConfigurationOnAMachineWithAnNvmeAndAnAtaDisk) {
-    auto t =
-        build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-ata-and-nvme.json"));
+TEST_F(TreeTest, OldDefaultConfigurationOnAMachineWithAnNvmeAndAnAtaDisk) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-old.json"),
+                   readSource("tests/fixtures/kyr-ata-and-nvme.json"));
     EXPECT_EQ(listing(*t, "\\Local\\Disks"),
               (Names{"0 NVMe Samsung SSD 970 EVO 500GB", "1 WDC WD20EZRZ-00Z5HB0", "~UPDATE~"}));
     EXPECT_EQ(listing(*t, "\\Local\\Health"), (Names{"0 Critical Warning",
@@ -122,8 +125,8 @@ TEST_F(TreeTest, DefaultConfigurationOnAMachineWithAnNvmeAndAnAtaDisk) {
     EXPECT_TRUE(hasLine("\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0", "Status = ok"));
 }
 
-TEST_F(TreeTest, LinuxDefaultConfigurationOnADesktopWithTwoDisks) {
-    auto t = build(readSource("dist/talvix-linux.json"),
+TEST_F(TreeTest, OldLinuxDefaultConfigurationOnADesktopWithTwoDisks) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-linux-old.json"),
                    readSource("tests/fixtures/kyr-linux-two-disks.json"));
     EXPECT_EQ(runnerDouble().calls.size(), 1u) << "every list shares one run";
     EXPECT_EQ(runnerDouble().calls[0].timelimit, 5000);
@@ -154,9 +157,9 @@ TEST_F(TreeTest, LinuxDefaultConfigurationOnADesktopWithTwoDisks) {
     EXPECT_EQ(action.execParams, (StringList{"volumes", "disks and health"}));
 }
 
-TEST_F(TreeTest, LinuxDefaultConfigurationOnAVirtualMachine) {
-    auto t =
-        build(readSource("dist/talvix-linux.json"), readSource("tests/fixtures/kyr-linux-vm.json"));
+TEST_F(TreeTest, OldLinuxDefaultConfigurationOnAVirtualMachine) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-linux-old.json"),
+                   readSource("tests/fixtures/kyr-linux-vm.json"));
     EXPECT_EQ(listing(*t, "\\Local"), (Names{"Computer", "Volumes", "Disks", "~UPDATE~"}))
         << "no hardware monitor, no health section";
     EXPECT_EQ(listing(*t, "\\Local\\Volumes"), (Names{SLASH, "~UPDATE~"}));
