@@ -284,6 +284,13 @@ class Linter {
                     report_.problem(at + ".text names {" + name +
                                     "}, which no value entry gives: it is always missing");
         }
+        if (const auto display = entry.find("display"); display && display->isString()) {
+            const std::string name(display->text());
+            if (!name.empty() && names.count(name) == 0)
+                report_.problem(at + ".display " + quoted(name) +
+                                " is not an attribute any value entry gives: the items show no "
+                                "value");
+        }
         if (const auto number = entry.find("number"); number && number->isString()) {
             const std::string name(number->text());
             if (!name.empty() && names.count(name) == 0)
