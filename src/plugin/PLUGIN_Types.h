@@ -36,6 +36,11 @@ constexpr int ft_stringw = 11;
 constexpr int ft_nosuchfield = -1;
 constexpr int ft_fieldempty = -3;
 
+// FsExtractCustomIconW's flags and results.
+constexpr int FS_ICONFLAG_SMALL = 1;
+constexpr int FS_ICON_USEDEFAULT = 0;
+constexpr int FS_ICON_EXTRACTED = 1; // the host must not destroy the icon
+
 // The host's message for running one of its commands, and the command that re-reads the
 // source panel.
 constexpr UINT HOST_COMMAND_MESSAGE = WM_USER + 51;
