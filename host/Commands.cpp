@@ -108,8 +108,9 @@ std::vector<WideString> treePaths(Plugin& p) {
         const auto it = folders.find(folder);
         if (it == folders.end()) return;
         for (const Entry& e : it->second->entries) {
-            paths.push_back(childPath(folder, e.name));
-            if (e.folder) self(self, paths.back());
+            const WideString path = childPath(folder, e.name);
+            paths.push_back(path);
+            if (e.folder) self(self, path);
         }
     };
     add(add, rootPath());

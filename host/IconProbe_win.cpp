@@ -8,17 +8,15 @@ namespace talvix::host {
 
 namespace {
 
+BOOL CALLBACK addName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
+    if (!IS_INTRESOURCE(name)) reinterpret_cast<std::vector<std::wstring>*>(list)->push_back(name);
+    return TRUE;
+}
+
 // The names of the module's icon resources (icon groups).
 std::vector<std::wstring> iconNames(HMODULE module) {
     std::vector<std::wstring> names;
-    EnumResourceNamesW(
-        module, RT_GROUP_ICON,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
-            if (!IS_INTRESOURCE(name))
-                reinterpret_cast<std::vector<std::wstring>*>(list)->push_back(name);
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&names));
+    EnumResourceNamesW(module, RT_GROUP_ICON, addName, reinterpret_cast<LONG_PTR>(&names));
     return names;
 }
 
