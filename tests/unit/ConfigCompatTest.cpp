@@ -1,6 +1,7 @@
 // Configurations written before units, labels and templates existed build exactly the tree they
 // built then: every folder's names, sizes and values and every entry's properties, compared
-// with what the code of that time wrote (tests/fixtures/compat/*.tree).
+// with what the code of that time wrote (tests/fixtures/compat/*.tree), on copies of the core
+// documents of that time.
 #include "TreeFixture.h"
 
 #include "plugin/ValueSize.h"
@@ -78,13 +79,13 @@ TEST_F(CompatDump, ConfigurationsOfBeforeGiveTheSameTrees) {
         {"talvix-linux-old.json", "kyr-linux-two-disks.json", "linux-two-disks.tree"},
         {"talvix-linux-old.json", "kyr-linux-vm.json", "linux-vm.tree"},
         // The old configurations on documents that carry the members added since.
-        {"talvix-old.json", "compat/kyr-ata-and-nvme-verdicts.json", "windows-verdicts.tree"},
-        {"talvix-linux-old.json", "compat/kyr-linux-verdicts.json", "linux-verdicts.tree"},
+        {"talvix-old.json", "kyr-ata-and-nvme-verdicts.json", "windows-verdicts.tree"},
+        {"talvix-linux-old.json", "kyr-linux-verdicts.json", "linux-verdicts.tree"},
     };
     for (const auto& c : cases) {
         runnerDouble().reset();
         auto t = build(readSource(std::string("tests/fixtures/compat/") + c.config),
-                       readSource(std::string("tests/fixtures/") + c.document));
+                       readSource(std::string("tests/fixtures/compat/") + c.document));
         const std::string got = dump(*t);
         const std::string expectedPath = std::string("tests/fixtures/compat/") + c.expected;
         if (std::getenv("TALVIX_WRITE_COMPAT") != nullptr) {
