@@ -158,6 +158,13 @@ Json diskInfo(const std::string& root, const std::string& name) {
         j["rotational"] = *rotational != 0;
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
     Json health = diskHealth(root, name);
+    DiskFacts facts;
+    facts.temperatures = temperatureFacts(health);
+    const std::string bus = j.value("bus", "");
+    facts.noHealthData = bus == "virtio" || bus == "Virtual"
+                             ? "virtual disk: no health data"
+                             : "no SMART data readable without administrator rights";
+    addVerdict(j, facts);
     if (!health.empty()) j["health"] = std::move(health);
     return j;
 }

@@ -134,6 +134,12 @@ std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer) {
 
     NvmeHealth health;
     health.log = logFields(*log);
+    health.facts.criticalWarning = log->criticalWarning;
+    health.facts.availableSpare = log->availableSpare;
+    health.facts.availableSpareThreshold = log->availableSpareThreshold;
+    health.facts.percentageUsed = log->percentageUsed;
+    health.facts.mediaErrors = health.log["mediaErrors"].get<double>();
+    health.temperature = celsius(log->compositeTemperature);
     for (const Warning& w : WARNINGS)
         if (w.failing && (log->criticalWarning & (1u << w.bit))) health.failurePredicted = true;
     for (const Attribute& a : ATTRIBUTES) {

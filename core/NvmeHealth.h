@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Deadline.h"
+#include "Verdict.h"
 
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ struct NvmeHealth {
     // A critical warning that the drive itself is failing: spare used up, reliability degraded,
     // read-only media or a failed backup of volatile memory.
     bool failurePredicted = false;
+    // What the verdict reads of the log.
+    NvmeLogFacts facts;
+    // The composite temperature in degrees Celsius, where the drive reports it.
+    std::optional<int> temperature;
 };
 
 // IOCTL_STORAGE_QUERY_PROPERTY's request for the log; its answer comes back in a buffer of the

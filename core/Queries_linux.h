@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Report.h"
+#include "Verdict.h"
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,8 @@ Json diskInfo(const std::string& root, const std::string& name);
 // The health entries of one disk: its hardware-monitor temperature sensors (nvme, drivetemp)
 // and, on NVMe, the controller's state.
 Json diskHealth(const std::string& root, const std::string& name);
+// The temperatures among a disk's health entries, for its verdict, in the entries' order.
+std::vector<TemperatureFacts> temperatureFacts(const Json& health);
 
 // Every query of a run on the system under root; reportQueries() is this with root "" and
 // probeMountPoint.
