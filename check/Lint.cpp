@@ -3,8 +3,11 @@
 #include "expr/MathExpParser.h"
 #include "support/Ansi.h"
 #include "support/JsonDocument.h"
+#include "support/JsonText.h"
 #include "support/Regex.h"
 #include "tree/DataStorage.h"
+#include "tree/Presentation.h"
+#include "tree/Units.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +22,7 @@ using support::JsonValue;
 
 namespace {
 
-enum class Kind { Text, Whole, TextList, Records, Ignored };
+enum class Kind { Text, Whole, TextList, Records, Truth, Ignored };
 
 struct Schema;
 struct Key {
@@ -31,8 +34,15 @@ struct Schema {
     std::vector<Key> keys;
 };
 
-const Schema CALIBRATION{{{"pattern", Kind::Text}, {"expression", Kind::Text}}};
-const Schema VALUE{{{"id", Kind::Text}, {"name", Kind::Text}, {"path", Kind::TextList}}};
+const Schema CALIBRATION{
+    {{"pattern", Kind::Text}, {"expression", Kind::Text}, {"unit", Kind::Text}}};
+const Schema VALUE{{{"id", Kind::Text},
+                    {"name", Kind::Text},
+                    {"path", Kind::TextList},
+                    {"label", Kind::Text},
+                    {"unit", Kind::Text},
+                    {"scale", Kind::Text},
+                    {"hidden", Kind::Truth}}};
 const Schema CONTENTS{{{"id", Kind::Text},
                        {"path", Kind::TextList},
                        {"primary", Kind::TextList},
@@ -41,7 +51,9 @@ const Schema CONTENTS{{{"id", Kind::Text},
                        {"values", Kind::Records, &VALUE},
                        {"exec", Kind::TextList},
                        {"exec-params", Kind::TextList},
-                       {"exec-separator", Kind::Text}}};
+                       {"exec-separator", Kind::Text},
+                       {"text", Kind::Text},
+                       {"number", Kind::Text}}};
 const Schema LIST{{{"id", Kind::Text},
                    {"cmd", Kind::TextList},
                    {"timelimit", Kind::Whole},
@@ -147,6 +159,11 @@ class Linter {
                 report_.problem(place + " is " + kindName(v.kind()) +
                                 ", not a text: the plugin reads the empty text");
             return;
+        case Kind::Truth:
+            if (v.kind() != JsonKind::True && v.kind() != JsonKind::False)
+                report_.problem(place + " is " + kindName(v.kind()) +
+                                ", not true or false: the plugin reads false");
+            return;
         case Kind::Whole:
             if (!v.isNumber() || !isWhole32(v.text()))
                 report_.problem(place + " is " +
@@ -178,6 +195,8 @@ class Linter {
                 object(e, *k.records, at);
                 if (k.records == &CALIBRATION) calibration(e, at);
                 if (k.records == &LIST) limits(e, at);
+                if (k.records == &VALUE) valueEntry(e, at);
+                if (k.records == &CONTENTS) presentation(e, at);
             }
             return;
         }
@@ -214,7 +233,75 @@ class Linter {
                                  "no longer bounds the run");
     }
 
+    // A unit that looks like a misspelt one of ours; any other text is a label of its own.
+    void unit(const JsonValue& obj, const std::string& at) {
+        const auto u = obj.find("unit");
+        if (!u || !u->isString()) return;
+        const std::string given(u->text());
+        for (std::string_view known : tree::KNOWN_UNITS) {
+            if (given == known) return;
+        }
+        for (std::string_view known : tree::KNOWN_UNITS) {
+            if (distance(lower(given), std::string(known)) < 3) {
+                report_.problem(at + ".unit " + quoted(given) +
+                                " is not a unit the plugin "
+                                "knows (did you mean " +
+                                quoted(std::string(known)) +
+                                "?): it is written after the number as it stands");
+                return;
+            }
+        }
+    }
+
+    void valueEntry(const JsonValue& v, const std::string& at) {
+        unit(v, at);
+        const auto scale = v.find("scale");
+        if (scale && (scale->isString() || scale->isNumber()) &&
+            !tree::readScale(*support::jsonText(*scale)))
+            report_.problem(at + ".scale " + quoted(std::string(scale->text())) +
+                            " is not a number: the attribute is shown as it stands");
+    }
+
+    // The attribute names an entry's items can have, and whether its text and number name
+    // only those.
+    void presentation(const JsonValue& entry, const std::string& at) {
+        std::set<std::string> names;
+        if (const auto values = entry.find("values"); values && values->isArray())
+            for (JsonValue v : *values) {
+                if (!v.isObject()) continue;
+                const std::string id = config::TcfDataList::ReadStringValue(v, "id");
+                const std::string name = config::TcfDataList::ReadStringValue(v, "name");
+                names.insert(name.empty() ? id : name);
+            }
+        if (const auto text = entry.find("text"); text && text->isString()) {
+            std::vector<std::string> used;
+            const std::string problem = tree::templateProblem(text->text(), &used);
+            if (!problem.empty())
+                report_.problem(at + ".text " + quoted(std::string(text->text())) + " has " +
+                                problem + ": what follows it is left out");
+            for (const std::string& name : used)
+                if (names.count(name) == 0)
+                    report_.problem(at + ".text names {" + name +
+                                    "}, which no value entry gives: it is always missing");
+        }
+        if (const auto display = entry.find("display"); display && display->isString()) {
+            const std::string name(display->text());
+            if (!name.empty() && names.count(name) == 0)
+                report_.problem(at + ".display " + quoted(name) +
+                                " is not an attribute any value entry gives: the items show no "
+                                "value");
+        }
+        if (const auto number = entry.find("number"); number && number->isString()) {
+            const std::string name(number->text());
+            if (!name.empty() && names.count(name) == 0)
+                report_.problem(at + ".number " + quoted(name) +
+                                " is not an attribute any value entry gives: the items have no "
+                                "number");
+        }
+    }
+
     void calibration(const JsonValue& c, const std::string& at) {
+        unit(c, at);
         if (const auto pattern = c.find("pattern"); pattern && pattern->isString()) {
             size_t offset = 0;
             const std::string error = support::Regex::compileError(pattern->text(), &offset);

@@ -96,6 +96,13 @@ std::vector<std::string> words(const std::string& line) {
     return fields;
 }
 
+// A name one can recognise and type: "root" for "/", else the mount point without its
+// leading slashes.
+std::string volumeName(const std::string& mountPoint) {
+    const size_t start = mountPoint.find_first_not_of('/');
+    return start == std::string::npos ? std::string("root") : mountPoint.substr(start);
+}
+
 } // namespace
 
 std::vector<Mount> dataMounts(const std::string& root) {
@@ -147,6 +154,7 @@ Json volumeInfo(const Mount& mount, const MountProbe& probe) {
     const Probe p = probe(mount.mountPoint);
     if (!p.isDirectory) return nullptr;
     Json j = Json::object();
+    j["name"] = volumeName(mount.mountPoint);
     j["mountPoint"] = mount.mountPoint;
     if (!mount.device.empty()) j["device"] = mount.device;
     j["filesystem"] = mount.filesystem;

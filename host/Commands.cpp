@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CopyOut.h"
+#include "IconProbe.h"
 #include "Listing.h"
 #include "ModuleExports.h"
 #include "Operation.h"
@@ -10,6 +11,7 @@
 #include "support/WideText.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -61,8 +63,8 @@ void printTree(Plugin& p, const std::map<WideString, const Listing*>& folders,
 }
 
 void printEntry(const std::string& prefix, const Entry& e) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%10lu", static_cast<unsigned long>(e.size));
+    std::string size = std::to_string(e.size);
+    if (size.size() < 10) size.insert(0, 10 - size.size(), ' ');
     print(prefix + (e.folder ? "folder " : "file   ") + size + "  " + narrow(e.name));
 }
 
@@ -104,6 +106,90 @@ int commandTree(Session& s, bool nested) {
         folders.emplace(l.path, &l);
     print(narrow(rootPath()) + "  folder");
     printTree(s.plugin, folders, rootPath());
+    return 0;
+}
+
+// Every path of the tree, in the order a depth-first walk meets it.
+std::vector<WideString> treePaths(Plugin& p) {
+    const std::vector<Listing> walked = walkFolders(p, rootPath(), false);
+    std::map<WideString, const Listing*> folders;
+    for (const Listing& l : walked)
+        folders.emplace(l.path, &l);
+    std::vector<WideString> paths;
+    const auto add = [&](auto& self, const WideString& folder) -> void {
+        const auto it = folders.find(folder);
+        if (it == folders.end()) return;
+        for (const Entry& e : it->second->entries) {
+            const WideString path = childPath(folder, e.name);
+            paths.push_back(path);
+            if (e.folder) self(self, path);
+        }
+    };
+    add(add, rootPath());
+    return paths;
+}
+
+int commandIcons(Session& s) {
+    if (!require(reinterpret_cast<void*>(s.plugin.FsFindFirstW), "FsFindFirstW")) return 1;
+    for (const WideString& path : treePaths(s.plugin)) {
+        IconAnswer small, large;
+        if (!extractIcon(s.plugin, path, true, small) ||
+            !extractIcon(s.plugin, path, false, large)) {
+            print("error: the module does not export FsExtractCustomIconW");
+            return 1;
+        }
+        const auto shown = [](const IconAnswer& a) {
+            return a.name.empty() ? "default (result " + std::to_string(a.result) + ")"
+                                  : a.name + " (result " + std::to_string(a.result) + ")";
+        };
+        print(narrow(path) + "  16: " + shown(small) + "  32: " + shown(large));
+    }
+    return 0;
+}
+
+int commandFields(Session& s) {
+    if (!require(reinterpret_cast<void*>(s.plugin.FsContentGetSupportedField),
+                 "FsContentGetSupportedField") ||
+        !require(reinterpret_cast<void*>(s.plugin.FsContentGetValueW), "FsContentGetValueW"))
+        return 1;
+    std::vector<std::pair<std::string, int>> fields;
+    for (int i = 0;; ++i) {
+        char name[256] = {}, units[256] = {};
+        const int type = s.plugin.FsContentGetSupportedField(i, name, units, sizeof name);
+        if (type <= 0) break;
+        fields.emplace_back(name, type);
+        print("field " + std::to_string(i) + ": " + name + ", type " + std::to_string(type));
+    }
+    if (s.plugin.FsContentGetDefaultView != nullptr) {
+        char contents[1024] = {}, headers[1024] = {}, widths[256] = {}, options[256] = {};
+        if (s.plugin.FsContentGetDefaultView(contents, headers, widths, options, 1024))
+            print(std::string("default view: ") + contents + " | " + headers + " | " + widths +
+                  " | " + options);
+    }
+    for (const WideString& path : treePaths(s.plugin)) {
+        std::string line = narrow(path);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            alignas(double) unsigned char buffer[1024] = {};
+            WideString mutablePath = path;
+            const int got = s.plugin.FsContentGetValueW(mutablePath.data(), static_cast<int>(i), 0,
+                                                        buffer, sizeof buffer, 0);
+            std::string shown;
+            if (got == plugin::ft_stringw) {
+                shown = "\"" + narrow(reinterpret_cast<const WCHAR*>(buffer)) + "\"";
+            } else if (got == plugin::ft_numeric_floating) {
+                double n = 0;
+                std::memcpy(&n, buffer, sizeof n);
+                char number[64];
+                std::snprintf(number, sizeof number, "%.15g", n);
+                shown = std::string(number) + " \"" +
+                        narrow(reinterpret_cast<const WCHAR*>(buffer + sizeof n)) + "\"";
+            } else {
+                shown = "(" + std::to_string(got) + ")";
+            }
+            line += "  " + fields[i].first + " " + shown;
+        }
+        print(line);
+    }
     return 0;
 }
 

@@ -10,6 +10,10 @@ namespace talvix::host {
 
 int commandInfo(Session& s);
 int commandTree(Session& s, bool nested);
+// Each entry's icon at 16 and 32 pixels (Windows modules).
+int commandIcons(Session& s);
+// The content fields, the default view, and every entry's field values.
+int commandFields(Session& s);
 int commandList(Session& s, const support::WideString& path);
 int commandInterleave(Session& s, const std::vector<support::WideString>& paths);
 int commandValue(Session& s, const support::WideString& path);

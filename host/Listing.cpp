@@ -9,7 +9,8 @@ namespace talvix::host {
 namespace {
 
 Entry entryOf(const WIN32_FIND_DATAW& fd) {
-    return {fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, fd.nFileSizeLow};
+    return {fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+            (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow};
 }
 
 // Starts a listing; INVALID_HANDLE_VALUE with listing.error set when there is none.

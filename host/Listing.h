@@ -5,6 +5,7 @@
 
 #include "Plugin.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace talvix::host {
 struct Entry {
     support::WideString name;
     bool folder = false;
-    DWORD size = 0;
+    uint64_t size = 0; // both halves of the record's size
     bool operator==(const Entry&) const = default;
 };
 

@@ -37,6 +37,9 @@ bool Plugin::load(const std::string& path) {
     TALVIX_RESOLVE(FsDeleteFile);
     TALVIX_RESOLVE(FsContentGetValue);
     TALVIX_RESOLVE(FsStatusInfo);
+#ifdef _WIN32
+    TALVIX_RESOLVE(FsExtractCustomIconW);
+#endif
 #undef TALVIX_RESOLVE
     resolve(*this, ExtensionInitialize, plugin::EXTENSION_INITIALIZE_NAME, false);
     return true;

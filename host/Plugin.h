@@ -36,6 +36,9 @@ struct Plugin {
     plugin::FsDeleteFile_t FsDeleteFile = nullptr;
     plugin::FsContentGetValue_t FsContentGetValue = nullptr;
     plugin::FsStatusInfo_t FsStatusInfo = nullptr;
+#ifdef _WIN32
+    plugin::FsExtractCustomIconW_t FsExtractCustomIconW = nullptr;
+#endif
     // Double Commander's extension interface; not part of the interface names, so never
     // reported missing.
     plugin::ExtensionInitialize_t ExtensionInitialize = nullptr;

@@ -28,6 +28,8 @@ void usage() {
     print("       [--extension packed|aligned|wrong-size|none] [--value-thread]");
     print("commands:");
     print("  info               root name and the exported functions");
+    print("  icons              each entry's icon at 16 and 32 pixels (Windows modules)");
+    print("  fields             the content fields, the default view and each entry's fields");
     print("  tree               every entry: path, folder or file, size, the Value column;");
     print("                     --nested walks into each folder while its parent's listing");
     print("                     is still open, as a copy of a folder or a search does");
@@ -144,6 +146,10 @@ int wfxhostMain(const std::vector<std::string>& argv) {
         rc = commandInfo(session);
     } else if (command == "tree") {
         rc = commandTree(session, nested);
+    } else if (command == "icons") {
+        rc = commandIcons(session);
+    } else if (command == "fields") {
+        rc = commandFields(session);
     } else if (command == "list") {
         rc = commandList(session, arg);
     } else if (command == "interleave" && args.size() > 2) {

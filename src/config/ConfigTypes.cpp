@@ -32,10 +32,21 @@ TcfDataListContents readContents(const JsonValue& obj) {
     c.exec = TcfDataList::ReadStringList(obj, "exec");
     c.execParams = TcfDataList::ReadStringList(obj, "exec-params");
     c.execSeparator = TcfDataList::ReadStringValue(obj, "exec-separator");
+    c.text = TcfDataList::ReadStringValue(obj, "text");
+    c.number = TcfDataList::ReadStringValue(obj, "number");
     return c;
 }
 
 } // namespace
+
+bool TcfDataListContents::presents() const {
+    if (!text.empty() || !number.empty()) return true;
+    for (const TcfValueRec& v : values)
+        if (!v.label.empty() || !v.unit.empty() || !v.scale.empty() || v.hidden) return true;
+    for (const TcfCalibration& c : calibration.settings)
+        if (!c.unit.empty()) return true;
+    return false;
+}
 
 const TcfValueRec* TcfDataListContents::findByID(std::string_view wanted) const {
     for (const TcfValueRec& v : values)
@@ -98,8 +109,13 @@ StringList TcfDataList::ReadStringList(const Json& obj, std::string_view id) {
 std::vector<TcfValueRec> TcfDataList::ReadValueRec(const Json& obj, std::string_view id) {
     std::vector<TcfValueRec> out;
     forEachObject(obj, id, [&](const JsonValue& v) {
-        out.push_back(
-            {ReadStringValue(v, "id"), ReadStringValue(v, "name"), ReadStringList(v, "path")});
+        TcfValueRec rec{ReadStringValue(v, "id"), ReadStringValue(v, "name"),
+                        ReadStringList(v, "path")};
+        rec.label = ReadStringValue(v, "label");
+        rec.unit = ReadStringValue(v, "unit");
+        rec.scale = ReadStringValue(v, "scale");
+        rec.hidden = ReadTruthValue(v, "hidden");
+        out.push_back(std::move(rec));
     });
     return out;
 }
@@ -108,9 +124,15 @@ TcfCalibrations TcfDataList::ReadCalibrations(const Json& obj, std::string_view 
                                               std::string_view pat, std::string_view exp) {
     TcfCalibrations out;
     forEachObject(obj, id, [&](const JsonValue& c) {
-        out.settings.push_back({ReadStringValue(c, pat), ReadStringValue(c, exp)});
+        out.settings.push_back(
+            {ReadStringValue(c, pat), ReadStringValue(c, exp), ReadStringValue(c, "unit")});
     });
     return out;
+}
+
+bool TcfDataList::ReadTruthValue(const Json& obj, std::string_view id) {
+    const auto member = obj.find(id);
+    return member && member->kind() == support::JsonKind::True;
 }
 
 } // namespace talvix::config

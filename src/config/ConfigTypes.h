@@ -15,6 +15,7 @@ using StringList = std::vector<std::string>;
 struct TcfCalibration {
     std::string pattern;    // matched against the item's "id" attribute
     std::string expression; // "$VALUE" stands for the value
+    std::string unit;       // the unit of the calibrated value; empty: the value entry's
 };
 
 struct TcfCalibrations {
@@ -22,9 +23,17 @@ struct TcfCalibrations {
 };
 
 struct TcfValueRec {
+    TcfValueRec(std::string _id = {}, std::string _name = {}, StringList _path = {})
+        : id(std::move(_id)), name(std::move(_name)), path(std::move(_path)) {}
+
     std::string id;
     std::string name;
     StringList path;
+    // How the attribute is shown (all empty or false in a configuration that names none).
+    std::string label;   // its name in the properties; empty: getName()
+    std::string unit;    // how its number is written (see tree/Units.h)
+    std::string scale;   // a factor its number is multiplied by first; empty: 1
+    bool hidden = false; // kept for the shown value, not listed in the properties
 
     // name, or id when name is empty.
     const std::string& getName() const { return name.empty() ? id : name; }
@@ -40,6 +49,12 @@ struct TcfDataListContents {
     StringList exec;
     StringList execParams;
     std::string execSeparator;
+    std::string text;   // the shown value made from attributes; empty: display
+    std::string number; // the attribute whose number is the item's number (size column, fields)
+
+    // Whether the entry asks for anything of the above (and of the value entries' or
+    // calibrations' units): without, its items are made exactly as they always were.
+    bool presents() const;
 
     // The first value entry whose id equals id, folding only a to z; null when none.
     const TcfValueRec* findByID(std::string_view id) const;
@@ -73,6 +88,8 @@ struct TcfDataList {
     static std::vector<TcfValueRec> ReadValueRec(const Json& obj, std::string_view id);
     static TcfCalibrations ReadCalibrations(const Json& obj, std::string_view id,
                                             std::string_view pat, std::string_view exp);
+    // True only for the JSON literal true.
+    static bool ReadTruthValue(const Json& obj, std::string_view id);
 };
 
 } // namespace talvix::config

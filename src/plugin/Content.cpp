@@ -1,5 +1,6 @@
-// The content column "Value".
+// The content columns (ContentFields.h).
 #include "Barrier.h"
+#include "ContentFields.h"
 #include "Exports.h"
 #include "FindData.h"
 #include "HostConventions.h"
@@ -14,16 +15,12 @@ using namespace talvix::plugin;
 
 namespace {
 
-int contentValue(const WCHAR* fileName, void* fieldValue, int maxlen) {
+int contentValue(const WCHAR* fileName, int fieldIndex, void* fieldValue, int maxlen) {
+    const ContentField* field = contentField(fieldIndex);
+    if (field == nullptr) return ft_nosuchfield;
     const TreeShare t = treeInUse();
     if (!t) return ft_fieldempty;
-    const Resolved r = resolve(*t, treePath(fileName));
-    if (!r.found || r.isCmd) return ft_fieldempty;
-    // maxlen counts bytes.
-    if (fieldValue != nullptr && maxlen >= 2)
-        copyWide(static_cast<WCHAR*>(fieldValue), static_cast<size_t>(maxlen) / 2,
-                 support::widen(r.value));
-    return ft_stringw;
+    return field->get(*t, treePath(fileName), fieldValue, maxlen);
 }
 
 } // namespace
@@ -31,26 +28,27 @@ int contentValue(const WCHAR* fileName, void* fieldValue, int maxlen) {
 TALVIX_EXPORT int WINAPI FsContentGetSupportedField(int fieldIndex, char* fieldName, char*,
                                                     int maxlen) {
     return barrier(ft_nomorefields, [&] {
-        if (fieldIndex != 0) return ft_nomorefields;
-        copyToBuffer(fieldName, maxlen, "Value");
-        return ft_stringw;
+        const ContentField* field = contentField(fieldIndex);
+        if (field == nullptr) return ft_nomorefields;
+        copyToBuffer(fieldName, maxlen, field->name);
+        return field->type;
     });
 }
 
 TALVIX_EXPORT int WINAPI FsContentGetValueW(WCHAR* fileName, int fieldIndex, int, void* fieldValue,
                                             int maxlen, int) {
-    return barrier(ft_fieldempty, [&] {
-        return fieldIndex != 0 ? ft_nosuchfield : contentValue(fileName, fieldValue, maxlen);
-    });
+    return barrier(ft_fieldempty,
+                   [&] { return contentValue(fileName, fieldIndex, fieldValue, maxlen); });
 }
 
 TALVIX_EXPORT BOOL WINAPI FsContentGetDefaultView(char* viewContents, char* viewHeaders,
                                                   char* viewWidths, char* viewOptions, int maxlen) {
     return barrier(FALSE, [&] {
-        copyToBuffer(viewContents, maxlen, "[=<fs>.Value]");
-        copyToBuffer(viewHeaders, maxlen, "Value");
-        copyToBuffer(viewWidths, maxlen, "150,30,150");
-        copyToBuffer(viewOptions, maxlen, "-1|0");
+        const DefaultView view = defaultView();
+        copyToBuffer(viewContents, maxlen, view.contents);
+        copyToBuffer(viewHeaders, maxlen, view.headers);
+        copyToBuffer(viewWidths, maxlen, view.widths);
+        copyToBuffer(viewOptions, maxlen, view.options);
         return TRUE;
     });
 }

@@ -25,6 +25,10 @@ using FsContentGetSupportedField_t = int(WINAPI*)(int, char*, char*, int);
 using FsContentGetValueW_t = int(WINAPI*)(WCHAR*, int, int, void*, int, int);
 using FsContentGetDefaultView_t = BOOL(WINAPI*)(char*, char*, char*, char*, int);
 
+#ifdef _WIN32
+using FsExtractCustomIconW_t = int(WINAPI*)(WCHAR*, int, HICON*);
+#endif
+
 using FsInit_t = int(WINAPI*)(int, ProgressProcA, LogProcA, RequestProcA);
 using FsFindFirst_t = HANDLE(WINAPI*)(char*, WIN32_FIND_DATAA*);
 using FsFindNext_t = BOOL(WINAPI*)(HANDLE, WIN32_FIND_DATAA*);
@@ -63,6 +67,11 @@ inline constexpr const char* INTERFACE_NAMES[] = {
     "FsPutFileW",
     "FsStatusInfo",
     "FsStatusInfoW",
+};
+
+// What only the Windows modules export: icons are resources there.
+inline constexpr const char* WINDOWS_INTERFACE_NAMES[] = {
+    "FsExtractCustomIconW",
 };
 
 } // namespace talvix::plugin

@@ -17,12 +17,18 @@ void copyWide(WCHAR* buffer, size_t capacity, support::WideStringView text) {
 }
 
 void fillFindData(WIN32_FIND_DATAW& record, const std::string& name, const std::string& value,
-                  tree::TPathLevel level, bool isCommand, FILETIME time) {
+                  tree::TPathLevel level, bool isCommand, FILETIME time,
+                  std::optional<uint64_t> size) {
     std::memset(&record, 0, sizeof record);
     if (level != tree::TPathLevel::plSection && !isCommand)
         record.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
     record.ftCreationTime = record.ftLastAccessTime = record.ftLastWriteTime = time;
-    record.nFileSizeLow = sizeFromValue(value);
+    if (size) {
+        record.nFileSizeHigh = static_cast<DWORD>(*size >> 32);
+        record.nFileSizeLow = static_cast<DWORD>(*size & 0xFFFFFFFFu);
+    } else {
+        record.nFileSizeLow = sizeFromValue(value);
+    }
     copyWide(record.cFileName, MAX_PATH, support::widen(name));
 }
 

@@ -44,6 +44,7 @@ std::optional<ListedEntry> ListingHandles::next(HANDLE handle) {
     if (e.isCommand && !l.commands) return std::nullopt; // a command entry ends its list
     e.name = tree::tdtDriveInfoList::getCurrentPositionString(l.cursor);
     e.value = tree::tdtDriveInfoList::getCurrentPositionValue(l.cursor);
+    e.size = tree::tdtDriveInfoList::getCurrentPositionSize(l.cursor);
     e.builtAt = l.tree.builtAt;
     return e;
 }

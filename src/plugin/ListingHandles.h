@@ -42,6 +42,7 @@ struct TreeShare {
 struct ListedEntry {
     std::string name;
     std::string value;
+    std::optional<uint64_t> size;
     tree::TPathLevel level = tree::TPathLevel::plNone;
     bool isCommand = false;
     std::chrono::system_clock::time_point builtAt;

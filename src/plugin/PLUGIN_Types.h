@@ -31,6 +31,7 @@ constexpr int RT_MsgOK = 8;
 
 // Content field types and results.
 constexpr int ft_nomorefields = 0;
+constexpr int ft_numeric_floating = 3; // a double, then optionally its text to show
 constexpr int ft_stringw = 11;
 constexpr int ft_nosuchfield = -1;
 constexpr int ft_fieldempty = -3;
@@ -47,6 +48,11 @@ constexpr int FS_STATUS_OP_SEARCH_TEXT = 14;
 constexpr int FS_STATUS_OP_SYNC_SEARCH = 15;
 constexpr int FS_STATUS_OP_SYNC_GET = 16;
 constexpr int FS_STATUS_OP_GET_MULTI_THREAD = 19;
+
+// FsExtractCustomIconW's flags and results.
+constexpr int FS_ICONFLAG_SMALL = 1;
+constexpr int FS_ICON_USEDEFAULT = 0;
+constexpr int FS_ICON_EXTRACTED = 1; // the host must not destroy the icon
 
 // The host's message for running one of its commands, and the command that re-reads the
 // source panel.

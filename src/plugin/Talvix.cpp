@@ -67,7 +67,7 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     }
     fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
                  tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
-                 entryTime(t.builtAt));
+                 entryTime(t.builtAt), tree::tdtDriveInfoList::getCurrentPositionSize(cursor));
     return s.listingHandles.append(std::move(cursor), std::move(t), built, commands);
 }
 
@@ -75,7 +75,8 @@ BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
     std::memset(record, 0, sizeof *record);
     const std::optional<ListedEntry> e = state().listingHandles.next(handle);
     if (!e) return FALSE;
-    fillFindData(*record, e->name, e->value, e->level, e->isCommand, entryTime(e->builtAt));
+    fillFindData(*record, e->name, e->value, e->level, e->isCommand, entryTime(e->builtAt),
+                 e->size);
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,6 +80,16 @@ struct TdtSectionValues {
     std::string execSepataror;
     StringDict attrs;
     bool isCommand;
+
+    // What an entry that presents its items (Units.h, Presentation.cpp) adds; without, the
+    // properties list attrs and the size column reads display.
+    bool presented = false;
+    std::vector<std::pair<std::string, std::string>> shown; // the properties' attribute lines
+    std::optional<double> number; // the item's number, for the numeric content fields
+    std::string numberText;       // that number written with its unit
+    std::string numberUnit;       // the unit of `number`
+    std::optional<uint64_t> size; // what the size column shows
+    std::string verdict;          // a disk's health verdict: good, caution, bad or unknown
 };
 
 struct TdtSectionTable {
@@ -158,6 +169,9 @@ class tdtDriveInfoList {
     }
     const std::string& getCurrentPositionString() const { return getCurrentPositionString(cursor); }
     std::string getCurrentPositionValue() const { return getCurrentPositionValue(cursor); }
+    std::optional<uint64_t> getCurrentPositionSize() const {
+        return getCurrentPositionSize(cursor);
+    }
     // The same with a cursor of the caller's, on this tree.
     bool gotoPath(Cursor& c, std::string_view path) const;
     bool findFirst(Cursor& c, TPathLevel& pathLevel, bool& __isCommand) const;
@@ -166,6 +180,9 @@ class tdtDriveInfoList {
         return c.current_position.position;
     }
     static std::string getCurrentPositionValue(const Cursor& c);
+    // The size column of the cursor's entry when its item gives one; otherwise none, and the
+    // column comes from the value text.
+    static std::optional<uint64_t> getCurrentPositionSize(const Cursor& c);
 
     // Item resolution, independent of the cursor. A built tree is only read: any number of
     // threads may resolve on it at once.
@@ -174,6 +191,10 @@ class tdtDriveInfoList {
     bool execForUpdate(const TdtSectionValues& sv, const tdtDriveInfo& di,
                        const StringList& execParams) const;
     static void StringListAddDelimiter(StringList& sl, int count);
+    // The ordinary value item a path names, or null (the root, drives, sections, commands).
+    const TdtSectionValues* findItem(std::string_view path) const;
+    enum class EntryKind { None, Drive, Section, Item, Command };
+    EntryKind entryKind(std::string_view path) const;
 
     std::vector<std::unique_ptr<tdtDriveInfo>> items;
 

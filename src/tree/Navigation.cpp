@@ -162,4 +162,9 @@ std::string tdtDriveInfoList::getCurrentPositionValue(const Cursor& c) {
     return c.current_position.sectionvalues->display;
 }
 
+std::optional<uint64_t> tdtDriveInfoList::getCurrentPositionSize(const Cursor& c) {
+    if (level(c) != 2 || c.current_position.sectionvalues == nullptr) return std::nullopt;
+    return c.current_position.sectionvalues->size;
+}
+
 } // namespace talvix::tree

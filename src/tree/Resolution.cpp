@@ -29,8 +29,13 @@ bool tdtDriveInfoList::addValueLines(const TdtSectionValues& item, StringList& s
     sl.push_back("Item: " + item.name);
     if (!item.display.empty()) sl.push_back("Value: " + item.display);
     sl.emplace_back("Attributes:");
-    for (const auto& [key, value] : item.attrs)
-        sl.push_back(key + " = " + value);
+    if (item.presented) {
+        for (const auto& [label, text] : item.shown)
+            sl.push_back(label + " = " + text);
+    } else {
+        for (const auto& [key, value] : item.attrs)
+            sl.push_back(key + " = " + value);
+    }
     StringListAddDelimiter(sl, 1);
     return true;
 }
@@ -96,6 +101,34 @@ bool tdtDriveInfoList::getPath(std::string_view path, StringList& sl, bool& canU
         execParams = item->execParams;
     }
     return true;
+}
+
+tdtDriveInfoList::EntryKind tdtDriveInfoList::entryKind(std::string_view path) const {
+    const std::vector<std::string> names = splitPath(path);
+    if (names.empty()) return EntryKind::None;
+    tdtDriveInfo* drive = nullptr;
+    if (!findDrive(names[0], drive, true)) return EntryKind::None;
+    if (drive->isCommand) return EntryKind::Command;
+    if (names.size() == 1) return EntryKind::Drive;
+    TdtSectionTable* section = nullptr;
+    if (!findSection(names[1], *drive, section, true)) return EntryKind::None;
+    if (section->isCommand) return EntryKind::Command;
+    if (names.size() == 2) return EntryKind::Section;
+    TdtSectionValues* item = nullptr;
+    if (!findValue(names[2], *section, item, true)) return EntryKind::None;
+    return item->isCommand ? EntryKind::Command : EntryKind::Item;
+}
+
+const TdtSectionValues* tdtDriveInfoList::findItem(std::string_view path) const {
+    const std::vector<std::string> names = splitPath(path);
+    if (names.size() < 3) return nullptr;
+    tdtDriveInfo* drive = nullptr;
+    TdtSectionTable* section = nullptr;
+    TdtSectionValues* item = nullptr;
+    if (!findDrive(names[0], drive, false) || !findSection(names[1], *drive, section, false) ||
+        !findValue(names[2], *section, item, false))
+        return nullptr;
+    return item;
 }
 
 bool tdtDriveInfoList::execForUpdate(const TdtSectionValues&, const tdtDriveInfo&,

@@ -2,6 +2,7 @@
 // item from an object or one per element of an array, names, attributes, the shown value and
 // the calibration of "value".
 #include "DataStorage.h"
+#include "Presentation.h"
 
 #include "expr/MathExpParser.h"
 #include "support/JsonText.h"
@@ -23,7 +24,8 @@ namespace {
 // calibration patterns and, per value entry, the names its walk follows (its id, then its
 // path).
 struct Prepared {
-    Prepared(const TcfDataListContents& e, BuildObserver* o) : entry(e), observer(o) {
+    Prepared(const TcfDataListContents& e, BuildObserver* o)
+        : entry(e), observer(o), presents(e.presents()) {
         for (const auto& c : entry.calibration.settings)
             patterns.emplace_back(c.pattern);
         for (const auto& v : entry.values) {
@@ -34,6 +36,7 @@ struct Prepared {
     }
     const TcfDataListContents& entry;
     BuildObserver* observer;
+    bool presents;
     std::vector<support::Regex> patterns;
     std::vector<std::vector<std::string_view>> walks;
 };
@@ -81,9 +84,10 @@ std::optional<std::string> applyCalibration(double number, const std::string& ex
     }
 }
 
-std::string calibrateValue(const std::string& id, const std::string& value, const Prepared& p) {
+std::string calibrateValue(const std::string& id, const std::string& value, const Prepared& p,
+                           int& applied) {
     const auto number = support::readNumber(value, support::defaultNumberFormat().decimalSeparator);
-    int applied = -1;
+    applied = -1;
     std::optional<std::string> result;
     if (number) {
         for (size_t i = 0; i < p.patterns.size() && applied < 0; ++i) {
@@ -103,7 +107,10 @@ std::string calibrateValue(const std::string& id, const std::string& value, cons
     return *result;
 }
 
-void fillAttributes(const JsonValue& object, const Prepared& p, TdtSectionValues& item) {
+// from: for each attribute, in order, the value entry it came from; calibration: the index of
+// the calibration applied to "value", or -1.
+void fillAttributes(const JsonValue& object, const Prepared& p, TdtSectionValues& item,
+                    std::vector<size_t>& from, int& calibration) {
     const TcfDataListContents& entry = p.entry;
     for (size_t i = 0; i < entry.values.size(); ++i) {
         const config::TcfValueRec& v = entry.values[i];
@@ -121,11 +128,13 @@ void fillAttributes(const JsonValue& object, const Prepared& p, TdtSectionValues
         if (!text) continue;
         support::trimBlanksInPlace(*text);
         // Of two entries with one attribute name, the first found stays.
-        if (!text->empty()) item.attrs.add(v.getName(), std::move(*text));
+        if (!text->empty() && item.attrs.add(v.getName(), std::move(*text))) from.push_back(i);
     }
+    calibration = -1;
     const std::string* value = item.attrs.find("value");
     const std::string* id = item.attrs.find("id");
-    if (value != nullptr && id != nullptr) item.attrs.set("value", calibrateValue(*id, *value, p));
+    if (value != nullptr && id != nullptr)
+        item.attrs.set("value", calibrateValue(*id, *value, p, calibration));
 }
 
 void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSectionTable& table) {
@@ -134,9 +143,12 @@ void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSect
     item->exec = p.entry.exec;
     item->execParams = p.entry.execParams;
     item->execSepataror = p.entry.execSeparator;
-    fillAttributes(node, p, *item);
+    std::vector<size_t> from;
+    int calibration = -1;
+    fillAttributes(node, p, *item, from, calibration);
     if (!p.entry.display.empty())
         if (const std::string* shown = item->attrs.find(p.entry.display)) item->display = *shown;
+    if (p.presents) presentItem(p.entry, from, calibration, *item);
     const bool kept = !item->attrs.empty();
     if (p.observer != nullptr) p.observer->item(p.entry, *item, kept);
     if (kept) table.values.push_back(std::move(item));

@@ -91,13 +91,15 @@ TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
 TEST(LinuxVolumes, VolumeFigures) {
     const Mount m{"/data", "/dev/vdb", "xfs", "Data"};
     EXPECT_EQ(plain(volumeInfo(m, folderWithSpace)), nlohmann::json::parse(R"({
-        "mountPoint": "/data", "device": "/dev/vdb", "filesystem": "xfs", "label": "Data",
-        "total": 1000, "free": 250, "available": 200, "used": 750, "usedPercent": 75.0})"));
+        "name": "data", "mountPoint": "/data", "device": "/dev/vdb", "filesystem": "xfs",
+        "label": "Data", "total": 1000, "free": 250, "available": 200, "used": 750,
+        "usedPercent": 75.0, "usedShare": 79})"))
+        << "usedShare as df counts: 750 of 750 + 200, rounded up";
     EXPECT_EQ(plain(volumeInfo(m,
                                [](const std::string&) {
                                    return Probe{true, std::nullopt};
                                })),
-              nlohmann::json::parse(R"({"mountPoint": "/data", "device": "/dev/vdb",
+              nlohmann::json::parse(R"({"name": "data", "mountPoint": "/data", "device": "/dev/vdb",
                                         "filesystem": "xfs", "label": "Data"})"))
         << "a mount point that we may not ask: no figures, none invented";
     EXPECT_TRUE(volumeInfo(m, [](const std::string&) { return Probe{}; }).is_null())

@@ -36,6 +36,9 @@ TEST(Module, ExportsExactlyTheInterfaceNames) {
 #ifndef _WIN32
     // Double Commander's extension interface, for its dialogs.
     expected.insert(plugin::EXTENSION_INITIALIZE_NAME);
+#else
+    expected.insert(std::begin(plugin::WINDOWS_INTERFACE_NAMES),
+                    std::end(plugin::WINDOWS_INTERFACE_NAMES));
 #endif
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a name is exported twice";

@@ -2,6 +2,7 @@
 // called as the file manager calls it. Paths are written with "\\" and sent in the host's
 // style ("/" to the Linux module, as Double Commander sends them).
 #include "CopyOut.h"
+#include "IconProbe.h"
 #include "Listing.h"
 #include "PluginFolder.h"
 #include "Session.h"
@@ -532,19 +533,30 @@ TEST_F(PluginTest, TheValueColumn) {
     EXPECT_STREQ(name, "Value");
     EXPECT_EQ(p->FsContentGetSupportedField(0, name, nullptr, 4), 11);
     EXPECT_STREQ(name, "Val");
-    EXPECT_EQ(p->FsContentGetSupportedField(1, name, nullptr, sizeof name), 0);
+    const struct {
+        const char* name;
+        int type;
+    } fields[] = {{"Value", 11}, {"Number", 3}, {"Unit", 11}, {"Verdict", 11}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p->FsContentGetSupportedField(i, name, nullptr, sizeof name), fields[i].type);
+        EXPECT_STREQ(name, fields[i].name);
+    }
+    EXPECT_EQ(p->FsContentGetSupportedField(4, name, nullptr, sizeof name), 0);
 
-    char contents[64], headers[64], widths[64], options[64];
+    char contents[128], headers[64], widths[64], options[64];
     EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 64));
-    EXPECT_STREQ(contents, "[=<fs>.Value]");
-    EXPECT_STREQ(headers, "Value");
-    EXPECT_STREQ(widths, "150,30,150");
+    EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Number]\\n[=<fs>.Unit]\\n[=<fs>.Verdict]");
+    EXPECT_STREQ(headers, "Value\\nNumber\\nUnit\\nVerdict");
+    EXPECT_STREQ(widths, "150,30,200,80,50,70");
     EXPECT_STREQ(options, "-1|0");
 
     std::string text;
     EXPECT_EQ(value("\\Local\\Vol\\A", &text), -3) << "no tree yet";
     list("\\Local\\Vol");
-    EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, 1), -1);
+    EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, 4), -1);
+    for (int field = 1; field < 4; ++field)
+        EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, field), -3)
+            << "a configuration without units gives no number, unit or verdict";
     EXPECT_EQ(value("\\Local\\Vol\\A", &text), 11);
     EXPECT_EQ(text, "42");
     EXPECT_EQ(value("\\Local\\Vol\\C", &text), 11);
@@ -557,6 +569,72 @@ TEST_F(PluginTest, TheValueColumn) {
     EXPECT_EQ(text, "");
     EXPECT_EQ(value("\\Local\\Vol\\~UPDATE~", &text), -3);
     EXPECT_EQ(value("\\Local\\Vol\\Nope", &text), -3);
+}
+
+// A configuration with units, a template and a number: the size column takes all 64 bits of the
+// number, the numeric field its GiB with the text after the double, and a disk its verdict and
+// the verdict's icon.
+TEST_F(PluginTest, NumbersUnitsVerdictsAndIcons) {
+    folder.writeFile("talvix.json", R"({"lists": [{"id": "Disks", "cmd": ["r"],
+      "timelimit": 10000, "waittimer": 20, "contents": [{"path": ["d"], "primary": ["n"],
+        "text": "[{Health}, ]{Size}", "number": "Size",
+        "values": [{"id": "n", "hidden": true}, {"id": "v", "name": "Health", "unit": "verdict"},
+                   {"id": "s", "name": "Size", "unit": "bytes"}]}]}]})");
+    folder.writeFile("core/doc.json", R"({"d": [{"n": "sda", "v": "bad", "s": 5000000000000},
+                                              {"n": "sdb", "s": 1024}]})");
+    WIN32_FIND_DATAW fd;
+    WideString path = hostPath("\\Local\\Disks");
+    const HANDLE h = p->FsFindFirstW(path.data(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(utf8(fd.cFileName), "sda");
+    EXPECT_EQ((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow, 5000000000000u);
+    ASSERT_TRUE(p->FsFindNextW(h, &fd));
+    EXPECT_EQ(fd.nFileSizeHigh, 0u);
+    EXPECT_EQ(fd.nFileSizeLow, 1024u);
+    p->FsFindClose(h);
+
+    std::string text;
+    EXPECT_EQ(value("\\Local\\Disks\\sda", &text), 11);
+    EXPECT_EQ(text, "Bad, 4.5 TiB");
+    alignas(double) unsigned char buffer[256];
+    WideString sda = hostPath("\\Local\\Disks\\sda");
+    ASSERT_EQ(p->FsContentGetValueW(sda.data(), 1, 0, buffer, sizeof buffer, 0), 3);
+    double number = 0;
+    std::memcpy(&number, buffer, sizeof number);
+    EXPECT_DOUBLE_EQ(number, 4656.61) << "GiB";
+    EXPECT_EQ(utf8(reinterpret_cast<const WCHAR*>(buffer + sizeof number)), "4.5 TiB")
+        << "the text Total Commander shows";
+    EXPECT_EQ(p->FsContentGetValueW(sda.data(), 1, 0, buffer, 4, 0), -3)
+        << "no room for the double";
+    EXPECT_EQ(value("\\Local\\Disks\\sda", &text, 2048, 2), 11);
+    EXPECT_EQ(text, "GiB");
+    EXPECT_EQ(value("\\Local\\Disks\\sda", &text, 2048, 3), 11);
+    EXPECT_EQ(text, "Bad");
+    EXPECT_EQ(value("\\Local\\Disks\\sdb", &text, 2048, 3), -3) << "no verdict";
+    EXPECT_EQ(value("\\Local\\Disks", &text, 2048, 1), -3) << "a section has no number";
+
+#ifdef _WIN32
+    const struct {
+        const char* path;
+        const char* icon;
+    } icons[] = {
+        {"\\Local", "DRIVE"},
+        {"\\Local\\Disks", "SECTION"},
+        {"\\Local\\Disks\\sda", "DISK_BAD"},
+        {"\\Local\\Disks\\sdb", "ITEM"},
+        {"\\Local\\Disks\\~UPDATE~", "UPDATE"},
+        {"\\~UPDATE~", "UPDATE"},
+        {"\\", ""},
+        {"\\Local\\Nothing", ""},
+    };
+    for (const auto& c : icons)
+        for (const bool small : {true, false}) {
+            host::IconAnswer answer;
+            ASSERT_TRUE(host::extractIcon(*p, hostPath(c.path), small, answer));
+            EXPECT_EQ(answer.name, c.icon) << c.path << (small ? " at 16" : " at 32");
+            EXPECT_EQ(answer.result, *c.icon != 0 ? 1 : 0) << c.path;
+        }
+#endif
 }
 
 // Buffers too small for any text: nothing is written past them, and the result is the one

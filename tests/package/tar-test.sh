@@ -70,8 +70,8 @@ for command in tree "props /Local"; do
         { diff <(echo "$without") <(echo "$with"); fail "$command: the host's locale changes the numbers"; }
 done
 details=$(host_out get /Local "$dir/local.txt" >/dev/null && cat "$dir/local.txt")
-echo "$details" | grep -q '^Used percent = 86,8$' ||
-    { echo "$details"; fail "the volume's usedPercent under the German locale"; }
+echo "$details" | grep -q '^Size = 465,8 GiB (500.107.862.016 bytes)$' ||
+    { echo "$details"; fail "a disk's size under the German locale"; }
 echo "ok: the German locale set by the host changes no number"
 
 # A folder the user may not write: the drive's details and the about box say why it is empty,

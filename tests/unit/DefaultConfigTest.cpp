@@ -1,8 +1,9 @@
-// The configurations we ship, on recorded documents of our core programs. Windows: one captured
-// from kyr.exe --print under Wine, one written for a machine with two disks and health data,
-// one of a machine whose NVMe disk gave its health log and whose ATA disk its SMART thresholds.
-// Linux: one captured from kyr --print on a virtual machine, one written for a desktop with an
-// NVMe and a SATA disk and their temperature sensors.
+// The configurations we shipped before units, labels and templates (tests/fixtures/compat), on
+// recorded documents of our core programs. Windows: one captured from kyr.exe --print under Wine,
+// one written for a machine with two disks and health data, one of a machine whose NVMe disk gave
+// its health log and whose ATA disk its SMART thresholds. Linux: one captured from kyr --print on a
+// virtual machine, one written for a desktop with an NVMe and a SATA disk and their temperature
+// sensors.
 #include "TreeFixture.h"
 
 #include <algorithm>
@@ -30,8 +31,9 @@ std::string readSource(const std::string& relative) {
 
 } // namespace
 
-TEST_F(TreeTest, DefaultConfigurationOnAMachineWithTwoDisks) {
-    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-two-disks.json"));
+TEST_F(TreeTest, OldDefaultConfigurationOnAMachineWithTwoDisks) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-old.json"),
+                   readSource("tests/fixtures/kyr-two-disks.json"));
     EXPECT_EQ(runnerDouble().calls.size(), 1u) << "every list shares one run";
     EXPECT_EQ(runnerDouble().calls[0].timelimit, 5000);
     EXPECT_EQ(listing(*t, "\\Local"),
@@ -56,8 +58,9 @@ TEST_F(TreeTest, DefaultConfigurationOnAMachineWithTwoDisks) {
     EXPECT_EQ(action.execParams, (StringList{"volumes", "disks and health"}));
 }
 
-TEST_F(TreeTest, DefaultConfigurationUnderWine) {
-    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-wine.json"));
+TEST_F(TreeTest, OldDefaultConfigurationUnderWine) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-old.json"),
+                   readSource("tests/fixtures/kyr-wine.json"));
     EXPECT_EQ(listing(*t, "\\Local"), (Names{"Computer", "Volumes", "Disks", "~UPDATE~"}))
         << "no health data, no health section";
     const Names volumes = listing(*t, "\\Local\\Volumes");
@@ -66,9 +69,9 @@ TEST_F(TreeTest, DefaultConfigurationUnderWine) {
     EXPECT_NE(value(*t, "\\Local\\Volumes\\C"), "");
 }
 
-TEST_F(TreeTest, DefaultConfigurationOnAMachineWithAnNvmeAndAnAtaDisk) {
-    auto t =
-        build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-ata-and-nvme.json"));
+TEST_F(TreeTest, OldDefaultConfigurationOnAMachineWithAnNvmeAndAnAtaDisk) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-old.json"),
+                   readSource("tests/fixtures/kyr-ata-and-nvme.json"));
     EXPECT_EQ(listing(*t, "\\Local\\Disks"),
               (Names{"0 NVMe Samsung SSD 970 EVO 500GB", "1 WDC WD20EZRZ-00Z5HB0", "~UPDATE~"}));
     EXPECT_EQ(listing(*t, "\\Local\\Health"), (Names{"0 Critical Warning",
@@ -122,8 +125,8 @@ TEST_F(TreeTest, DefaultConfigurationOnAMachineWithAnNvmeAndAnAtaDisk) {
     EXPECT_TRUE(hasLine("\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0", "Status = ok"));
 }
 
-TEST_F(TreeTest, LinuxDefaultConfigurationOnADesktopWithTwoDisks) {
-    auto t = build(readSource("dist/talvix-linux.json"),
+TEST_F(TreeTest, OldLinuxDefaultConfigurationOnADesktopWithTwoDisks) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-linux-old.json"),
                    readSource("tests/fixtures/kyr-linux-two-disks.json"));
     EXPECT_EQ(runnerDouble().calls.size(), 1u) << "every list shares one run";
     EXPECT_EQ(runnerDouble().calls[0].timelimit, 5000);
@@ -154,9 +157,9 @@ TEST_F(TreeTest, LinuxDefaultConfigurationOnADesktopWithTwoDisks) {
     EXPECT_EQ(action.execParams, (StringList{"volumes", "disks and health"}));
 }
 
-TEST_F(TreeTest, LinuxDefaultConfigurationOnAVirtualMachine) {
-    auto t =
-        build(readSource("dist/talvix-linux.json"), readSource("tests/fixtures/kyr-linux-vm.json"));
+TEST_F(TreeTest, OldLinuxDefaultConfigurationOnAVirtualMachine) {
+    auto t = build(readSource("tests/fixtures/compat/talvix-linux-old.json"),
+                   readSource("tests/fixtures/kyr-linux-vm.json"));
     EXPECT_EQ(listing(*t, "\\Local"), (Names{"Computer", "Volumes", "Disks", "~UPDATE~"}))
         << "no hardware monitor, no health section";
     EXPECT_EQ(listing(*t, "\\Local\\Volumes"), (Names{SLASH, "~UPDATE~"}));
@@ -164,4 +167,120 @@ TEST_F(TreeTest, LinuxDefaultConfigurationOnAVirtualMachine) {
     EXPECT_EQ(listing(*t, "\\Local\\Disks"), (Names{"vda", "~UPDATE~"})) << "virtio has no model";
     EXPECT_EQ(value(*t, "\\Local\\Disks\\vda"), "274.88");
     EXPECT_EQ(value(*t, "\\Local\\Computer\\This computer"), "Debian GNU/Linux 12 (bookworm)");
+}
+
+// The configurations we ship now: values with their units, names a user reads, the size column
+// from the item's number.
+namespace {
+
+bool anyLineStartsWith(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+std::optional<uint64_t> sizeOf(tdtDriveInfoList& t, const std::string& folder,
+                               const std::string& name) {
+    if (!t.gotoPath(folder)) return std::nullopt;
+    TPathLevel level;
+    bool command;
+    for (bool more = t.findFirst(level, command); more; more = t.findNext(level, command))
+        if (t.getCurrentPositionString() == name) return t.getCurrentPositionSize();
+    return std::nullopt;
+}
+
+const std::string DEG = "\xC2\xB0"
+                        "C";
+
+} // namespace
+
+TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
+    auto t = build(readSource("dist/talvix.json"),
+                   readSource("tests/fixtures/compat/kyr-ata-and-nvme-verdicts.json"));
+    const struct {
+        const char* path;
+        std::string shown;
+    } values[] = {
+        {"Volumes\\C Windows", "200 GiB free of 465.2 GiB"},
+        {"Disks\\0 NVMe Samsung SSD 970 EVO 500GB", "Good, 465.8 GiB, 38 " + DEG},
+        {"Disks\\1 WDC WD20EZRZ-00Z5HB0", "Caution, 1.8 TiB, 32 " + DEG},
+        {"Disks\\2 ST4000DM004-2CV104", "Unknown, 3.6 TiB"},
+        {"Health\\0 Temperature", "38 " + DEG},
+        {"Health\\0 Percentage Used", "3 %"},
+        {"Health\\0 Data Written", "14.7 TiB"},
+        {"Health\\0 Power-On Hours", "10,457 hours"},
+        {"Health\\0 Unsafe Shutdowns", "87"},
+        {"Health\\1 194 Temperature", "32 " + DEG},
+        {"Health\\1 9 Power-On Hours", "28,034 hours"},
+        {"Computer\\This computer", "Windows 10.0.22631"},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(value(*t, std::string("\\Local\\") + v.path), v.shown) << v.path;
+
+    const auto disk = lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0");
+    EXPECT_EQ(std::vector<std::string>(disk.begin(), disk.begin() + 6),
+              (std::vector<std::string>{
+                  "Item: 1 WDC WD20EZRZ-00Z5HB0", "Value: Caution, 1.8 TiB, 32 " + DEG,
+                  "Attributes:", "Health = Caution",
+                  "Why = 197 Current Pending Sector Count: raw 3 above 0; 199 UltraDMA CRC Error "
+                  "Count: worst 30 at or below its threshold 50",
+                  "Size = 1.8 TiB (2,000,398,934,016 bytes)"}));
+    EXPECT_TRUE(
+        anyLineStartsWith(lines(*t, "\\Local\\Disks\\2 ST4000DM004-2CV104"), "In standby = yes"));
+    const auto volume = lines(*t, "\\Local\\Volumes\\C Windows");
+    EXPECT_TRUE(anyLineStartsWith(volume, "Free = 200 GiB (214,748,364,800 bytes)"));
+    EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 57 %"));
+    const auto health = lines(*t, "\\Local\\Health\\1 194 Temperature");
+    EXPECT_TRUE(anyLineStartsWith(health, "Attribute ID = 194"));
+    EXPECT_TRUE(anyLineStartsWith(health, "Raw value = 171798691872"));
+    for (const char* path :
+         {"\\Local\\Volumes\\C Windows", "\\Local\\Health\\0 Temperature",
+          "\\Local\\Health\\1 194 Temperature", "\\Local\\Disks\\0 NVMe Samsung SSD 970 EVO 500GB"})
+        for (const char* raw : {"id = ", "value = ", "os = "})
+            EXPECT_FALSE(anyLineStartsWith(lines(*t, path), raw)) << path << ": " << raw;
+
+    EXPECT_EQ(sizeOf(*t, "\\Local\\Volumes", "C Windows"), 214748364800u) << "free bytes";
+    EXPECT_EQ(sizeOf(*t, "\\Local\\Disks", "1 WDC WD20EZRZ-00Z5HB0"), 2000398934016u);
+    EXPECT_EQ(sizeOf(*t, "\\Local\\Health", "1 194 Temperature"), 32u);
+    EXPECT_EQ(t->findItem("\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0")->verdict, "caution");
+}
+
+TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
+    auto t = build(readSource("dist/talvix-linux.json"),
+                   readSource("tests/fixtures/compat/kyr-linux-verdicts.json"));
+    EXPECT_EQ(
+        listing(*t, "\\Local\\Volumes"),
+        (Names{"root fedora", "boot" + SLASH + "efi EFI SYSTEM",
+               "media" + SLASH + "ann" + SLASH + "My Disk", "mnt" + SLASH + "share", "~UPDATE~"}));
+    const struct {
+        const char* path;
+        std::string shown;
+    } values[] = {
+        {"Volumes\\root fedora", "120 GiB free of 930 GiB"},
+        {"Volumes\\mnt"
+         "\xe2\x88\x95"
+         "share",
+         ""},
+        {"Disks\\nvme0n1 Samsung SSD 970 EVO Plus 1TB", "Good, 931.5 GiB, 38.9 " + DEG},
+        {"Disks\\sda Samsung SSD 860", "Bad, 465.8 GiB, 31 " + DEG},
+        {"Disks\\sdb WDC WD40EFRX", "Unknown, 3.6 TiB"},
+        {"Health\\nvme0n1 Composite", "38.9 " + DEG},
+        {"Health\\sda Temperature", "31 " + DEG},
+        {"Health\\sda Temperature_2", "31 " + DEG},
+        {"Health\\sda Power-On Hours", "21,000 hours"},
+        {"Health\\nvme0n1 Percentage Used", "4 %"},
+        {"Health\\nvme0n1 Controller state", "live"},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(value(*t, std::string("\\Local\\") + v.path), v.shown) << v.path;
+    const auto volume = lines(*t, "\\Local\\Volumes\\root fedora");
+    EXPECT_TRUE(anyLineStartsWith(volume, "Mount point = /"));
+    EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 88 %")) << "as df counts";
+    EXPECT_TRUE(anyLineStartsWith(volume, "Size = 930 GiB (998,579,896,320 bytes)"));
+    EXPECT_TRUE(
+        anyLineStartsWith(lines(*t, "\\Local\\Health\\sda Temperature"), "Highest = 44 " + DEG));
+    for (const char* path : {"\\Local\\Volumes\\root fedora", "\\Local\\Health\\sda Temperature",
+                             "\\Local\\Disks\\sda Samsung SSD 860"})
+        for (const char* raw : {"id = ", "value = ", "name = "})
+            EXPECT_FALSE(anyLineStartsWith(lines(*t, path), raw)) << path << ": " << raw;
+    EXPECT_EQ(sizeOf(*t, "\\Local\\Volumes", "root fedora"), 128849018880u) << "available bytes";
 }

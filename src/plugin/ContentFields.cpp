@@ -1,0 +1,88 @@
+#include "ContentFields.h"
+
+#include "FindData.h"
+#include "Resolve.h"
+
+#include "support/WideText.h"
+
+#include <cstring>
+
+namespace talvix::plugin {
+
+namespace {
+
+int writeText(void* buffer, int maxlen, const std::string& text) {
+    // maxlen counts bytes.
+    if (buffer != nullptr && maxlen >= 2)
+        copyWide(static_cast<WCHAR*>(buffer), static_cast<size_t>(maxlen) / 2,
+                 support::widen(text));
+    return ft_stringw;
+}
+
+// The text as today: the shown value, empty for drives and sections.
+int value(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer, int maxlen) {
+    const Resolved r = resolve(t, path);
+    if (!r.found || r.isCmd) return ft_fieldempty;
+    return writeText(buffer, maxlen, r.value);
+}
+
+// The item's number; after the 8-byte double, the number written with its unit, which
+// Total Commander shows while it sorts by the number.
+int number(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer, int maxlen) {
+    const tree::TdtSectionValues* item = t.findItem(path);
+    if (item == nullptr || !item->number || maxlen < static_cast<int>(sizeof(double)))
+        return ft_fieldempty;
+    if (buffer != nullptr) {
+        const double n = *item->number;
+        std::memcpy(buffer, &n, sizeof n);
+        writeText(static_cast<char*>(buffer) + sizeof n, maxlen - static_cast<int>(sizeof n),
+                  item->numberText);
+    }
+    return ft_numeric_floating;
+}
+
+int unit(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer, int maxlen) {
+    const tree::TdtSectionValues* item = t.findItem(path);
+    if (item == nullptr || !item->number || item->numberUnit.empty()) return ft_fieldempty;
+    return writeText(buffer, maxlen, item->numberUnit);
+}
+
+int verdict(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer, int maxlen) {
+    const tree::TdtSectionValues* item = t.findItem(path);
+    if (item == nullptr || item->verdict.empty()) return ft_fieldempty;
+    std::string word = item->verdict;
+    if (word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
+    return writeText(buffer, maxlen, word);
+}
+
+constexpr ContentField FIELDS[] = {
+    {"Value", ft_stringw, 200, value},
+    {"Number", ft_numeric_floating, 80, number},
+    {"Unit", ft_stringw, 50, unit},
+    {"Verdict", ft_stringw, 70, verdict},
+};
+
+} // namespace
+
+std::span<const ContentField> contentFields() {
+    return FIELDS;
+}
+
+const ContentField* contentField(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= std::size(FIELDS)) return nullptr;
+    return &FIELDS[index];
+}
+
+DefaultView defaultView() {
+    // Columns are separated by a backslash and an n; the widths start with Name and Ext.
+    DefaultView v{{}, {}, "150,30", "-1|0"};
+    for (const ContentField& f : FIELDS) {
+        const std::string sep = v.contents.empty() ? "" : "\\n";
+        v.contents += sep + "[=<fs>." + f.name + "]";
+        v.headers += sep + f.name;
+        v.widths += "," + std::to_string(f.width);
+    }
+    return v;
+}
+
+} // namespace talvix::plugin

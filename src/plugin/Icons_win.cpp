@@ -1,0 +1,43 @@
+// FsExtractCustomIconW: the module's own icons for its entries (EntryIcons.h).
+#include "Barrier.h"
+#include "EntryIcons.h"
+#include "Exports.h"
+#include "HostConventions.h"
+#include "PluginState.h"
+
+#include "support/WideText.h"
+
+using namespace talvix;
+using namespace talvix::plugin;
+
+namespace {
+
+HMODULE ownModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ownModule), &module);
+    return module;
+}
+
+int extractIcon(const WCHAR* remoteName, int extractFlags, HICON* theIcon) {
+    if (remoteName == nullptr || theIcon == nullptr) return FS_ICON_USEDEFAULT;
+    const TreeShare t = treeInUse();
+    if (!t) return FS_ICON_USEDEFAULT;
+    const char* name = entryIcon(*t, treePath(remoteName));
+    if (name == nullptr) return FS_ICON_USEDEFAULT;
+    const int size = (extractFlags & FS_ICONFLAG_SMALL) != 0 ? 16 : 32;
+    // Shared: the system keeps one copy per size, and the host must not destroy it.
+    const auto icon = static_cast<HICON>(
+        LoadImageW(ownModule(), support::widen(name).c_str(), IMAGE_ICON, size, size, LR_SHARED));
+    if (icon == nullptr) return FS_ICON_USEDEFAULT;
+    *theIcon = icon;
+    return FS_ICON_EXTRACTED;
+}
+
+} // namespace
+
+TALVIX_EXPORT int WINAPI FsExtractCustomIconW(WCHAR* remoteName, int extractFlags, HICON* theIcon) {
+    return barrier(FS_ICON_USEDEFAULT,
+                   [&] { return extractIcon(remoteName, extractFlags, theIcon); });
+}

@@ -1,0 +1,113 @@
+#include "Presentation.h"
+
+#include "Units.h"
+
+#include <cmath>
+
+namespace talvix::tree {
+
+using config::TcfDataListContents;
+
+namespace {
+
+// Walks a template: calls literal(text) and name(attribute) in order, and part(open) at each
+// bracket. False at the first fault.
+template <class Literal, class Name, class Part>
+bool walkTemplate(std::string_view text, Literal literal, Name name, Part part,
+                  std::string* problem) {
+    bool inPart = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '{') {
+            const size_t close = text.find('}', i + 1);
+            if (close == std::string_view::npos) {
+                if (problem) *problem = "a \"{\" without its \"}\"";
+                return false;
+            }
+            name(text.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else if (c == '[' || c == ']') {
+            if ((c == '[') == inPart) {
+                if (problem)
+                    *problem = c == '[' ? "a \"[\" inside another" : "a \"]\" without its \"[\"";
+                return false;
+            }
+            inPart = c == '[';
+            part(inPart);
+            ++i;
+        } else {
+            const size_t next = text.find_first_of("{[]", i);
+            literal(text.substr(i, next == std::string_view::npos ? next : next - i));
+            i = next == std::string_view::npos ? text.size() : next;
+        }
+    }
+    if (inPart && problem) *problem = "a \"[\" without its \"]\"";
+    return !inPart;
+}
+
+} // namespace
+
+std::string expandTemplate(std::string_view text, const StringDict& shortTexts) {
+    std::string out, part;
+    bool inPart = false, partComplete = true;
+    walkTemplate(
+        text, [&](std::string_view s) { (inPart ? part : out) += s; },
+        [&](std::string_view name) {
+            const std::string* value = shortTexts.find(name);
+            if (value == nullptr)
+                partComplete = false;
+            else
+                (inPart ? part : out) += *value;
+        },
+        [&](bool open) {
+            if (!open && partComplete) out += part;
+            inPart = open;
+            part.clear();
+            partComplete = true;
+        },
+        nullptr);
+    return out;
+}
+
+std::string templateProblem(std::string_view text, std::vector<std::string>* names) {
+    std::string problem;
+    walkTemplate(
+        text, [](std::string_view) {},
+        [&](std::string_view name) {
+            if (names) names->emplace_back(name);
+        },
+        [](bool) {}, &problem);
+    return problem;
+}
+
+void presentItem(const TcfDataListContents& entry, const std::vector<size_t>& from, int calibration,
+                 TdtSectionValues& item) {
+    item.presented = true;
+    StringDict shortTexts;
+    size_t k = 0;
+    for (const auto& [name, text] : item.attrs) {
+        const config::TcfValueRec& v = entry.values[from[k++]];
+        std::string_view unit = v.unit;
+        if (name == "value" && calibration >= 0 &&
+            !entry.calibration.settings[static_cast<size_t>(calibration)].unit.empty())
+            unit = entry.calibration.settings[static_cast<size_t>(calibration)].unit;
+        const Shown s = showValue(text, unit, v.scale);
+        shortTexts.add(name, s.shortText);
+        if (!v.hidden) item.shown.emplace_back(v.label.empty() ? name : v.label, s.longText);
+        if (name == entry.number && s.number) {
+            item.number = s.columnNumber;
+            item.numberText = s.shortText;
+            item.numberUnit = s.columnUnit;
+            const double whole = std::round(*s.number);
+            if (whole >= 0 && whole < 18446744073709551616.0)
+                item.size = static_cast<uint64_t>(whole);
+        }
+        if (unit == "verdict" && item.verdict.empty()) item.verdict = text;
+    }
+    if (!entry.text.empty())
+        item.display = expandTemplate(entry.text, shortTexts);
+    else if (const std::string* shown = shortTexts.find(entry.display))
+        item.display = *shown;
+}
+
+} // namespace talvix::tree
