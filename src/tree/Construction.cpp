@@ -186,13 +186,26 @@ void makeNamesUnique(std::vector<std::unique_ptr<TdtSectionValues>>& values) {
     }
 }
 
+// A zero would cut the name the host sees, and other control characters cannot be shown or
+// typed: every one becomes a space, so that the name shown is the name that is found.
+void spaceControls(std::string& name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+}
+
 } // namespace
 
 void tdtDriveInfoList::postprocess() {
-    for (auto& drive : items)
-        if (!drive->isCommand)
-            for (auto& section : drive->sectionList)
-                if (!section->isCommand) makeNamesUnique(section->values);
+    for (auto& drive : items) {
+        if (drive->isCommand) continue;
+        for (auto& section : drive->sectionList) {
+            if (section->isCommand) continue;
+            spaceControls(section->name);
+            for (auto& item : section->values)
+                spaceControls(item->name);
+            makeNamesUnique(section->values);
+        }
+    }
 }
 
 void tdtDriveInfoList::addCommands() {
