@@ -226,8 +226,8 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
             run->cancel.set();
             return;
         }
-        const uint32_t left = unbounded ? WAIT_FOREVER
-                                        : static_cast<uint32_t>(timelimit - spent + 1);
+        const uint32_t left =
+            unbounded ? WAIT_FOREVER : static_cast<uint32_t>(timelimit - spent + 1);
         if (run->ended.wait(left)) {
             output = run->takeOutput();
             return;

@@ -438,7 +438,8 @@ TEST_F(PluginTest, CopyingOutAnItemWithControlCharacters) {
     const std::string target = folder.path("copy.txt");
     ASSERT_EQ(getFile("\\Local\\Vol\\Z q", target), 0);
     std::string expected;
-    for (const char* line : {"Item: Z q", "Value: s t", "Attributes:", "n = Z q", "shown = s t", ""})
+    for (const char* line :
+         {"Item: Z q", "Value: s t", "Attributes:", "n = Z q", "shown = s t", ""})
         expected += std::string(line) + LINE_END;
     EXPECT_EQ(fileBytes(target), expected);
 }

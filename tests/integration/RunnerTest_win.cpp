@@ -110,8 +110,8 @@ TEST(RunnerWindows, ThePipeAdmitsThisUserAlone) {
             PACL dacl = nullptr;
             PSECURITY_DESCRIPTOR sd = nullptr;
             const std::wstring name = runner::fullPipeName(GetCurrentProcessId());
-            const HANDLE client = CreateFileW(name.c_str(), READ_CONTROL, 0, nullptr,
-                                              OPEN_EXISTING, 0, nullptr);
+            const HANDLE client =
+                CreateFileW(name.c_str(), READ_CONTROL, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             if (client == INVALID_HANDLE_VALUE) return false;
             const DWORD got = GetSecurityInfo(client, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
                                               nullptr, nullptr, &dacl, nullptr, &sd);

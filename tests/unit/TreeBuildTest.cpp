@@ -127,7 +127,11 @@ TEST(TreeNames, DuplicateItemNamesBecomeUnique) {
         {{"B", "B", "B", "b_2"}, {"B", "B_2", "B_3", "b_2_2"}},
         // Control characters become spaces first: a zero would cut the name the host sees.
         {{std::string("C A\0x", 5), std::string("C A\0y", 5), "C A"}, {"C A x", "C A y", "C A"}},
-        {{"A\tB", "A B", "A\x7F" "B", "\x1F"}, {"A B", "A B_2", "A B_3", " "}},
+        {{"A\tB", "A B",
+          "A\x7F"
+          "B",
+          "\x1F"},
+         {"A B", "A B_2", "A B_3", " "}},
     };
     for (const Case& c : cases) {
         tdtDriveInfoList t("core");
