@@ -47,8 +47,8 @@ std::string utf8(const std::filesystem::path& p) {
 
 int benchMain(int runs) {
     const std::filesystem::path bin = std::filesystem::u8path(binDirectory());
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("talvix-bench-" + std::to_string(processId()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("talvix-bench-" + std::to_string(processId()));
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(bin / fakeCoreFile(), dir / coreFile(),
                                std::filesystem::copy_options::overwrite_existing);
@@ -99,9 +99,9 @@ int benchMain(int runs) {
 #else
                 "Linux",
 #endif
-                runs, median(fakeCore.first), median(fakeCore.second),
-                median(fakeCore.difference), median(fakeCore.first) / median(fakeCore.second),
-                median(realRuns.first), median(realRuns.second), median(realRuns.difference),
+                runs, median(fakeCore.first), median(fakeCore.second), median(fakeCore.difference),
+                median(fakeCore.first) / median(fakeCore.second), median(realRuns.first),
+                median(realRuns.second), median(realRuns.difference),
                 median(realRuns.first) / median(realRuns.second));
     // Runs given up on are done before the folder goes.
     runner::awaitWorkers(20000);

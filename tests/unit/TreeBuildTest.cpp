@@ -177,3 +177,31 @@ TEST_F(TreeTest, ControlCharactersInNamesBecomeSpaces) {
         EXPECT_EQ(sl[3], std::string("size = ") + size);
     }
 }
+
+// A list whose section cannot be held (a document too big for the 32-bit module) costs only
+// that section: the memory runs out while its items are made.
+TEST_F(TreeTest, AListThatRunsOutOfMemoryCostsOnlyItsOwnSection) {
+    struct OutOfMemory : BuildObserver {
+        void listOutput(const config::TcfDataListRec&, const std::string&, bool, bool) override {}
+        void contentsNode(const config::TcfDataListContents&, NodeReached) override {}
+        void item(const config::TcfDataListContents& entry, const TdtSectionValues&,
+                  bool) override {
+            if (entry.path == StringList{"big"}) throw std::bad_alloc();
+        }
+        void calibration(const config::TcfDataListContents&, const std::string&, const std::string&,
+                         int, const std::string&, bool) override {}
+        void section(const config::TcfDataListRec&, size_t) override {}
+    } observer;
+    {
+        std::ofstream out(configPath(), std::ios::binary | std::ios::trunc);
+        out << R"({"lists": [
+            {"id": "Before", "cmd": ["x"], "contents": [{"id": "s", "values": [{"id": "k"}]}]},
+            {"id": "Big", "cmd": ["x"], "contents": [{"path": ["big"], "primary": ["k"],
+                "values": [{"id": "k"}]}]},
+            {"id": "Same run", "cmd": ["x"], "contents": [{"id": "s", "values": [{"id": "k"}]}]},
+            {"id": "Other run", "cmd": ["y"], "contents": [{"id": "s", "values": [{"id": "k"}]}]}]})";
+    }
+    runnerDouble().always(R"({"k": 1, "big": [{"k": 1}, {"k": 2}]})");
+    auto t = tdtDriveInfoList::dtGetDriveInfoList("core", configPath(), &observer);
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"Before", "Same run", "Other run", "~UPDATE~"}));
+}
