@@ -28,10 +28,17 @@ bool windowsVistaOrLater() {
 
 // The worker's waits: window messages sent to its thread (by the shell start, for example)
 // are dispatched meanwhile. Returns the index of the handle that was signalled first, the
-// lowest when several are.
-DWORD waitAny(const HANDLE* handles, DWORD count) {
+// lowest when several are, or count when ms passed first.
+DWORD waitAny(const HANDLE* handles, DWORD count, DWORD ms = INFINITE) {
+    const Stopwatch clock;
     for (;;) {
-        const DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, INFINITE, QS_ALLINPUT);
+        DWORD left = INFINITE;
+        if (ms != INFINITE) {
+            const uint64_t spent = clock.elapsedMs();
+            left = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
+        }
+        const DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_ALLINPUT);
+        if (r == WAIT_TIMEOUT) return count;
         if (r != WAIT_OBJECT_0 + count) return r - WAIT_OBJECT_0;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -339,7 +346,7 @@ void Channel::close() {
 void Channel::finishProgram(uint32_t ms) {
     State& s = *state_;
     if (s.process == nullptr) return;
-    if (WaitForSingleObject(s.process, ms) != WAIT_OBJECT_0) {
+    if (waitAny(&s.process, 1, ms) != 0) {
         // Our own handle of the program we started: nothing else can be hit.
         TerminateProcess(s.process, 1);
         WaitForSingleObject(s.process, 5000);

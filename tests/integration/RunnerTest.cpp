@@ -212,6 +212,18 @@ TEST(Runner, AStrangerIsDroppedAndTheRunWaitsForItsOwnProgram) {
     EXPECT_LT(r.ms, 5000u);
 }
 
+// The first list's run times out before its program connects; the second list's run must still
+// get its own program's document, whatever the first program does later.
+TEST(Runner, ALateProgramNeverSpoilsTheNextRun) {
+    CoreFolder folder;
+    folder.installFakeCore("sleep 300\nconnect\nwrite {\"own\":1}\n");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(run(folder, 20, 10).output, "");
+        const RunResult next = run(folder, 5000, 50);
+        EXPECT_EQ(next.output, "{\"own\":1}") << "round " << i;
+    }
+}
+
 TEST(Runner, NoWaitEndsAfterTheDeadline) {
     CoreFolder folder;
     folder.installFakeCore("connect\nwrite {\nsleep 8000\n");
