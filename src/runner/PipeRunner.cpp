@@ -66,8 +66,9 @@ class TUpdateThread {
         if (previous) previous->released.wait(WAIT_FOREVER);
         previous.reset();
         // A program whose run was given up is ended before the channel goes, so that it can
-        // never reach the next run's channel.
-        if (cancel.isSet()) endProgram(0);
+        // never reach the next run's channel; it need not be gone yet (one stuck in a driver
+        // may take a while), as it runs no more of its code.
+        if (cancel.isSet()) stopProgram();
         closeChannel();
         released.set();
         {
@@ -75,7 +76,7 @@ class TUpdateThread {
             output_ = std::move(text);
         }
         ended.set();
-        // Otherwise it has until the run's deadline to end by itself.
+        // It has until the run's deadline to end by itself, and is reaped.
         endProgram(msLeft());
         channel_.reset();
     }
@@ -92,6 +93,9 @@ class TUpdateThread {
 
     void closeChannel() {
         if (channel_) channel_->close();
+    }
+    void stopProgram() {
+        if (channel_) channel_->stopProgram();
     }
     void endProgram(uint32_t ms) {
         if (channel_) channel_->finishProgram(ms);

@@ -327,6 +327,10 @@ void Channel::close() {
         unlink(s.path.c_str());
 }
 
+void Channel::stopProgram() {
+    if (state_->child > 0) state_->kill();
+}
+
 void Channel::finishProgram(uint32_t ms) {
     State& s = *state_;
     if (s.child <= 0) return;

@@ -343,12 +343,16 @@ void Channel::close() {
     s.pipe = INVALID_HANDLE_VALUE;
 }
 
+void Channel::stopProgram() {
+    // Our own handle of the program we started: nothing else can be hit.
+    if (state_->process != nullptr) TerminateProcess(state_->process, 1);
+}
+
 void Channel::finishProgram(uint32_t ms) {
     State& s = *state_;
     if (s.process == nullptr) return;
     if (waitAny(&s.process, 1, ms) != 0) {
-        // Our own handle of the program we started: nothing else can be hit.
-        TerminateProcess(s.process, 1);
+        stopProgram();
         WaitForSingleObject(s.process, 5000);
     }
     CloseHandle(s.process);

@@ -92,8 +92,11 @@ class Channel {
 
     // Closes (and removes) the channel; the program, if any, is kept.
     void close();
+    // Ends the program, if it still runs, without waiting for it to go. Only the program this
+    // channel started is touched.
+    void stopProgram();
     // Gives the program up to ms (WAIT_FOREVER: no limit) to end, then ends it; either way it
-    // is reaped and its handle closed. Only the program this channel started is touched.
+    // is reaped and its handle closed.
     void finishProgram(uint32_t ms);
 
     struct State;
