@@ -163,7 +163,8 @@ std::string TUpdateThread::RunWithPipe(const std::string& program) {
             }
             break; // a stranger's first message: drop it and take the next client
         }
-        if (processEnded || !channel.dropPeer()) return {};
+        // Our program may still connect, or may have connected and ended behind the stranger.
+        if (!channel.dropPeer()) return {};
     }
 }
 

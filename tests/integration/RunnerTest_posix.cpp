@@ -178,7 +178,9 @@ TEST(RunnerPosix, ASoakOfRefreshesLeavesNoZombieNoDescriptorAndNoProgram) {
                             : lingers ? "connect\nwrite {}\nclose\nsleep 30000\n"
                                       : "connect\nwrite {}\n");
         const test::RunResult r = test::run(folder, hangs ? 30 : 200, 10);
-        if (!hangs) ASSERT_EQ(r.output, "{}") << "cycle " << i;
+        if (!hangs) {
+            ASSERT_EQ(r.output, "{}") << "cycle " << i;
+        }
     }
     EXPECT_TRUE(runner::awaitWorkers(5000)) << "every core ends with its run's limit";
     EXPECT_EQ(zombieChildren(), 0);
