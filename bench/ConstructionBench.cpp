@@ -123,7 +123,7 @@ int main() {
     }
     {
         const std::string doc = document(10000);
-        const double single = medianMs(doc, one, 9), many = medianMs(doc, hundred, 3);
+        const double single = medianMs(doc, one, 15), many = medianMs(doc, hundred, 7);
         std::printf("construction, 10k items: 1 data list %.1f ms, 100 data lists sharing one run "
                     "%.1f ms: %.1fx (goal <= 3x)\n",
                     single, many, many / single);
