@@ -2,16 +2,20 @@
 #include "RunnerTest.h"
 
 #include "runner/ChannelPath.h"
+#include "runner/RunnerHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -190,4 +194,32 @@ TEST(RunnerPosix, ASoakOfRefreshesLeavesNoZombieNoDescriptorAndNoProgram) {
         live += test::processExists(pid) ? 1 : 0;
     EXPECT_EQ(live, 0);
     EXPECT_EQ(folder.coreStarts(), cycles);
+}
+
+TEST(RunnerPosix, ARunRemovesOnlyTheSocketItMade) {
+    CoreFolder folder;
+    folder.installFakeCore("connect\nwrite ok\n");
+    int other = -1;
+    {
+        // While the run waits, its socket's path comes to name another socket.
+        runner::setRunHook([&](runner::RunPoint point, const runner::RunProbe&) {
+            if (point != runner::RunPoint::beforeStart) return true;
+            const std::string path = socketPath();
+            unlink(path.c_str());
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+            other = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            return false;
+        });
+        EXPECT_EQ(test::run(folder, 5000, 50).output, "");
+        runner::setRunHook({});
+    }
+    ASSERT_TRUE(runner::awaitWorkers(10000));
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(socketPath()))) << "the other socket was removed";
+    close(other);
+    unlink(socketPath().c_str());
+    EXPECT_EQ(test::run(folder, 10000, 50).output, "ok");
 }
