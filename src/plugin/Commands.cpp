@@ -3,6 +3,7 @@
 #include "Exports.h"
 #include "FindData.h"
 #include "HostConventions.h"
+#include "MemoText.h"
 #include "PluginState.h"
 #include "Requests.h"
 #include "Resolve.h"
@@ -91,11 +92,8 @@ int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
     if (!t) return FS_FILE_NOTFOUND;
     const Resolved r = resolve(*t, treePath(remoteName));
     if (!r.found || r.isCmd) return FS_FILE_NOTFOUND;
-    std::string text;
-    for (const auto& line : r.sl) {
-        text += line;
-        text += LINE_END;
-    }
+    // The same text as the properties window shows.
+    const std::string text = memoText(r.sl);
     switch (support::writeFile(support::narrow(localName), support::utf8ToAnsi(text),
                                (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
     case support::FileWrite::written:

@@ -19,6 +19,7 @@ class ChannelClient {
     // Writes all of bytes; false once the runner has gone (no SIGPIPE).
     bool write(std::string_view bytes);
     void close();
+    int descriptor() const { return fd_; }
 
   private:
     int fd_ = -1;

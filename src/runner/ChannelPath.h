@@ -6,9 +6,9 @@
 
 namespace talvix::runner {
 
-// $XDG_RUNTIME_DIR when it is set and absolute, otherwise /tmp/talvix-<uid>. The runner
-// creates the second with mode 0700 and refuses either when it is not a directory of ours
-// that only we can reach.
+// $XDG_RUNTIME_DIR when it is set, absolute and a directory of ours that only we can reach
+// (no symlink), otherwise /tmp/talvix-<uid>. The runner creates the second with mode 0700 and
+// refuses it when it is not such a directory.
 std::string channelDirectory();
 // channelDirectory() + "/" + shortName, for example /run/user/1000/kyr_BEE.
 std::string channelPath(const std::string& shortName);

@@ -51,6 +51,8 @@ class TUpdateThread {
     Signal released;                         // set by the worker once the channel is closed
     Signal ended;                            // set by the worker once output is final
     std::shared_ptr<TUpdateThread> previous; // its channel must be gone before ours is made
+    Stopwatch clock;                         // started with the caller's clock
+    uint32_t limitMs = WAIT_FOREVER;         // how long the program may live (from clock)
 
     void Execute() {
         std::string text;
@@ -59,12 +61,24 @@ class TUpdateThread {
         } catch (...) {
             text.clear();
         }
+        // Given up while the previous run still held the channel: ours counts as released only
+        // once theirs is, or the run after ours would make the channel while theirs is there.
+        if (previous) previous->released.wait(WAIT_FOREVER);
+        previous.reset();
+        // A program whose run was given up is ended before the channel goes, so that it can
+        // never reach the next run's channel; it need not be gone yet (one stuck in a driver
+        // may take a while), as it runs no more of its code.
+        if (cancel.isSet()) stopProgram();
+        closeChannel();
         released.set();
         {
             const std::lock_guard lock(outputMutex_);
             output_ = std::move(text);
         }
         ended.set();
+        // It has until the run's deadline to end by itself, and is reaped.
+        endProgram(msLeft());
+        channel_.reset();
     }
 
     std::string takeOutput() {
@@ -75,6 +89,24 @@ class TUpdateThread {
   private:
     std::mutex outputMutex_;
     std::string output_;
+    std::unique_ptr<Channel> channel_;
+
+    void closeChannel() {
+        if (channel_) channel_->close();
+    }
+    void stopProgram() {
+        if (channel_) channel_->stopProgram();
+    }
+    void endProgram(uint32_t ms) {
+        if (channel_) channel_->finishProgram(ms);
+    }
+
+    uint32_t msLeft() const {
+        if (limitMs == WAIT_FOREVER) return WAIT_FOREVER;
+        const uint64_t spent = clock.elapsedMs();
+        // The limit is exceeded once more than limitMs have passed.
+        return spent > limitMs ? 0 : static_cast<uint32_t>(limitMs - spent + 1);
+    }
 
     std::string RunWithPipe(const std::string& program);
 };
@@ -85,40 +117,54 @@ std::string TUpdateThread::RunWithPipe(const std::string& program) {
     const auto pass = [&](RunPoint point) { return !hook || hook(point, probe); };
 
     if (previous) {
-        const int first = Signal::waitFirst(cancel, previous->released);
+        if (Signal::waitFirst(cancel, previous->released) == 0) return {};
         previous.reset();
-        if (first == 0) return {};
     }
-    Channel channel(cancel);
+    channel_ = std::make_unique<Channel>(cancel);
+    Channel& channel = *channel_;
     if (!channel.open()) return {};
     // A run the caller has given up on starts nothing.
     if (!pass(RunPoint::beforeStart) || cancel.isSet()) return {};
     if (!channel.start(program)) return {};
-    if (!pass(RunPoint::awaitingConnection) || channel.awaitConnection() != Step::done) return {};
 
-    OutputBuffer output(MAX_OUTPUT_BYTES);
-    bool peerChecked = false;
-    bool processEnded = false;
+    // One pass per client. A client that is not the program we started (one left from an
+    // earlier run, or a stranger) is dropped, and the run waits on for its own program.
     for (;;) {
-        // Every wait sees the cancel signal too; this sees it while data keeps flowing.
-        if (cancel.isSet() || !pass(RunPoint::reading)) return {};
-        const Channel::Read read = channel.read(!processEnded);
-        switch (read.step) {
-        case Step::done:
-            // Only the program we started may deliver the document.
-            if (!peerChecked && !(peerChecked = channel.peerIsOurProgram())) return {};
-            if (!output.append(read.data)) return {}; // a flood
-            break;
-        case Step::processEnded: // what it wrote before it ended is still read
-            processEnded = true;
-            break;
-        case Step::endOfData:
-        case Step::wouldWait:
-            return output.finish();
-        case Step::cancelled:
-        case Step::failed:
+        if (!pass(RunPoint::awaitingConnection) || channel.awaitConnection() != Step::done)
             return {};
+        bool peerChecked = channel.peerKnownAtConnection();
+        if (peerChecked && !channel.peerIsOurProgram()) {
+            if (!channel.dropPeer()) return {};
+            continue;
         }
+        OutputBuffer output(MAX_OUTPUT_BYTES);
+        bool processEnded = false;
+        for (;;) {
+            // Every wait sees the cancel signal too; this sees it while data keeps flowing.
+            if (cancel.isSet() || !pass(RunPoint::reading)) return {};
+            const Channel::Read read = channel.read(!processEnded);
+            switch (read.step) {
+            case Step::done:
+                if (!peerChecked) {
+                    if (!channel.peerIsOurProgram()) break;
+                    peerChecked = true;
+                }
+                if (!output.append(read.data)) return {}; // a flood
+                continue;
+            case Step::processEnded: // what it wrote before it ended is still read
+                processEnded = true;
+                continue;
+            case Step::endOfData:
+            case Step::wouldWait:
+                return output.finish();
+            case Step::cancelled:
+            case Step::failed:
+                return {};
+            }
+            break; // a stranger's first message: drop it and take the next client
+        }
+        // Our program may still connect, or may have connected and ended behind the stranger.
+        if (!channel.dropPeer()) return {};
     }
 }
 
@@ -160,9 +206,13 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
     }
     auto run = std::make_shared<TUpdateThread>();
     run->exename = exename;
+    // waittimer -1 waits for the run without bound; every other run ends by its limit.
+    const bool unbounded = waittimer == -1;
+    if (!unbounded) run->limitMs = static_cast<uint32_t>(timelimit);
     run->previous = lastRun();
     lastRun() = run;
     workers().begin();
+    const Stopwatch& clock = run->clock;
     // The worker's share of the run is gone before it counts itself out.
     if (!startWorker([run]() mutable {
             run->Execute();
@@ -174,15 +224,16 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
         run->released.set();
         return;
     }
-    const Stopwatch clock;
+    // One wait on the worker's end, up to the deadline: no wait ends after it, none polls.
     for (;;) {
-        const bool exceeded = clock.elapsedMs() > static_cast<uint64_t>(timelimit);
-        const bool ended = run->ended.wait(static_cast<uint32_t>(waittimer));
-        if (exceeded) {
+        const uint64_t spent = clock.elapsedMs();
+        if (spent > static_cast<uint64_t>(timelimit)) {
             run->cancel.set();
             return;
         }
-        if (ended) {
+        const uint32_t left =
+            unbounded ? WAIT_FOREVER : static_cast<uint32_t>(timelimit - spent + 1);
+        if (run->ended.wait(left)) {
             output = run->takeOutput();
             return;
         }

@@ -63,25 +63,6 @@ bool readable(const pollfd& p) {
     return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-// Children whose run ended before they did; reaped once they have ended, so that none stays a
-// zombie for long and none is waited for by a run. Never destroyed: a worker may end its run
-// while the program's static objects are being destroyed.
-struct Unreaped {
-    std::mutex mutex;
-    std::vector<pid_t> children;
-};
-
-void reapEnded(pid_t child) {
-    static Unreaped* const unreaped = new Unreaped;
-    const std::lock_guard lock(unreaped->mutex);
-    if (child > 0) unreaped->children.push_back(child);
-    std::erase_if(unreaped->children, [](pid_t pid) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        return r != 0; // ended and reaped, or not ours to wait for (reaped elsewhere)
-    });
-}
-
 } // namespace
 
 struct Signal::Native {
@@ -166,21 +147,15 @@ struct Channel::State {
     std::string shortName;
     std::string path;
     bool bound = false;
+    dev_t boundDevice = 0; // the socket this run made, so that only that one is removed
+    ino_t boundInode = 0;
     int listener = -1;
     int connection = -1;
-    pid_t child = -1;
+    pid_t child = -1;  // started and not yet reaped
     int childEnd = -1; // pidfd: readable once the child has ended; -1 where the kernel has none
     std::vector<char> block = std::vector<char>(READ_BLOCK_BYTES);
 
     explicit State(const Signal& c) : cancel(c) {}
-
-    ~State() {
-        closeFd(connection);
-        closeFd(listener);
-        if (bound) unlink(path.c_str());
-        closeFd(childEnd);
-        if (child > 0) reapEnded(child);
-    }
 
     // Waits until fd is readable; cancel wins, then fd, then the child's end.
     Step waitFor(int fd) {
@@ -195,15 +170,55 @@ struct Channel::State {
             if (count == 3 && readable(p[2])) return Step::processEnded;
         }
     }
+
+    // True once the child has ended (it is then reaped), waiting up to ms.
+    bool childEnded(uint32_t ms) {
+        if (childEnd >= 0) {
+            pollfd p = {childEnd, POLLIN, 0};
+            if (pollFor(&p, 1, ms) <= 0) return false;
+        } else {
+            // A kernel without pidfds: the only way left is to look now and then.
+            const Stopwatch clock;
+            for (;;) {
+                int status = 0;
+                const pid_t r = waitpid(child, &status, WNOHANG);
+                if (r != 0 && !(r < 0 && errno == EINTR)) break;
+                if (ms != WAIT_FOREVER && clock.elapsedMs() >= ms) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        reap();
+        return true;
+    }
+
+    // Ends our child, still unreaped, so its id cannot have passed to another process.
+    void kill() {
+#ifdef SYS_pidfd_send_signal
+        if (childEnd >= 0 && syscall(SYS_pidfd_send_signal, childEnd, SIGKILL, nullptr, 0) == 0)
+            return;
+#endif
+        ::kill(child, SIGKILL);
+    }
+
+    void reap() {
+        int status = 0;
+        // ECHILD: a host that ignores SIGCHLD has it reaped already.
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        child = -1;
+        closeFd(childEnd);
+    }
 };
 
 Channel::Channel(const Signal& cancel) : state_(std::make_unique<State>(cancel)) {}
 
-Channel::~Channel() = default;
+Channel::~Channel() {
+    close();
+    finishProgram(0);
+}
 
 bool Channel::open() {
     State& s = *state_;
-    reapEnded(-1);
     if (!prepareChannelDirectory()) return false;
     s.shortName = shortChannelName(static_cast<uint32_t>(getpid()));
     s.path = channelPath(s.shortName);
@@ -213,7 +228,7 @@ bool Channel::open() {
     std::copy(s.path.begin(), s.path.end(), address.sun_path);
 
     // Left behind by a run of this process that could not remove it: the directory is ours
-    // alone, so a socket of this name can only be our own.
+    // alone, and runs of one process never overlap, so a socket of this name is a stale one.
     struct stat st = {};
     if (lstat(s.path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode) || unlink(s.path.c_str()) != 0) return false;
@@ -223,6 +238,7 @@ bool Channel::open() {
     if (bind(s.listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return false;
     s.bound = true;
+    if (lstat(s.path.c_str(), &st) == 0) s.boundDevice = st.st_dev, s.boundInode = st.st_ino;
     return listen(s.listener, 1) == 0;
 }
 
@@ -244,8 +260,22 @@ bool Channel::start(const std::string& exename) {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Nothing of the host's reaches it: not its descriptors that lack close-on-exec, nor its
+    // standard input, output and error.
+    posix_spawn_file_actions_t files;
+    if (posix_spawn_file_actions_init(&files) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return false;
+    }
+    const bool filesReady =
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&files, 1, 2) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&files, 3) == 0;
     pid_t pid = -1;
-    const int r = posix_spawn(&pid, exename.c_str(), nullptr, &attr, argv, environ);
+    const int r =
+        filesReady ? posix_spawn(&pid, exename.c_str(), &files, &attr, argv, environ) : -1;
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     if (r != 0) return false;
     s.child = pid;
@@ -267,6 +297,10 @@ Step Channel::awaitConnection() {
     }
 }
 
+bool Channel::peerKnownAtConnection() const {
+    return true; // the socket's credentials are those of the process that connected
+}
+
 bool Channel::peerIsOurProgram() {
     const State& s = *state_;
     ucred peer = {};
@@ -274,6 +308,35 @@ bool Channel::peerIsOurProgram() {
     if (getsockopt(s.connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
         return false;
     return s.child > 0 && peer.pid == s.child && peer.uid == geteuid();
+}
+
+bool Channel::dropPeer() {
+    closeFd(state_->connection);
+    return true;
+}
+
+void Channel::close() {
+    State& s = *state_;
+    closeFd(s.connection);
+    closeFd(s.listener);
+    if (!s.bound) return;
+    s.bound = false;
+    struct stat st = {};
+    if (lstat(s.path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == s.boundDevice &&
+        st.st_ino == s.boundInode)
+        unlink(s.path.c_str());
+}
+
+void Channel::stopProgram() {
+    if (state_->child > 0) state_->kill();
+}
+
+void Channel::finishProgram(uint32_t ms) {
+    State& s = *state_;
+    if (s.child <= 0) return;
+    if (s.childEnded(ms)) return;
+    s.kill();
+    s.reap();
 }
 
 Channel::Read Channel::read(bool mayWait) {

@@ -28,10 +28,17 @@ bool windowsVistaOrLater() {
 
 // The worker's waits: window messages sent to its thread (by the shell start, for example)
 // are dispatched meanwhile. Returns the index of the handle that was signalled first, the
-// lowest when several are.
-DWORD waitAny(const HANDLE* handles, DWORD count) {
+// lowest when several are, or count when ms passed first.
+DWORD waitAny(const HANDLE* handles, DWORD count, DWORD ms = INFINITE) {
+    const Stopwatch clock;
     for (;;) {
-        const DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, INFINITE, QS_ALLINPUT);
+        DWORD left = INFINITE;
+        if (ms != INFINITE) {
+            const uint64_t spent = clock.elapsedMs();
+            left = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
+        }
+        const DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_ALLINPUT);
+        if (r == WAIT_TIMEOUT) return count;
         if (r != WAIT_OBJECT_0 + count) return r - WAIT_OBJECT_0;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -90,6 +97,51 @@ bool clientIsThisUserHere(HANDLE pipe) {
 }
 
 std::atomic<PeerCheck> peerCheckForTests{PeerCheck::system};
+
+// A security descriptor whose access list admits this process's user alone: no other user
+// and no other logon of ours may open the pipe.
+class UserOnlySecurity {
+  public:
+    UserOnlySecurity() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user_.resize(size);
+        const bool known =
+            size != 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+        CloseHandle(token);
+        if (!known) return;
+        const PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+        acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+        ACL* acl = reinterpret_cast<ACL*>(acl_.data());
+        if (!InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) ||
+            !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
+            !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE))
+            return;
+        attributes_ = {sizeof attributes_, &descriptor_, FALSE};
+        ready_ = true;
+    }
+    UserOnlySecurity(const UserOnlySecurity&) = delete;
+    UserOnlySecurity& operator=(const UserOnlySecurity&) = delete;
+
+    // None when the descriptor could not be made.
+    SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
+
+  private:
+    std::vector<char> user_;
+    std::vector<char> acl_;
+    SECURITY_DESCRIPTOR descriptor_ = {};
+    SECURITY_ATTRIBUTES attributes_ = {};
+    bool ready_ = false;
+};
+
+ClientProcessIdFn clientProcessId() {
+    static const auto fn =
+        support::lateBound<ClientProcessIdFn>(L"kernel32.dll", "GetNamedPipeClientProcessId");
+    return fn;
+}
 
 } // namespace
 
@@ -174,13 +226,6 @@ struct Channel::State {
     explicit State(const Signal& c) : cancel(c) {}
 
     ~State() {
-        if (pipe != INVALID_HANDLE_VALUE) {
-            // Also after a connection that completed while we were told to stop: an instance
-            // left connected would keep the next run from creating the pipe.
-            DisconnectNamedPipe(pipe);
-            CloseHandle(pipe);
-        }
-        if (process != nullptr) CloseHandle(process);
         if (ioDone != nullptr) CloseHandle(ioDone);
     }
 
@@ -207,17 +252,22 @@ struct Channel::State {
 
 Channel::Channel(const Signal& cancel) : state_(std::make_unique<State>(cancel)) {}
 
-Channel::~Channel() = default;
+Channel::~Channel() {
+    close();
+    finishProgram(0);
+}
 
 bool Channel::open() {
     State& s = *state_;
     if (s.ioDone == nullptr) return false;
     const DWORD remote = windowsVistaOrLater() ? PIPE_REJECT_REMOTE_CLIENTS : 0;
+    UserOnlySecurity security;
+    if (security.attributes() == nullptr) return false;
     s.pipe =
         CreateNamedPipeW(fullPipeName(GetCurrentProcessId()).c_str(),
                          PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | remote, 1, 0, 0,
-                         PIPE_DEFAULT_TIMEOUT_MS, nullptr);
+                         PIPE_DEFAULT_TIMEOUT_MS, security.attributes());
     return s.pipe != INVALID_HANDLE_VALUE;
 }
 
@@ -260,19 +310,53 @@ Step Channel::awaitConnection() {
     return step;
 }
 
+bool Channel::peerKnownAtConnection() const {
+    // Impersonating the client, the check without its process id, needs its first message.
+    return clientProcessId() != nullptr && peerCheckForTests != PeerCheck::byToken;
+}
+
 bool Channel::peerIsOurProgram() {
     const State& s = *state_;
-    static const auto clientProcessId =
-        support::lateBound<ClientProcessIdFn>(L"kernel32.dll", "GetNamedPipeClientProcessId");
-    if (clientProcessId == nullptr || peerCheckForTests == PeerCheck::byToken)
+    if (clientProcessId() == nullptr || peerCheckForTests == PeerCheck::byToken)
         return clientIsThisUserHere(s.pipe);
     const PeerCheck check = peerCheckForTests;
     const HANDLE process = check == PeerCheck::noProcessHandle ? nullptr : s.process;
     ULONG client = 0;
-    if (check == PeerCheck::failingQuery || process == nullptr || !clientProcessId(s.pipe, &client))
+    if (check == PeerCheck::failingQuery || process == nullptr ||
+        !clientProcessId()(s.pipe, &client))
         return false;
     const DWORD started = GetProcessId(process);
     return started != 0 && client == started;
+}
+
+bool Channel::dropPeer() {
+    return DisconnectNamedPipe(state_->pipe) != FALSE;
+}
+
+void Channel::close() {
+    State& s = *state_;
+    if (s.pipe == INVALID_HANDLE_VALUE) return;
+    // Also after a connection that completed while we were told to stop: an instance left
+    // connected would keep the next run from creating the pipe.
+    DisconnectNamedPipe(s.pipe);
+    CloseHandle(s.pipe);
+    s.pipe = INVALID_HANDLE_VALUE;
+}
+
+void Channel::stopProgram() {
+    // Our own handle of the program we started: nothing else can be hit.
+    if (state_->process != nullptr) TerminateProcess(state_->process, 1);
+}
+
+void Channel::finishProgram(uint32_t ms) {
+    State& s = *state_;
+    if (s.process == nullptr) return;
+    if (waitAny(&s.process, 1, ms) != 0) {
+        stopProgram();
+        WaitForSingleObject(s.process, 5000);
+    }
+    CloseHandle(s.process);
+    s.process = nullptr;
 }
 
 Channel::Read Channel::read(bool mayWait) {

@@ -63,7 +63,7 @@ enum class Step {
 // The channel to the core program and the program itself, for one run. Every wait also ends
 // when the cancel signal is set, and cancel wins over anything that completed with it. The
 // destructor disconnects and closes (and removes) the channel whatever state it is in, so
-// that the next run can create it again at once.
+// that the next run can create it again at once, and ends the program if it still runs.
 class Channel {
   public:
     explicit Channel(const Signal& cancel);
@@ -74,9 +74,14 @@ class Channel {
     bool open();
     bool start(const std::string& exename);
     Step awaitConnection();
+    // Whether the connected client can be told apart from others before it has written
+    // (where the system names it at once); otherwise it is checked at its first message.
+    bool peerKnownAtConnection() const;
     // Whether the connected client is the program we started; false whenever that cannot be
-    // established. Called once the first message has been read.
+    // established.
     bool peerIsOurProgram();
+    // Drops the connected client, so that awaitConnection can take the next one.
+    bool dropPeer();
 
     struct Read {
         Step step;
@@ -84,6 +89,15 @@ class Channel {
     };
     // Reads the next bytes. mayWait false: an empty channel gives wouldWait at once.
     Read read(bool mayWait);
+
+    // Closes (and removes) the channel; the program, if any, is kept.
+    void close();
+    // Ends the program, if it still runs, without waiting for it to go. Only the program this
+    // channel started is touched.
+    void stopProgram();
+    // Gives the program up to ms (WAIT_FOREVER: no limit) to end, then ends it; either way it
+    // is reaped and its handle closed.
+    void finishProgram(uint32_t ms);
 
     struct State;
 

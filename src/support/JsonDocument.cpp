@@ -195,6 +195,9 @@ std::optional<JsonDocument> JsonDocument::parse(std::string_view utf8, TextMap m
                                        nlohmann::json::input_format_t::json, true, false))
             return std::nullopt;
         if (doc.nodes_.empty()) return std::nullopt;
+        // The document lives on while sections are made from it: no room of its growth is kept.
+        doc.nodes_.shrink_to_fit();
+        doc.pool_.shrink_to_fit();
         return doc;
     } catch (...) {
         return std::nullopt;

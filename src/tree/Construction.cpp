@@ -9,6 +9,8 @@
 #include "support/CommaText.h"
 
 #include <map>
+#include <new>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -100,6 +102,18 @@ std::unique_ptr<TdtDriveList> tdtDriveInfoList::dtGetDriveList(const std::string
     return list;
 }
 
+namespace {
+
+// One run's output, parsed once for all the data lists that share the run, and released once
+// the last of them is filled.
+struct ParsedRun {
+    std::optional<support::JsonDocument> doc;
+    std::string output; // kept only for an observer
+    size_t listsLeft = 0;
+};
+
+} // namespace
+
 std::vector<std::unique_ptr<TdtSectionTable>>
 tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::string& config,
                                         const std::string& dev, BuildObserver* observer) {
@@ -107,24 +121,49 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
     RunCache cache;
     const auto lists = config::TcfDataList::cfReadDataLists(config);
     if (!lists) return result;
+    std::vector<StringList> commands;
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, ParsedRun> runs;
     for (const config::TcfDataListRec& dataList : lists->items) {
-        StringList cmd = dataList.cmd;
-        cmd.push_back(dev);
-        bool cached = false;
-        const std::string output =
-            RunCommandCached(core, cmd, cache, dataList.timelimit, dataList.waittimer, &cached);
-        // What the ANSI code page cannot represent does not survive, as on every reading; the
-        // round trip is made on each name and string after parsing, because best-fit mapping
-        // turns some characters into quotes and backslashes, which must not make structure.
-        const auto doc = support::JsonDocument::parse(output, support::ansiRoundTrip);
-        const bool isObject = doc && doc->root().isObject();
-        if (observer != nullptr) observer->listOutput(dataList, output, cached, isObject);
-        if (!isObject) continue;
-        auto section = std::make_unique<TdtSectionTable>(false);
-        section->name = dataList.id;
-        fillSectionTable(doc->root(), dataList, *section, observer);
-        if (observer != nullptr) observer->section(dataList, section->values.size());
-        if (!section->values.empty()) result.push_back(std::move(section));
+        commands.push_back(dataList.cmd);
+        commands.back().push_back(dev);
+        keys.push_back(support::commaText(commands.back()));
+        ++runs[keys.back()].listsLeft;
+    }
+    for (size_t i = 0; i < lists->items.size(); ++i) {
+        const config::TcfDataListRec& dataList = lists->items[i];
+        const auto found = runs.find(keys[i]);
+        ParsedRun& run = found->second;
+        try {
+            bool cached = false;
+            std::string output = RunCommandCached(core, commands[i], cache, dataList.timelimit,
+                                                  dataList.waittimer, &cached);
+            if (!cached) {
+                // The cache's copy is not read again: the document serves every list of the run.
+                if (const auto kept = cache.find(keys[i]); kept != cache.end())
+                    std::string().swap(kept->second);
+                // What the ANSI code page cannot represent does not survive, as on every
+                // reading; the round trip is made on each name and string after parsing,
+                // because best-fit mapping turns some characters into quotes and backslashes,
+                // which must not make structure.
+                run.doc = support::JsonDocument::parse(output, support::ansiRoundTrip);
+                if (observer != nullptr) run.output = std::move(output);
+                std::string().swap(output);
+            }
+            const bool isObject = run.doc && run.doc->root().isObject();
+            if (observer != nullptr) observer->listOutput(dataList, run.output, cached, isObject);
+            if (isObject) {
+                auto section = std::make_unique<TdtSectionTable>(false);
+                section->name = dataList.id;
+                fillSectionTable(run.doc->root(), dataList, *section, observer);
+                if (observer != nullptr) observer->section(dataList, section->values.size());
+                if (!section->values.empty()) result.push_back(std::move(section));
+            }
+        } catch (const std::bad_alloc&) {
+            // A document too big for this process costs the sections it cannot fill, not the
+            // others.
+        }
+        if (--run.listsLeft == 0) runs.erase(found);
     }
     return result;
 }
@@ -192,13 +231,26 @@ void makeNamesUnique(std::vector<std::unique_ptr<TdtSectionValues>>& values) {
     }
 }
 
+// A zero would cut the name the host sees, and other control characters cannot be shown or
+// typed: every one becomes a space, so that the name shown is the name that is found.
+void spaceControls(std::string& name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+}
+
 } // namespace
 
 void tdtDriveInfoList::postprocess() {
-    for (auto& drive : items)
-        if (!drive->isCommand)
-            for (auto& section : drive->sectionList)
-                if (!section->isCommand) makeNamesUnique(section->values);
+    for (auto& drive : items) {
+        if (drive->isCommand) continue;
+        for (auto& section : drive->sectionList) {
+            if (section->isCommand) continue;
+            spaceControls(section->name);
+            for (auto& item : section->values)
+                spaceControls(item->name);
+            makeNamesUnique(section->values);
+        }
+    }
 }
 
 void tdtDriveInfoList::addCommands() {

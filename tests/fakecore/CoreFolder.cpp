@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
 
 namespace talvix::test {
 
@@ -35,6 +36,11 @@ void CoreFolder::setBehaviour(const std::string& behaviour) const {
 void CoreFolder::writeFile(const std::string& name, const std::string& bytes) const {
     std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string CoreFolder::readFile(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int CoreFolder::coreStarts() const {

@@ -23,6 +23,8 @@ class CoreFolder {
     // How often the fake core was started, and the first command line it logged.
     int coreStarts() const;
     std::string firstStart() const;
+    // The file beside the program, or the empty text.
+    std::string readFile(const std::string& name) const;
     // UTF-8, as the runner takes it.
     std::string corePath() const;
 

@@ -10,6 +10,9 @@
 //                            (default 1 MiB) of the byte BYTE in hexadecimal (default 78, x)
 //   foreign TEXT             a copy of this program connects and writes TEXT (it is not the
 //                            program the runner started); this one waits for it to end
+//   inherited [HANDLE]       one message: what it got from its starter (POSIX: where its
+//                            descriptors lead; Windows: whether the handle of this hexadecimal
+//                            value is open in it)
 //   close                    close the channel
 //   exit CODE                end with this code
 // Started as "kyr FOREIGN kyr_XXXX TEXT" it is such a copy: it connects, writes TEXT and ends.
@@ -52,6 +55,7 @@ int fakeCoreMain(const std::vector<std::string>& args) {
         for (size_t i = 0; i < args.size(); ++i)
             line += (i > 0 ? " " : "") + args[i];
         log << line << "\n";
+        std::ofstream(dir + "pids.log", std::ios::app | std::ios::binary) << ownProcessId() << "\n";
     }
     if (args.size() != 2 || args[0] != "PIPE") return 2;
     const std::string& name = args[1];
@@ -92,6 +96,8 @@ int fakeCoreMain(const std::vector<std::string>& args) {
                 if (!writeMessage(message)) break;
         } else if (verb == "foreign") {
             runCopy({"FOREIGN", name, arg});
+        } else if (verb == "inherited") {
+            if (!writeMessage(inheritedReport(arg))) return 4;
         } else if (verb == "close") {
             closeChannel();
         } else if (verb == "exit") {

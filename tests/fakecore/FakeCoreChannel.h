@@ -14,6 +14,9 @@ bool connectChannel(const std::string& shortName);
 // One message (on a stream socket: these bytes, joined with the rest by the reader).
 bool writeMessage(const std::string& bytes);
 void closeChannel();
+// What this program got from the one that started it (see the inherited step).
+std::string inheritedReport(const std::string& argument);
+unsigned long ownProcessId();
 // Runs this program again with these arguments and waits for it to end.
 bool runCopy(const std::vector<std::string>& arguments);
 

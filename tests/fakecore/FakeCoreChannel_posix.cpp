@@ -2,10 +2,14 @@
 
 #include "runner/ChannelClient.h"
 
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 extern char** environ;
@@ -36,6 +40,32 @@ bool writeMessage(const std::string& bytes) {
 
 void closeChannel() {
     channel.close();
+}
+
+// "0=/dev/null 1=/dev/null 2=/dev/null" and then every other descriptor but the channel's.
+std::string inheritedReport(const std::string&) {
+    std::string report;
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return "no /proc/self/fd";
+    std::vector<int> open;
+    while (const dirent* e = readdir(fds)) {
+        if (e->d_name[0] == '.') continue;
+        const int fd = std::atoi(e->d_name);
+        if (fd != dirfd(fds) && fd != channel.descriptor()) open.push_back(fd);
+    }
+    std::sort(open.begin(), open.end());
+    for (const int fd : open) {
+        std::error_code ignored;
+        const auto target =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ignored);
+        report += (report.empty() ? "" : " ") + std::to_string(fd) + "=" + target.string();
+    }
+    closedir(fds);
+    return report;
+}
+
+unsigned long ownProcessId() {
+    return static_cast<unsigned long>(getpid());
 }
 
 bool runCopy(const std::vector<std::string>& arguments) {

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 namespace talvix::fakecore {
 
 namespace {
@@ -30,8 +33,15 @@ std::string selfDirectory() {
 }
 
 bool connectChannel(const std::string& shortName) {
-    channel = CreateFileW((L"\\\\.\\pipe\\" + wide(shortName)).c_str(), GENERIC_WRITE, 0, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
+    // As the real core: a pipe still busy with another client is waited for.
+    const std::wstring path = L"\\\\.\\pipe\\" + wide(shortName);
+    const auto open = [&] {
+        return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    channel = open();
+    if (channel == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY &&
+        WaitNamedPipeW(path.c_str(), NMPWAIT_USE_DEFAULT_WAIT))
+        channel = open();
     return channel != INVALID_HANDLE_VALUE;
 }
 
@@ -44,6 +54,16 @@ bool writeMessage(const std::string& bytes) {
 void closeChannel() {
     if (channel != INVALID_HANDLE_VALUE) CloseHandle(channel);
     channel = INVALID_HANDLE_VALUE;
+}
+
+std::string inheritedReport(const std::string& handle) {
+    const auto value = static_cast<uintptr_t>(std::strtoull(handle.c_str(), nullptr, 16));
+    DWORD flags = 0;
+    return GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? "open" : "closed";
+}
+
+unsigned long ownProcessId() {
+    return GetCurrentProcessId();
 }
 
 bool runCopy(const std::vector<std::string>& arguments) {

@@ -457,6 +457,21 @@ TEST_F(PluginTest, CopyingAnItemOut) {
     EXPECT_EQ(host::lastError(), 77);
 }
 
+// The file holds what the properties window shows: no zero, the name the item is listed by.
+TEST_F(PluginTest, CopyingOutAnItemWithControlCharacters) {
+    folder.writeFile("core/doc.json", R"({"v": [{"n": "Z\u0000q", "shown": "s\u0000t"}]})");
+    const std::vector<Listed> items = list("\\Local\\Vol");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, "Z q");
+    const std::string target = folder.path("copy.txt");
+    ASSERT_EQ(getFile("\\Local\\Vol\\Z q", target), 0);
+    std::string expected;
+    for (const char* line :
+         {"Item: Z q", "Value: s t", "Attributes:", "n = Z q", "shown = s t", ""})
+        expected += std::string(line) + LINE_END;
+    EXPECT_EQ(fileBytes(target), expected);
+}
+
 // An existing file is replaced only with the overwrite flag, which the host sets after it
 // asked the user.
 TEST_F(PluginTest, CopyingOutOverAnExistingFile) {

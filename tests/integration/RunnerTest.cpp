@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 using namespace talvix;
@@ -24,8 +25,18 @@ RunResult run(const CoreFolder& folder, int32_t timelimit, int32_t waittimer) {
     return r;
 }
 
+std::vector<unsigned long> corePids(const CoreFolder& folder) {
+    std::vector<unsigned long> pids;
+    std::istringstream lines(folder.readFile("pids.log"));
+    for (unsigned long pid = 0; lines >> pid;)
+        pids.push_back(pid);
+    return pids;
+}
+
 } // namespace talvix::test
 
+using talvix::test::corePids;
+using talvix::test::processExists;
 using talvix::test::run;
 using talvix::test::RunResult;
 
@@ -36,6 +47,16 @@ struct HookScope {
     explicit HookScope(runner::RunHook hook) { runner::setRunHook(std::move(hook)); }
     ~HookScope() { runner::setRunHook({}); }
 };
+
+// Waits up to ms for the process to be gone.
+bool goneWithin(unsigned long pid, unsigned ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (processExists(pid)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 // What every race must leave behind: the next run works at once.
 void expectNextRunWorks(const CoreFolder& folder, const char* name) {
@@ -182,6 +203,93 @@ TEST(Runner, RefusesAClientThatIsNotTheProgramItStarted) {
     expectNextRunWorks(folder, "after a foreign client");
 }
 
+TEST(Runner, AStrangerIsDroppedAndTheRunWaitsForItsOwnProgram) {
+    CoreFolder folder;
+    // The stranger connects first and writes; the program we started delivers after it.
+    folder.installFakeCore("foreign {\"forged\":1}\nconnect\nwrite {\"own\":1}\n");
+    const RunResult r = run(folder, 10000, 50);
+    EXPECT_EQ(r.output, "{\"own\":1}");
+    EXPECT_LT(r.ms, 5000u);
+}
+
+// The first list's run times out before its program connects; the second list's run must still
+// get its own program's document, whatever the first program does later.
+TEST(Runner, ALateProgramNeverSpoilsTheNextRun) {
+    CoreFolder folder;
+    folder.installFakeCore("sleep 300\nconnect\nwrite {\"own\":1}\n");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(run(folder, 20, 10).output, "");
+        const RunResult next = run(folder, 5000, 50);
+        EXPECT_EQ(next.output, "{\"own\":1}") << "round " << i;
+    }
+}
+
+TEST(Runner, NoWaitEndsAfterTheDeadline) {
+    CoreFolder folder;
+    folder.installFakeCore("connect\nwrite {\nsleep 8000\n");
+    struct Case {
+        int32_t timelimit, waittimer;
+    };
+    for (const Case c : {Case{1000, 5000}, Case{1000, 1000}, Case{1000, 999}, Case{0, 3000}}) {
+        const RunResult r = run(folder, c.timelimit, c.waittimer);
+        EXPECT_EQ(r.output, "");
+        EXPECT_GE(r.ms + 20, static_cast<unsigned>(c.timelimit)) << c.waittimer;
+        EXPECT_LT(r.ms, static_cast<unsigned>(c.timelimit) + 300u)
+            << "limit " << c.timelimit << ", waittimer " << c.waittimer;
+    }
+    // A run that ends in time is taken at once, whatever the waittimer.
+    folder.setBehaviour("connect\nwrite ok\n");
+    const RunResult quick = run(folder, 20000, 15000);
+    EXPECT_EQ(quick.output, "ok");
+    EXPECT_LT(quick.ms, 5000u);
+}
+
+TEST(Runner, WaitingDoesNotBurnTheProcessor) {
+    CoreFolder folder;
+    folder.installFakeCore("connect\nsleep 1500\nwrite ok\n");
+    // waittimer 0: what a list without the member gives.
+    const double before = test::cpuMs();
+    const RunResult r = run(folder, 10000, 0);
+    const double used = test::cpuMs() - before;
+    EXPECT_EQ(r.output, "ok");
+    EXPECT_GE(r.ms, 1400u);
+    EXPECT_LT(used, 300.0) << "ms of processor time while waiting " << r.ms << " ms";
+}
+
+TEST(Runner, AProgramOutlivesItsRunByNoMoreThanItsLimit) {
+    struct Case {
+        const char* name;
+        const char* behaviour;
+        int32_t timelimit;
+        const char* expected;
+        unsigned maxMs; // the run
+    };
+    const Case cases[] = {
+        {"hangs after connecting", "connect\nsleep 30000\n", 500, "", 900},
+        {"never connects", "sleep 30000\n", 500, "", 900},
+        // Its output is taken at once; then it may live on until the limit.
+        {"closes the channel, then hangs", "connect\nwrite {}\nclose\nsleep 30000\n", 2000, "{}",
+         1500},
+    };
+    for (const Case& c : cases) {
+        CoreFolder folder;
+        folder.installFakeCore(c.behaviour);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = run(folder, c.timelimit, 50);
+        EXPECT_EQ(r.output, c.expected) << c.name;
+        EXPECT_LT(r.ms, c.maxMs) << c.name;
+        const std::vector<unsigned long> pids = corePids(folder);
+        ASSERT_EQ(pids.size(), 1u) << c.name;
+        const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
+        const unsigned untilLimit =
+            sinceStart < c.timelimit ? static_cast<unsigned>(c.timelimit - sinceStart) : 0u;
+        EXPECT_TRUE(goneWithin(pids[0], untilLimit + 1000))
+            << c.name << ": still there a second after its limit";
+    }
+}
+
 // The races of a run, each forced through the worker's hooks.
 TEST(RunnerRaces, TimeOutWhileTheConnectionCompletes) {
     CoreFolder folder;
@@ -275,4 +383,30 @@ TEST(RunnerRaces, AProgramThatEndsWaitsForTheWorkerOfARunItGaveUp) {
     EXPECT_TRUE(runner::awaitWorkers(20000));
     EXPECT_TRUE(*finished) << "the wait ended while the worker was still at work";
     expectNextRunWorks(folder, "after waiting for the worker");
+}
+
+TEST(RunnerRaces, ARunGivenUpWhileItWaitsForTheChannelDoesNotPassItOn) {
+    ASSERT_TRUE(runner::awaitWorkers(20000)) << "the workers of earlier tests' runs";
+    CoreFolder folder;
+    folder.installFakeCore("connect\nwrite next\n");
+    std::atomic<int> startsWhileHeld{-1};
+    {
+        // The first run holds the channel well after its caller has given up on it.
+        HookScope hook([&](runner::RunPoint point, const runner::RunProbe& probe) {
+            if (point != runner::RunPoint::beforeStart) return true;
+            probe.waitForCancel(10000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            startsWhileHeld = folder.coreStarts();
+            return false;
+        });
+        EXPECT_EQ(run(folder, 100, 10).output, "");
+    }
+    // The second gives up while it still waits for the first to release the channel.
+    EXPECT_EQ(run(folder, 100, 10).output, "");
+    // The third must wait for the first, not only for the second.
+    const RunResult third = run(folder, 10000, 50);
+    EXPECT_EQ(third.output, "next");
+    ASSERT_TRUE(runner::awaitWorkers(20000));
+    EXPECT_EQ(startsWhileHeld.load(), 0) << "a program was started while the channel was held";
+    expectNextRunWorks(folder, "after a chain of runs given up");
 }

@@ -125,6 +125,13 @@ TEST(TreeNames, DuplicateItemNamesBecomeUnique) {
         {{"A_2", "A", "A"}, {"A_2", "A", "A_3"}},
         {{"a_2", "A", "A", "A_3"}, {"a_2", "A", "A_3", "A_3_2"}},
         {{"B", "B", "B", "b_2"}, {"B", "B_2", "B_3", "b_2_2"}},
+        // Control characters become spaces first: a zero would cut the name the host sees.
+        {{std::string("C A\0x", 5), std::string("C A\0y", 5), "C A"}, {"C A x", "C A y", "C A"}},
+        {{"A\tB", "A B",
+          "A\x7F"
+          "B",
+          "\x1F"},
+         {"A B", "A B_2", "A B_3", " "}},
     };
     for (const Case& c : cases) {
         tdtDriveInfoList t("core");
@@ -152,4 +159,49 @@ TEST_F(TreeTest, CharactersTheAnsiCodePageLacksArriveReplaced) {
     ASSERT_GE(sl.size(), 3u);
     EXPECT_EQ(sl[2].substr(0, 9), "x = caf\xC3\xA9");
     EXPECT_EQ(sl[2].find("\xD0\x96"), std::string::npos);
+}
+
+// Names the host gets whole: every item is found under the name it is listed with, and its
+// lines hold no zero.
+TEST_F(TreeTest, ControlCharactersInNamesBecomeSpaces) {
+    auto t = build(R"({"lists": [{"id": "Vol\u0001S", "contents": [{"path": ["v"],
+        "primary": ["label"], "values": [{"id": "label"}, {"id": "size"}]}]}]})",
+                   R"({"v": [{"label": "A\u0000x", "size": 1}, {"label": "A\u0000y", "size": 2},
+                             {"label": "A", "size": 3}]})");
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"Vol S", "~UPDATE~"}));
+    EXPECT_EQ(listing(*t, "\\Local\\Vol S"), (Names{"A x", "A y", "A", "~UPDATE~"}));
+    for (const auto& [name, size] : {std::pair{"A x", "1"}, {"A y", "2"}, {"A", "3"}}) {
+        const auto sl = lines(*t, std::string("\\Local\\Vol S\\") + name);
+        ASSERT_GE(sl.size(), 4u) << name;
+        EXPECT_EQ(sl[0], std::string("Item: ") + name);
+        EXPECT_EQ(sl[3], std::string("size = ") + size);
+    }
+}
+
+// A list whose section cannot be held (a document too big for the 32-bit module) costs only
+// that section: the memory runs out while its items are made.
+TEST_F(TreeTest, AListThatRunsOutOfMemoryCostsOnlyItsOwnSection) {
+    struct OutOfMemory : BuildObserver {
+        void listOutput(const config::TcfDataListRec&, const std::string&, bool, bool) override {}
+        void contentsNode(const config::TcfDataListContents&, NodeReached) override {}
+        void item(const config::TcfDataListContents& entry, const TdtSectionValues&,
+                  bool) override {
+            if (entry.path == StringList{"big"}) throw std::bad_alloc();
+        }
+        void calibration(const config::TcfDataListContents&, const std::string&, const std::string&,
+                         int, const std::string&, bool) override {}
+        void section(const config::TcfDataListRec&, size_t) override {}
+    } observer;
+    {
+        std::ofstream out(configPath(), std::ios::binary | std::ios::trunc);
+        out << R"({"lists": [
+            {"id": "Before", "cmd": ["x"], "contents": [{"id": "s", "values": [{"id": "k"}]}]},
+            {"id": "Big", "cmd": ["x"], "contents": [{"path": ["big"], "primary": ["k"],
+                "values": [{"id": "k"}]}]},
+            {"id": "Same run", "cmd": ["x"], "contents": [{"id": "s", "values": [{"id": "k"}]}]},
+            {"id": "Other run", "cmd": ["y"], "contents": [{"id": "s", "values": [{"id": "k"}]}]}]})";
+    }
+    runnerDouble().always(R"({"k": 1, "big": [{"k": 1}, {"k": 2}]})");
+    auto t = tdtDriveInfoList::dtGetDriveInfoList("core", configPath(), &observer);
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"Before", "Same run", "Other run", "~UPDATE~"}));
 }
