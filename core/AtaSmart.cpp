@@ -53,12 +53,6 @@ constexpr std::pair<int, const char*> ATTRIBUTE_NAMES[] = {
     {242, "Total LBAs Read"},
 };
 
-std::string attributeName(int id) {
-    for (const auto& [known, name] : ATTRIBUTE_NAMES)
-        if (known == id) return name;
-    return "Attribute " + std::to_string(id);
-}
-
 // Each attribute id's threshold, from SENDCMDOUTPARAMS with the thresholds block behind it.
 std::array<std::optional<int>, 256> thresholdsById(std::string_view answer) {
     std::array<std::optional<int>, 256> byId;
@@ -74,6 +68,12 @@ std::array<std::optional<int>, 256> thresholdsById(std::string_view answer) {
 
 } // namespace
 
+std::string ataAttributeName(int id) {
+    for (const auto& [known, name] : ATTRIBUTE_NAMES)
+        if (known == id) return name;
+    return "Attribute " + std::to_string(id);
+}
+
 std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
                                        std::optional<std::string_view> thresholdsAnswer) {
     const auto thresholds = thresholdsById(thresholdsAnswer.value_or(std::string_view()));
@@ -83,7 +83,7 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
         if (!e || e->id == 0) continue;
         Json a = Json::object();
         a["id"] = e->id;
-        a["name"] = attributeName(e->id);
+        a["name"] = ataAttributeName(e->id);
         a["current"] = e->current;
         a["worst"] = e->worst;
         if (const auto threshold = thresholds[e->id]) {

@@ -133,7 +133,7 @@ std::vector<std::string> diskNames(const std::string& root) {
     return names;
 }
 
-Json diskInfo(const std::string& root, const std::string& name) {
+Json diskInfo(const std::string& root, const std::string& name, const UdisksDrive* udisks) {
     const std::string block = root + "/sys/block/" + name;
     Json j = Json::object();
     j["name"] = name;
@@ -158,6 +158,13 @@ Json diskInfo(const std::string& root, const std::string& name) {
         j["rotational"] = *rotational != 0;
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
     Json health = diskHealth(root, name);
+    if (udisks) {
+        if (udisks->failurePredicted) j["failurePredicted"] = *udisks->failurePredicted;
+        if (udisks->failing) j["status"] = *udisks->failing ? "failure predicted" : "ok";
+        for (const auto& entry : udisks->health)
+            health.push_back(entry);
+        if (!udisks->nvme.is_null()) j["nvme"] = udisks->nvme;
+    }
     if (!health.empty()) j["health"] = std::move(health);
     return j;
 }
