@@ -1,6 +1,7 @@
 // Whole disks, as /sys/block shows them to an ordinary user.
 #include "Queries_linux.h"
 #include "SysFile_linux.h"
+#include "Verdict.h"
 
 #include "support/FileRead.h"
 #include "support/Trim.h"
@@ -120,6 +121,20 @@ void putText(Json& j, const char* key, const std::optional<std::string>& value) 
     if (value) j[key] = *value;
 }
 
+// The hardware monitor's sensors, after what udisks2 told: the drive's own reading comes first.
+void addSensorFacts(DiskFacts& facts, const Json& health) {
+    for (const auto& entry : health) {
+        if (!entry.contains("celsius")) continue;
+        TemperatureFacts sensor;
+        sensor.name = entry.value("name", "Temperature");
+        sensor.celsius = entry["celsius"].get<double>();
+        if (entry.contains("max")) sensor.warning = entry["max"].get<double>();
+        if (entry.contains("critical")) sensor.critical = entry["critical"].get<double>();
+        sensor.alarm = entry.value("alarm", false);
+        facts.temperatures.push_back(std::move(sensor));
+    }
+}
+
 } // namespace
 
 std::vector<std::string> diskNames(const std::string& root) {
@@ -158,9 +173,19 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
         j["rotational"] = *rotational != 0;
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
     Json health = diskHealth(root, name);
+    DiskFacts facts;
     if (udisks) {
+        facts = udisks->facts;
         if (udisks->failurePredicted) j["failurePredicted"] = *udisks->failurePredicted;
         if (udisks->failing) j["status"] = *udisks->failing ? "failure predicted" : "ok";
+    } else {
+        facts.noHealthData = "no health data without udisks2";
+    }
+    addSensorFacts(facts, health);
+    const std::string bus = j.value("bus", "");
+    if (bus == "Virtual" || bus == "virtio") facts.noHealthData = "virtual disk: no health data";
+    addVerdict(j, facts);
+    if (udisks) {
         for (const auto& entry : udisks->health)
             health.push_back(entry);
         if (!udisks->nvme.is_null()) j["nvme"] = udisks->nvme;

@@ -59,9 +59,9 @@ Json volumeInfo(const Mount& mount, const MountProbe& probe);
 // (device-mapper, md), no hidden NVMe path.
 std::vector<std::string> diskNames(const std::string& root);
 bool diskNameLess(const std::string& a, const std::string& b);
-// The disk's object, with its health entries (temperature sensors, the NVMe controller's
-// state, and what udisks2 told of the drive where it did) in a "health" array, and an NVMe
-// disk's health log from udisks2 in "nvme".
+// The disk's object, with its verdict, its health entries (temperature sensors, the NVMe
+// controller's state, and what udisks2 told of the drive) in a "health" array, and an NVMe
+// disk's health log from udisks2 in "nvme"; udisks null where udisks2 did not answer.
 Json diskInfo(const std::string& root, const std::string& name,
               const UdisksDrive* udisks = nullptr);
 // The health entries of one disk: its hardware-monitor temperature sensors (nvme, drivetemp)

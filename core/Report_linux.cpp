@@ -27,9 +27,11 @@ ReportQueries linuxQueries(const std::string& root, const MountProbe& probe,
     // for that answer.
     struct Udisks {
         std::once_flag asked;
-        UdisksDrives drives;
+        std::optional<UdisksDrives> drives;
+        UdisksDrive unknown;
     };
     const auto udisks = std::make_shared<Udisks>();
+    udisks->unknown.facts.noHealthData = "udisks2 knows no drive for this disk";
     for (const std::string& name : diskNames(root))
         queries.disks.emplace_back([root, name, udisks, udisksBus] {
             std::call_once(udisks->asked, [&] {
@@ -37,8 +39,10 @@ ReportQueries linuxQueries(const std::string& root, const MountProbe& probe,
                     udisks->drives =
                         readUdisks(udisksBus, std::chrono::steady_clock::now() + UDISKS_BUDGET);
             });
-            const auto drive = udisks->drives.find(name);
-            return diskInfo(root, name, drive == udisks->drives.end() ? nullptr : &drive->second);
+            if (!udisks->drives) return diskInfo(root, name, nullptr);
+            const auto drive = udisks->drives->find(name);
+            return diskInfo(root, name,
+                            drive == udisks->drives->end() ? &udisks->unknown : &drive->second);
         });
     return queries;
 }

@@ -5,6 +5,7 @@
 #include "NvmeHealth.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace kyr {
@@ -76,9 +77,22 @@ void addAtaAttributes(const Json& table, UdisksDrive& drive) {
         for (int k = 0; k < 3; ++k)
             if (row[3 + k].is_number() && row[3 + k].get<int>() >= 0)
                 a[normalized[k]] = row[3 + k].get<int>();
-        a["raw"] = rawValue(id, row[6].get<long long>(), row[7].get<int>());
+        const long long raw = rawValue(id, row[6].get<long long>(), row[7].get<int>());
+        a["raw"] = raw;
         // A pre-failure attribute at its threshold; 0 never trips.
         const bool preFailure = row[2].is_number() && (row[2].get<int>() & 1) != 0;
+        AtaAttributeFacts fact;
+        fact.id = id;
+        fact.name = a["name"].get<std::string>();
+        const auto normalizedFact = [&](const char* key) {
+            return a.contains(key) ? std::optional<int>(a[key].get<int>()) : std::nullopt;
+        };
+        fact.current = normalizedFact("current");
+        fact.worst = normalizedFact("worst");
+        fact.threshold = normalizedFact("threshold");
+        if (raw >= 0) fact.raw = static_cast<std::uint64_t>(raw);
+        fact.preFailure = preFailure;
+        drive.facts.ata.push_back(std::move(fact));
         if (preFailure && a.contains("current") && a.contains("threshold")) {
             const int threshold = a["threshold"].get<int>();
             if (threshold > 0 && threshold < 0xFE && a["current"].get<int>() <= threshold)
@@ -90,12 +104,28 @@ void addAtaAttributes(const Json& table, UdisksDrive& drive) {
 
 UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, Deadline deadline) {
     UdisksDrive drive;
-    // Never read yet (the daemon has just started, or SMART is off): nothing to tell.
-    if (!flag(ata, "SmartSupported") || !flag(ata, "SmartEnabled") ||
-        number<unsigned long long>(ata, "SmartUpdated").value_or(0) == 0)
+    if (!flag(ata, "SmartSupported")) {
+        drive.facts.noHealthData = "the drive has no SMART";
         return drive;
+    }
+    if (!flag(ata, "SmartEnabled")) {
+        drive.facts.noHealthData = "SMART is switched off on the drive";
+        return drive;
+    }
+    // The daemon has just started, or cannot read the drive.
+    if (number<unsigned long long>(ata, "SmartUpdated").value_or(0) == 0) {
+        drive.facts.noHealthData = "udisks2 has not read the drive's SMART data yet";
+        return drive;
+    }
     drive.failurePredicted = flag(ata, "SmartFailing");
     drive.failing = drive.failurePredicted;
+    drive.facts.smartFailing = drive.failurePredicted;
+    if (const auto t = celsius(number<double>(ata, "SmartTemperature").value_or(0))) {
+        TemperatureFacts temperature;
+        temperature.name = "Temperature";
+        temperature.celsius = static_cast<double>(*t);
+        drive.facts.temperatures.push_back(std::move(temperature));
+    }
     if (const auto reply = client.call({SERVICE, path, ATA, "SmartGetAttributes"}, true, deadline))
         addAtaAttributes((*reply)[0], drive);
     return drive;
@@ -148,11 +178,36 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
 UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& controller,
                       Deadline deadline) {
     UdisksDrive drive;
-    if (number<unsigned long long>(controller, "SmartUpdated").value_or(0) == 0) return drive;
+    if (number<unsigned long long>(controller, "SmartUpdated").value_or(0) == 0) {
+        drive.facts.noHealthData = "udisks2 has not read the drive's health log yet";
+        return drive;
+    }
     Json attributes = Json::object();
     if (const auto reply = client.call({SERVICE, path, NVME, "SmartGetAttributes"}, true, deadline))
         attributes = (*reply)[0];
-    NvmeHealth health = nvmeHealthFromLog(nvmeLog(controller, attributes));
+    const Json log = nvmeLog(controller, attributes);
+    NvmeLogFacts fact;
+    fact.criticalWarning = log["criticalWarning"].get<std::uint8_t>();
+    const auto percent = [&](const char* key) {
+        return log.contains(key) ? std::optional<int>(log[key].get<int>()) : std::nullopt;
+    };
+    fact.availableSpare = percent("availableSpare");
+    fact.availableSpareThreshold = percent("availableSpareThreshold");
+    fact.percentageUsed = percent("percentageUsed");
+    if (log.contains("mediaErrors")) fact.mediaErrors = log["mediaErrors"].get<double>();
+    drive.facts.nvme = fact;
+    if (log.contains("temperature")) {
+        TemperatureFacts temperature;
+        temperature.name = "Composite";
+        temperature.celsius = log["temperature"].get<double>();
+        // The controller's own limits for its composite temperature.
+        if (const auto t = celsius(number<double>(attributes, "wctemp").value_or(0)))
+            temperature.warning = static_cast<double>(*t);
+        if (const auto t = celsius(number<double>(attributes, "cctemp").value_or(0)))
+            temperature.critical = static_cast<double>(*t);
+        drive.facts.temperatures.push_back(std::move(temperature));
+    }
+    NvmeHealth health = nvmeHealthFromLog(log);
     drive.health = std::move(health.attributes);
     drive.nvme = std::move(health.log);
     drive.failurePredicted = health.failurePredicted;
@@ -175,14 +230,14 @@ UdisksDrive namedFor(const UdisksDrive& drive, const std::string& name) {
     return named;
 }
 
-UdisksDrives askUdisks(const std::string& address, Deadline deadline) {
-    UdisksDrives drives;
+std::optional<UdisksDrives> askUdisks(const std::string& address, Deadline deadline) {
     const auto client = DBusClient::connect(address);
-    if (!client) return drives;
+    if (!client) return std::nullopt;
     const auto reply = client->call({SERVICE, "/org/freedesktop/UDisks2",
                                      "org.freedesktop.DBus.ObjectManager", "GetManagedObjects"},
                                     false, deadline);
-    if (!reply || !(*reply)[0].is_object()) return drives;
+    if (!reply || !(*reply)[0].is_object()) return std::nullopt;
+    UdisksDrives drives;
     const Json& objects = (*reply)[0];
     // Each whole disk's block device names its drive; a partition names its disk's drive too.
     std::map<std::string, std::vector<std::string>> namesByDrive;
@@ -202,7 +257,10 @@ UdisksDrives askUdisks(const std::string& address, Deadline deadline) {
         else if (const Json& nvme = member(interfaces, NVME); nvme.is_object())
             drive = nvmeDrive(*client, path, nvme, deadline);
         else
-            continue;
+            // An NVMe drive's health log came with udisks2 2.10.
+            drive.facts.noHealthData = names[0].compare(0, 4, "nvme") == 0
+                                           ? "udisks2 before 2.10 reads no NVMe health log"
+                                           : "udisks2 has no health data for the drive";
         for (const auto& name : names)
             drives[name] = namedFor(drive, name);
     }
@@ -211,15 +269,15 @@ UdisksDrives askUdisks(const std::string& address, Deadline deadline) {
 
 } // namespace
 
-UdisksDrives readUdisks(const std::string& address, Deadline deadline) {
+std::optional<UdisksDrives> readUdisks(const std::string& address, Deadline deadline) {
     // Written by the query's thread before it ends, and read only when it has ended in time.
-    auto drives = std::make_shared<UdisksDrives>();
+    auto drives = std::make_shared<std::optional<UdisksDrives>>();
     const auto answered = runWithDeadline({[drives, address, deadline] {
                                               *drives = askUdisks(address, deadline);
                                               return Json(true);
                                           }},
                                           deadline);
-    if (!answered[0]) return {};
+    if (!answered[0]) return std::nullopt;
     return std::move(*drives);
 }
 

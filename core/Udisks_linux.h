@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Deadline.h"
+#include "Verdict.h"
 
 #include <chrono>
 #include <map>
@@ -23,13 +24,17 @@ struct UdisksDrive {
     std::optional<bool> failurePredicted;
     // The same, or a pre-failure attribute at its threshold.
     std::optional<bool> failing;
+    // What the verdict rests on: the SMART status, the attributes or the NVMe log, the drive's
+    // temperature; or why there is none (noHealthData).
+    DiskFacts facts;
 };
 
 // By the name of the disk's whole block device (sda, nvme0n1), as /sys/block names it.
 using UdisksDrives = std::map<std::string, UdisksDrive>;
 
-// What the udisks2 daemon on the bus at address tells by the deadline; nothing where no bus or
-// no daemon answers. Runs to the deadline at most, whatever the bus does.
-UdisksDrives readUdisks(const std::string& address, std::chrono::steady_clock::time_point deadline);
+// What the udisks2 daemon on the bus at address tells by the deadline; none where no bus or no
+// daemon answers. Runs to the deadline at most, whatever the bus does.
+std::optional<UdisksDrives> readUdisks(const std::string& address,
+                                       std::chrono::steady_clock::time_point deadline);
 
 } // namespace kyr

@@ -173,6 +173,9 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
     for (const auto& c : cases) {
         Json disk = diskInfo(fixture(c.fixture), c.name);
         disk.erase("health");
+        // The verdict's members follow its rules, which have tests of their own.
+        for (const char* member : {"verdict", "reasons", "reason", "temperature", "asleep"})
+            disk.erase(member);
         EXPECT_EQ(plain(disk), nlohmann::json::parse(c.expected)) << c.name;
     }
 }

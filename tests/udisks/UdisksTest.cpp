@@ -164,6 +164,29 @@ class RecordedDaemon : public testing::Test {
     RecordedUdisks udisks_{bus_.address(), "recorded"};
 };
 
+// What the verdict is given beside the entries: the attributes' own values are the entries'.
+Json factsAsJson(const DiskFacts& facts) {
+    Json j = Json::object();
+    if (facts.smartFailing) j["smartFailing"] = *facts.smartFailing;
+    Json preFailure = Json::array();
+    for (const auto& a : facts.ata)
+        if (a.preFailure) preFailure.push_back(a.id);
+    if (!facts.ata.empty()) j["preFailure"] = preFailure;
+    if (facts.nvme) {
+        const auto& n = *facts.nvme;
+        j["nvme"] = {{"criticalWarning", n.criticalWarning},
+                     {"availableSpare", n.availableSpare.value_or(-1)},
+                     {"availableSpareThreshold", n.availableSpareThreshold.value_or(-1)},
+                     {"percentageUsed", n.percentageUsed.value_or(-1)},
+                     {"mediaErrors", n.mediaErrors.value_or(-1)}};
+    }
+    for (const auto& t : facts.temperatures)
+        j["temperatures"].push_back(
+            {t.name, t.celsius, t.warning.value_or(-1), t.critical.value_or(-1)});
+    if (!facts.noHealthData.empty()) j["noHealthData"] = facts.noHealthData;
+    return j;
+}
+
 Json drivesAsJson(const UdisksDrives& drives) {
     Json j = Json::object();
     for (const auto& [name, d] : drives) {
@@ -172,6 +195,7 @@ Json drivesAsJson(const UdisksDrives& drives) {
         if (d.failing) drive["failing"] = *d.failing;
         drive["health"] = d.health;
         if (!d.nvme.is_null()) drive["nvme"] = d.nvme;
+        drive["facts"] = factsAsJson(d.facts);
         j[name] = std::move(drive);
     }
     return j;
@@ -181,8 +205,9 @@ Json drivesAsJson(const UdisksDrives& drives) {
 
 TEST_F(RecordedDaemon, EachDriveByItsWholeDisksBlockDevice) {
     const auto drives = readUdisks(bus_.address(), Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(drives);
     // Not the partitions, which name their disk's drive too, nor the loop device without one.
-    EXPECT_EQ(plain(drivesAsJson(drives)), nlohmann::json::parse(R"({
+    EXPECT_EQ(plain(drivesAsJson(*drives)), nlohmann::json::parse(R"({
         "sda": {"failurePredicted": false, "failing": false, "health": [
             {"disk": "sda", "id": 1, "name": "Raw Read Error Rate", "current": 200, "worst": 200,
              "threshold": 51, "raw": 0},
@@ -193,7 +218,9 @@ TEST_F(RecordedDaemon, EachDriveByItsWholeDisksBlockDevice) {
             {"disk": "sda", "id": 194, "name": "Temperature", "current": 119, "worst": 103,
              "threshold": 0, "raw": 31},
             {"disk": "sda", "id": 197, "name": "Current Pending Sector Count", "current": 200,
-             "worst": 200, "threshold": 0, "raw": 0}]},
+             "worst": 200, "threshold": 0, "raw": 0}],
+         "facts": {"smartFailing": false, "preFailure": [1, 5],
+             "temperatures": [["Temperature", 31.0, -1, -1]]}},
         "sdb": {"failurePredicted": false, "failing": false, "health": [
             {"disk": "sdb", "id": 5, "name": "Reallocated Sectors Count", "current": 100,
              "worst": 100, "threshold": 10, "raw": 0},
@@ -202,13 +229,17 @@ TEST_F(RecordedDaemon, EachDriveByItsWholeDisksBlockDevice) {
             {"disk": "sdb", "id": 197, "name": "Current Pending Sector Count", "current": 100,
              "worst": 100, "threshold": 0, "raw": 8},
             {"disk": "sdb", "id": 198, "name": "Offline Uncorrectable Sector Count",
-             "current": 100, "worst": 100, "threshold": 0, "raw": 8}]},
+             "current": 100, "worst": 100, "threshold": 0, "raw": 8}],
+         "facts": {"smartFailing": false, "preFailure": [5],
+             "temperatures": [["Temperature", 36.0, -1, -1]]}},
         "sdc": {"failurePredicted": true, "failing": true, "health": [
             {"disk": "sdc", "id": 5, "name": "Reallocated Sectors Count", "current": 1,
              "worst": 1, "threshold": 36, "raw": 4104},
             {"disk": "sdc", "id": 9, "name": "Power-On Hours", "current": 55, "worst": 55,
              "threshold": 0, "raw": 40210},
-            {"disk": "sdc", "id": 240, "name": "Head Flying Hours", "raw": 39000}]},
+            {"disk": "sdc", "id": 240, "name": "Head Flying Hours", "raw": 39000}],
+         "facts": {"smartFailing": true, "preFailure": [5],
+             "temperatures": [["Temperature", 39.0, -1, -1]]}},
         "nvme0n1": {"failurePredicted": true, "failing": true, "health": [
             {"disk": "nvme0n1", "key": "criticalWarning", "name": "Critical Warning", "raw": 1,
              "text": "available spare below threshold"},
@@ -236,7 +267,10 @@ TEST_F(RecordedDaemon, EachDriveByItsWholeDisksBlockDevice) {
              "controllerBusyMinutes": 1234, "powerCycles": 1500, "powerOnHours": 8123,
              "unsafeShutdowns": 77, "mediaErrors": 0, "errorLogEntries": 3,
              "warningTemperatureMinutes": 0, "criticalTemperatureMinutes": 0,
-             "temperatureSensor1": 39, "temperatureSensor2": 45}}
+             "temperatureSensor1": 39, "temperatureSensor2": 45},
+         "facts": {"nvme": {"criticalWarning": 1, "availableSpare": 5,
+             "availableSpareThreshold": 10, "percentageUsed": 97, "mediaErrors": 0},
+             "temperatures": [["Composite", 39.0, 85.0, 85.0]]}}
     })"));
 }
 
@@ -250,6 +284,7 @@ TEST_F(RecordedDaemon, TheCoresDocumentCarriesItUnderTheDisksOfSysBlock) {
     std::map<std::string, std::string> status;
     for (const auto& disk : sata["disks"]) {
         EXPECT_FALSE(disk.contains("health"));
+        EXPECT_TRUE(disk["verdict"].is_string()) << disk.dump();
         status[disk["name"].get<std::string>()] = disk.value("status", "-");
     }
     EXPECT_EQ(status,
@@ -300,7 +335,7 @@ TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.address.empty());
         const auto start = Clock::now();
-        EXPECT_TRUE(readUdisks(c.address, start + std::chrono::milliseconds(300)).empty());
+        EXPECT_FALSE(readUdisks(c.address, start + std::chrono::milliseconds(300)));
         // Its own deadline ends it, however the bus behaves; the margin is only the thread's.
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(
@@ -334,8 +369,9 @@ TEST(RealUdisksd, AnswersThroughTheSameReader) {
     EXPECT_TRUE(manager["org.freedesktop.UDisks2.Manager"]["SupportedFilesystems"].is_array());
 
     const auto names = diskNames("");
-    for (const auto& [name, drive] :
-         readUdisks(bus.address(), Clock::now() + std::chrono::seconds(5))) {
+    const auto drives = readUdisks(bus.address(), Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(drives);
+    for (const auto& [name, drive] : *drives) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
         for (const auto& entry : drive.health)
             EXPECT_EQ(entry["disk"], name);
