@@ -12,14 +12,17 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -110,6 +113,46 @@ class PrivateBus {
 
   private:
     Process daemon_;
+    std::string address_;
+};
+
+// A bus that starts udisks2 when asked for it, as the system bus does: the "daemon" it starts
+// only leaves a mark.
+class ActivatingBus {
+  public:
+    ActivatingBus() {
+        char pattern[] = "/tmp/kyr-activate-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        write(dir_ + "/org.freedesktop.UDisks2.service",
+              "[D-BUS Service]\nName=org.freedesktop.UDisks2\nExec=/usr/bin/touch " + mark() +
+                  "\n");
+        // A session bus's rules, and our folder of services to start.
+        write(dir_ + "/bus.conf", "<busconfig><include>/usr/share/dbus-1/session.conf</include>"
+                                  "<servicedir>" +
+                                      dir_ + "</servicedir></busconfig>");
+        daemon_ = std::make_unique<Process>(
+            std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + dir_ + "/bus.conf",
+                                     "--nofork", "--print-address=1"});
+        address_ = daemon_->firstLine().value_or("");
+    }
+    ~ActivatingBus() {
+        daemon_.reset();
+        for (const char* file : {"/org.freedesktop.UDisks2.service", "/bus.conf", "/started"})
+            unlink((dir_ + file).c_str());
+        rmdir(dir_.c_str());
+    }
+    const std::string& address() const { return address_; }
+    std::string mark() const { return dir_ + "/started"; }
+
+  private:
+    static void write(const std::string& path, const std::string& text) {
+        FILE* f = std::fopen(path.c_str(), "w");
+        if (!f) return;
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    std::string dir_;
+    std::unique_ptr<Process> daemon_;
     std::string address_;
 };
 
@@ -343,6 +386,17 @@ TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
                 linuxQueries(fixture("nvme-with-hwmon"), folderWithSpace, c.address), deadline())),
             withoutBus);
     }
+}
+
+// Starting the system's disk daemon is not a file manager's business, and would cost more than
+// the whole run.
+TEST(NoUdisks, NoDaemonIsStartedForUs) {
+    ActivatingBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    EXPECT_FALSE(readUdisks(bus.address(), Clock::now() + std::chrono::milliseconds(500)));
+    // What a start would have left has had its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(access(bus.mark().c_str(), F_OK), 0) << "the bus started udisks2 for the core";
 }
 
 // The real daemon on a bus of our own: here it sees no drive of its own (no udev), so it shows
