@@ -192,15 +192,8 @@ std::string systemBusAddress() {
     return "unix:path=/run/dbus/system_bus_socket";
 }
 
-struct DBusClient::Bus {
-    sd_bus* bus = nullptr;
-};
-
-DBusClient::DBusClient(Bus* bus) : bus_(bus) {}
-
 DBusClient::~DBusClient() {
-    sdBus()->closeUnref(bus_->bus);
-    delete bus_;
+    sdBus()->closeUnref(bus_);
 }
 
 std::unique_ptr<DBusClient> DBusClient::connect(const std::string& address) {
@@ -213,7 +206,7 @@ std::unique_ptr<DBusClient> DBusClient::connect(const std::string& address) {
         s->closeUnref(bus);
         return nullptr;
     }
-    return std::unique_ptr<DBusClient>(new DBusClient(new Bus{bus}));
+    return std::unique_ptr<DBusClient>(new DBusClient(bus));
 }
 
 std::optional<Json> DBusClient::call(const Method& method, bool withOptions,
@@ -223,15 +216,14 @@ std::optional<Json> DBusClient::call(const Method& method, bool withOptions,
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     Message request, reply;
-    if (s.newMethodCall(bus_->bus, &request.m, method.destination, method.path.c_str(),
-                        method.interface, method.member) < 0)
+    if (s.newMethodCall(bus_, &request.m, method.destination, method.path.c_str(), method.interface,
+                        method.member) < 0)
         return std::nullopt;
     // Starting a system service is not ours to do, and would cost more than the whole run.
     if (s.setAutoStart(request.m, 0) < 0) return std::nullopt;
     if (withOptions && s.append(request.m, "a{sv}", 0) < 0) return std::nullopt;
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int r =
-        s.call(bus_->bus, request.m, static_cast<uint64_t>(left.count()), &error, &reply.m);
+    const int r = s.call(bus_, request.m, static_cast<uint64_t>(left.count()), &error, &reply.m);
     s.errorFree(&error);
     if (r < 0) return std::nullopt;
     Json values = Json::array();

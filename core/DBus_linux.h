@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+struct sd_bus;
+
 namespace kyr {
 
 // The system bus's address: DBUS_SYSTEM_BUS_ADDRESS where it is set, as every D-Bus client
@@ -42,9 +44,8 @@ class DBusClient {
                              std::chrono::steady_clock::time_point deadline);
 
   private:
-    struct Bus;
-    explicit DBusClient(Bus* bus);
-    Bus* bus_;
+    explicit DBusClient(sd_bus* bus) : bus_(bus) {}
+    sd_bus* bus_;
 };
 
 } // namespace kyr
