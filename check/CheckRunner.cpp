@@ -26,7 +26,9 @@ void talvix::runner::RunCommand(const std::string& exename, std::string& output,
                                 int32_t waittimer) {
     output.clear();
     if (const auto& doc = check::savedDocument()) {
-        output = *doc;
+        // As the plugin's run: a limit of 0 is past before the core could answer, a negative
+        // one before it starts.
+        if (timelimit > 0) output = *doc;
         return;
     }
     RunWithNamedPipe(exename, output, timelimit, waittimer);

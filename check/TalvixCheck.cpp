@@ -1,13 +1,15 @@
 // talvix-check: says why a section is empty. Reads a talvix.json as the plugin reads it,
 // reports what the plugin would silently ignore or default, and with a core document (saved,
 // or from a real run) follows the plugin's own tree construction list by list.
-//   talvix-check [CONFIG] [--document FILE | --core PROGRAM]
+//   talvix-check [CONFIG] [--document FILE | --core PROGRAM] | --help | --version
 // Exit code: 0 the configuration gives a section, 1 it gives none, 2 no configuration.
 #include "CheckRunner.h"
 #include "Lint.h"
 #include "Trace.h"
+#include "Version.h"
 
 #include "config/ConfigFile.h"
+#include "support/FileCreate.h"
 #include "support/FileRead.h"
 #include "support/ModulePath.h"
 #include "support/NumberFormat.h"
@@ -30,11 +32,19 @@ std::string toolDirectory() {
     return dir.empty() ? "./" : dir;
 }
 
+// The plugin's core program, relative to its folder (as the module runs it).
+#ifdef _WIN32
+constexpr char CORE_PROGRAM[] = "core\\kyr.exe";
+#else
+constexpr char CORE_PROGRAM[] = "core/kyr";
+#endif
+
 // What the plugin would read: talvix.json beside the tool, or in the plugin folder next to the
 // tool's folder (out/host, out/Talvix); where only the sample lies, the plugin's first listing
 // makes talvix.json from it, so the sample is what it would read.
 struct DefaultConfig {
     std::string path;
+    std::string folder; // the plugin folder it lies in
     bool onlySample = false;
 };
 
@@ -42,20 +52,62 @@ DefaultConfig defaultConfig() {
     const std::string dir = toolDirectory();
     for (const std::string& folder : {dir, dir + "../Talvix/"}) {
         if (support::readFileShared(folder + config::CONFIG_FILE))
-            return {folder + config::CONFIG_FILE};
+            return {folder + config::CONFIG_FILE, folder};
         if (support::readFileShared(folder + config::SAMPLE_FILE))
-            return {folder + config::SAMPLE_FILE, true};
+            return {folder + config::SAMPLE_FILE, folder, true};
     }
-    return {dir + config::CONFIG_FILE};
+    return {dir + config::CONFIG_FILE, dir};
 }
 
+// The core the plugin in that folder runs; else the one beside the tool, or in the plugin folder
+// next to the tool's folder. None there: the first, to be reported as not found.
+std::string defaultCore(const std::string& pluginFolder) {
+    const std::string dir = toolDirectory();
+    for (const std::string& folder : {pluginFolder, dir, dir + "../Talvix/"})
+        if (support::fileExists(folder + CORE_PROGRAM)) return folder + CORE_PROGRAM;
+    return pluginFolder + CORE_PROGRAM;
+}
+
+constexpr char USAGE[] = "usage: talvix-check [CONFIG] [--document FILE | --core PROGRAM]\n"
+                         "       talvix-check --help | --version\n";
+
 int usage() {
-    std::fputs("usage: talvix-check [CONFIG] [--document FILE | --core PROGRAM]\n", stderr);
+    std::fputs(USAGE, stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(USAGE, stdout);
+    std::fputs(
+        "\n"
+        "Says why the plugin shows an empty drive or section. Reads CONFIG as the plugin reads\n"
+        "it and reports what the plugin would ignore or take a default for; then builds the\n"
+        "tree with the plugin's own code and tells, list by list, what became of it.\n"
+        "\n"
+        "  CONFIG            the configuration; without it the file the plugin would read: the\n"
+        "                    talvix.json beside this program (or in ../Talvix/), or the sample\n"
+        "                    the plugin's first listing would make it from\n"
+        "  --document FILE   the core's document saved by \"kyr --print\", instead of a run\n"
+        "  --core PROGRAM    the core program to run, with each list's own limits; without\n"
+        "                    this and --document, the plugin's own core program (in core/)\n"
+        "                    beside the file the plugin would read, or beside this program\n"
+        "  --help            this text\n"
+        "  --version         the version\n"
+        "\n"
+        "Exit code: 0 at least one section, 1 none, 2 no configuration.\n",
+        stdout);
+    return 0;
 }
 
 int run(const std::vector<std::string>& args) {
     std::string config, document, core;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help") return help();
+        if (args[i] == "--version") {
+            std::fputs("talvix-check " TALVIX_VERSION_TEXT "\n", stdout);
+            return 0;
+        }
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--document" && i + 1 < args.size())
             document = args[++i];
@@ -68,21 +120,36 @@ int run(const std::vector<std::string>& args) {
     }
     if (!document.empty() && !core.empty()) return usage();
     bool onlySample = false;
+    std::string pluginFolder = toolDirectory();
     if (config.empty()) {
         const DefaultConfig found = defaultConfig();
         config = found.path;
+        pluginFolder = found.folder;
         onlySample = found.onlySample;
     }
-#ifdef _WIN32
+    if (document.empty() && core.empty()) core = defaultCore(pluginFolder);
+    // The numbers as the plugin writes them: with the user's decimal separator.
     support::loadDefaultNumberFormat();
-#endif
 
     Report report;
+    report.line("talvix-check " TALVIX_VERSION_TEXT);
     report.line("configuration: " + config);
-    if (onlySample)
+    // Where the plugin may not write, its first listing cannot make the file, and the drive
+    // stays without configuration.
+    const bool copyRefused = onlySample && !support::folderTakesNewFiles(pluginFolder);
+    if (copyRefused) {
+        report.line(std::string("only the sample exists, and the plugin cannot make ") +
+                    config::CONFIG_FILE + " from it: the folder " + pluginFolder +
+                    " may not be written to");
+        report.line(std::string("what to do: copy ") + config::SAMPLE_FILE + " to " +
+                        config::CONFIG_FILE + " there (as a user who may write there), or " +
+                        "install the plugin in a folder you may write to",
+                    1);
+    } else if (onlySample) {
         report.line(
             std::string("only the sample exists: the plugin's first listing copies it to ") +
             config::CONFIG_FILE + " and reads that");
+    }
     const auto bytes = support::readFileShared(config);
     if (!bytes) {
         report.line("problems:");
@@ -97,13 +164,13 @@ int run(const std::vector<std::string>& args) {
         report.print();
         return 2;
     }
-
-    if (document.empty() && core.empty()) {
-        report.line("no core document given (--document FILE or --core PROGRAM): the sections "
-                    "are not built");
+    if (copyRefused) {
+        report.line("no configuration: the plugin shows the local drive with only its ~UPDATE~ "
+                    "entry");
         report.print();
-        return verdict == FileVerdict::Usable ? 0 : 1;
+        return 2;
     }
+
     if (!document.empty()) {
         const auto doc = support::readFileShared(document);
         if (!doc) {
@@ -113,6 +180,11 @@ int run(const std::vector<std::string>& args) {
         }
         savedDocument() = *doc;
         report.line("core document: " + document);
+    } else if (!support::fileExists(core)) {
+        report.line("core program: " + core + " not found: the plugin shows no section (give " +
+                    "the core with --core PROGRAM, or its saved document with --document FILE)");
+        report.print();
+        return 1;
     } else {
         report.line("core program: " + core + ", run with each list's own limits");
     }

@@ -11,7 +11,9 @@ void Trace::listOutput(const config::TcfDataListRec& list, const std::string& ou
     std::string what = cached ? "the output of an earlier list with the same command"
                               : "the output of its own run";
     what += " (" + std::to_string(output.size()) + " bytes)";
-    if (output.empty())
+    if (output.empty() && list.timelimit <= 0 && !cached)
+        what += ": nothing, because a time limit of 0 or below runs out before the core answers";
+    else if (output.empty())
         what += ": nothing, because the run failed, timed out or wrote nothing";
     else if (!isObject)
         what += ": not a JSON object";

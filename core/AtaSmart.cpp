@@ -54,10 +54,11 @@ constexpr std::pair<int, const char*> ATTRIBUTE_NAMES[] = {
 };
 
 // Each attribute id's threshold, from SENDCMDOUTPARAMS with the thresholds block behind it.
-std::array<std::optional<int>, 256> thresholdsById(std::string_view answer) {
+std::array<std::optional<int>, 256> thresholdsById(std::string_view answer, bool& read) {
     std::array<std::optional<int>, 256> byId;
     const auto head = readRecord<SendCmdOutParams>(answer);
-    if (!head || head->driverError != 0) return byId;
+    read = head && head->driverError == 0;
+    if (!read) return byId;
     for (std::size_t i = 0; i < SMART_ENTRIES; ++i) {
         const auto t = readRecord<SmartThreshold>(answer, SEND_CMD_OUT_DATA + SMART_FIRST_ENTRY +
                                                               i * SMART_ENTRY_BYTES);
@@ -76,11 +77,14 @@ std::string ataAttributeName(int id) {
 
 std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
                                        std::optional<std::string_view> thresholdsAnswer) {
-    const auto thresholds = thresholdsById(thresholdsAnswer.value_or(std::string_view()));
     AtaSmart smart;
+    const auto thresholds =
+        thresholdsById(thresholdsAnswer.value_or(std::string_view()), smart.thresholdsRead);
     for (std::size_t i = 0; i < SMART_ENTRIES; ++i) {
         const auto e = readRecord<SmartAttribute>(block, SMART_FIRST_ENTRY + i * SMART_ENTRY_BYTES);
         if (!e || e->id == 0) continue;
+        const bool preFailure = (e->flags[0] & 1) != 0;
+        const std::uint64_t raw = littleEndian(e->raw, sizeof e->raw);
         Json a = Json::object();
         a["id"] = e->id;
         a["name"] = ataAttributeName(e->id);
@@ -89,12 +93,13 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
         if (const auto threshold = thresholds[e->id]) {
             a["threshold"] = *threshold;
             // A threshold of 0 never trips; normalized values run from 1 to 253.
-            const bool preFailure = (e->flags[0] & 1) != 0;
             if (preFailure && *threshold > 0 && *threshold < 0xFE && e->current <= *threshold)
                 smart.thresholdReached = true;
         }
-        a["raw"] = littleEndian(e->raw, sizeof e->raw);
+        a["raw"] = raw;
         smart.attributes.push_back(std::move(a));
+        smart.facts.push_back({e->id, ataAttributeName(e->id), e->current, e->worst,
+                               thresholds[e->id], raw, preFailure});
     }
     if (smart.attributes.empty()) return std::nullopt;
     return smart;

@@ -3,16 +3,22 @@
 #pragma once
 
 #include "Deadline.h"
+#include "Verdict.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kyr {
 
 struct AtaSmart {
     // Each attribute: id, name, current, worst, threshold (where read), raw.
     Json attributes = Json::array();
+    // The same attributes for the verdict.
+    std::vector<AtaAttributeFacts> facts;
+    // Whether the thresholds block could be read.
+    bool thresholdsRead = false;
     // A pre-failure attribute has fallen to its threshold.
     bool thresholdReached = false;
 };

@@ -4,6 +4,7 @@
 #include "DeviceRecords.h"
 #include "NvmeHealth.h"
 #include "RecordRead.h"
+#include "Verdict.h"
 
 #include "support/Ansi.h"
 #include "support/Trim.h"
@@ -85,15 +86,45 @@ std::uint32_t addDescriptor(Json& j, std::string_view answer) {
     return d->busType;
 }
 
-// The temperature property: what a disk without readable health data still tells.
-Json temperatureAttribute(std::string_view answer) {
+// The temperature property: the drive's temperature in degrees Celsius with its own limits.
+struct TemperatureProperty {
+    int celsius;
+    std::optional<int> warning, critical;
+};
+
+std::optional<TemperatureProperty> temperatureProperty(std::string_view answer) {
     const auto t = readRecord<StorageTemperatureDataDescriptor>(answer);
-    if (!t || t->infoCount == 0) return nullptr;
+    if (!t || t->infoCount == 0) return std::nullopt;
+    TemperatureProperty p{t->temperatureInfo[0].temperature, std::nullopt, std::nullopt};
+    // 0 is a limit the driver does not know.
+    if (t->warningTemperature > 0) p.warning = t->warningTemperature;
+    if (t->criticalTemperature > 0) p.critical = t->criticalTemperature;
+    return p;
+}
+
+// What a disk without readable health data still tells.
+Json temperatureAttribute(const TemperatureProperty& t) {
     Json a = Json::object();
     a["id"] = 194;
     a["name"] = "Temperature";
-    a["raw"] = t->temperatureInfo[0].temperature;
+    a["raw"] = t.celsius;
     return a;
+}
+
+// An ATA drive's temperature attribute: its raw value's lowest byte is degrees Celsius.
+std::optional<int> ataTemperature(const std::vector<AtaAttributeFacts>& attributes) {
+    for (const int id : {194, 190})
+        for (const auto& a : attributes)
+            if (a.id == id && a.raw) return static_cast<int>(*a.raw & 0xFF);
+    return std::nullopt;
+}
+
+std::string noHealthDataReason(std::uint32_t bus) {
+    if (bus == BusTypeVirtual || bus == BusTypeFileBackedVirtual)
+        return "virtual disk: no health data";
+    if (bus == BusTypeNvme) return "no health data: the NVMe health log could not be read";
+    return std::string("no health data: the system gives no SMART data for this disk (bus ") +
+           busName(bus) + ")";
 }
 
 } // namespace
@@ -112,14 +143,29 @@ Json diskReport(DiskDevice& device, int index) {
         if (g && g->diskSize > 0) j["size"] = static_cast<std::uint64_t>(g->diskSize);
     });
 
+    DiskFacts facts;
+    // The descriptor and the geometry come from what the driver keeps; a SMART query would spin
+    // a sleeping disk up, so the system is asked first whether the disk is in standby.
+    guarded([&] {
+        const auto answer = device.ask(DiskQuestion::PowerState);
+        const auto on = answer ? readRecord<std::uint32_t>(*answer) : std::nullopt;
+        facts.asleep = on && *on == 0;
+    });
+    if (facts.asleep) {
+        guarded([&] { addVerdict(j, facts); });
+        return j;
+    }
+
     Json health = Json::array(), nvme = nullptr;
     std::optional<bool> failing; // known once the disk or its health log gave a verdict
+    std::optional<int> temperature;
     guarded([&] {
         const auto answer = device.ask(DiskQuestion::PredictFailure);
         const auto p = answer ? readRecord<StoragePredictFailure>(*answer, 0, 4) : std::nullopt;
         if (!p) return;
         j["failurePredicted"] = p->predictFailure != 0;
         failing = p->predictFailure != 0;
+        facts.smartFailing = p->predictFailure != 0;
         if (bus != BusTypeAta && bus != BusTypeSata) return;
         const std::string_view block = std::string_view(*answer).substr(4);
         const auto thresholds = device.ask(DiskQuestion::SmartThresholds);
@@ -128,6 +174,11 @@ Json diskReport(DiskDevice& device, int index) {
         if (!smart) return;
         health = std::move(smart->attributes);
         if (smart->thresholdReached) failing = true;
+        if (!smart->thresholdsRead)
+            facts.thresholdsMissing = "no ATA thresholds without administrator rights: judged on "
+                                      "the rules that need none";
+        temperature = ataTemperature(smart->facts);
+        facts.ata = std::move(smart->facts);
     });
     if (bus == BusTypeNvme)
         guarded([&] {
@@ -139,16 +190,26 @@ Json diskReport(DiskDevice& device, int index) {
             nvme["disk"] = index;
             nvme.update(log->log);
             failing = failing.value_or(false) || log->failurePredicted;
+            facts.nvme = log->facts;
+            temperature = log->temperature;
         });
-    if (health.empty())
-        guarded([&] {
-            const auto answer = device.ask(DiskQuestion::Temperature);
-            if (Json a = answer ? temperatureAttribute(*answer) : nullptr; !a.is_null())
-                health.push_back(std::move(a));
-        });
+    guarded([&] {
+        const auto answer = device.ask(DiskQuestion::Temperature);
+        const auto property = answer ? temperatureProperty(*answer) : std::nullopt;
+        if (!property) return;
+        if (health.empty()) health.push_back(temperatureAttribute(*property));
+        facts.temperatures.push_back({"Temperature",
+                                      static_cast<double>(temperature.value_or(property->celsius)),
+                                      property->warning, property->critical, false});
+    });
+    if (facts.temperatures.empty() && temperature)
+        facts.temperatures.push_back(
+            {"Temperature", static_cast<double>(*temperature), std::nullopt, std::nullopt, false});
+    facts.noHealthData = noHealthDataReason(bus);
 
     if (failing) j["status"] = *failing ? "failure predicted" : "ok";
     if (!nvme.is_null()) j["nvme"] = std::move(nvme);
+    guarded([&] { addVerdict(j, facts); });
     if (!health.empty()) {
         // Every disk's attributes go into one list of the document, so each names its disk.
         for (auto& a : health) {

@@ -13,6 +13,7 @@ namespace kyr {
 enum class DiskQuestion {
     Descriptor,      // IOCTL_STORAGE_QUERY_PROPERTY, StorageDeviceProperty
     Geometry,        // IOCTL_DISK_GET_DRIVE_GEOMETRY_EX
+    PowerState,      // GetDevicePowerState: its BOOL as 4 bytes, 0 for a disk in standby
     PredictFailure,  // IOCTL_STORAGE_PREDICT_FAILURE
     SmartThresholds, // SMART_RCV_DRIVE_DATA with smartThresholdsRequest()
     NvmeHealthLog,   // IOCTL_STORAGE_QUERY_PROPERTY with nvmeHealthLogRequest()
@@ -28,7 +29,9 @@ class DiskDevice {
 
 // The disk's object: each value present only when it was read, every text valid UTF-8. Its
 // health attributes are in "health", each with the disk's index; an NVMe disk's health log is
-// also in "nvme". A question whose answer cannot be decoded costs only what it would have told.
+// also in "nvme"; its verdict is in "verdict", "reasons" and "reason". A disk in standby is asked
+// nothing that would wake it. A question whose answer cannot be decoded costs only what it would
+// have told.
 Json diskReport(DiskDevice& device, int index);
 
 } // namespace kyr

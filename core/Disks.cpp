@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kyr {
@@ -71,6 +72,8 @@ class WindowsDisk : public DiskDevice {
         case DiskQuestion::Geometry:
             return control(handle_.get(), IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, {},
                            sizeof(DISK_GEOMETRY_EX));
+        case DiskQuestion::PowerState:
+            return powerState();
         case DiskQuestion::PredictFailure:
             return control(handle_.get(), IOCTL_STORAGE_PREDICT_FAILURE, {},
                            sizeof(STORAGE_PREDICT_FAILURE));
@@ -86,6 +89,15 @@ class WindowsDisk : public DiskDevice {
     }
 
   private:
+    // Asks the system, which keeps the device's power state, not the disk: a disk in standby
+    // stays there.
+    std::optional<std::string> powerState() {
+        BOOL on = TRUE;
+        if (!GetDevicePowerState(handle_.get(), &on)) return std::nullopt;
+        const std::uint32_t word = on ? 1 : 0;
+        return std::string(reinterpret_cast<const char*>(&word), sizeof word);
+    }
+
     // SMART commands need a handle with read and write access, which only an administrator
     // gets on most systems: one try, and without it the thresholds stay unknown.
     std::optional<std::string> smartThresholds() {

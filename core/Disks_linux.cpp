@@ -121,20 +121,6 @@ void putText(Json& j, const char* key, const std::optional<std::string>& value) 
     if (value) j[key] = *value;
 }
 
-// The hardware monitor's sensors, after what udisks2 told: the drive's own reading comes first.
-void addSensorFacts(DiskFacts& facts, const Json& health) {
-    for (const auto& entry : health) {
-        if (!entry.contains("celsius")) continue;
-        TemperatureFacts sensor;
-        sensor.name = entry.value("name", "Temperature");
-        sensor.celsius = entry["celsius"].get<double>();
-        if (entry.contains("max")) sensor.warning = entry["max"].get<double>();
-        if (entry.contains("critical")) sensor.critical = entry["critical"].get<double>();
-        sensor.alarm = entry.value("alarm", false);
-        facts.temperatures.push_back(std::move(sensor));
-    }
-}
-
 } // namespace
 
 std::vector<std::string> diskNames(const std::string& root) {
@@ -181,7 +167,9 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     } else {
         facts.noHealthData = "no health data without udisks2";
     }
-    addSensorFacts(facts, health);
+    // The hardware monitor's sensors after what udisks2 told: the drive's own reading first.
+    for (auto& sensor : temperatureFacts(health))
+        facts.temperatures.push_back(std::move(sensor));
     const std::string bus = j.value("bus", "");
     if (bus == "Virtual" || bus == "virtio") facts.noHealthData = "virtual disk: no health data";
     addVerdict(j, facts);

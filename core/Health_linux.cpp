@@ -67,7 +67,31 @@ std::vector<std::string> controllersOf(const std::string& block) {
     return controllers;
 }
 
+std::optional<double> number(const Json& entry, const char* key) {
+    const auto found = entry.find(key);
+    if (found == entry.end() || !found->is_number()) return std::nullopt;
+    return found->get<double>();
+}
+
 } // namespace
+
+std::vector<TemperatureFacts> temperatureFacts(const Json& health) {
+    std::vector<TemperatureFacts> temperatures;
+    for (const auto& entry : health) {
+        const auto celsius = number(entry, "celsius");
+        if (!celsius) continue;
+        TemperatureFacts t;
+        t.name = entry.value("name", "Temperature");
+        t.celsius = *celsius;
+        // A sensor's _max is the drive's warning limit (NVMe's warning composite temperature,
+        // a SATA drive's recommended maximum).
+        t.warning = number(entry, "max");
+        t.critical = number(entry, "critical");
+        t.alarm = entry.value("alarm", false);
+        temperatures.push_back(std::move(t));
+    }
+    return temperatures;
+}
 
 Json diskHealth(const std::string& root, const std::string& name) {
     Json health = Json::array();

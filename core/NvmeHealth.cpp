@@ -148,6 +148,15 @@ NvmeHealth nvmeHealthFromLog(Json log) {
         }
         log = std::move(laidOut);
     }
+    const auto number = [&](const char* key) {
+        return log.contains(key) ? std::optional<int>(log[key].get<int>()) : std::nullopt;
+    };
+    health.facts.criticalWarning = bits;
+    health.facts.availableSpare = number("availableSpare");
+    health.facts.availableSpareThreshold = number("availableSpareThreshold");
+    health.facts.percentageUsed = number("percentageUsed");
+    if (log.contains("mediaErrors")) health.facts.mediaErrors = log["mediaErrors"].get<double>();
+    health.temperature = number("temperature");
     for (const Warning& w : WARNINGS)
         if (w.failing && (bits & (1u << w.bit))) health.failurePredicted = true;
     for (const Attribute& a : ATTRIBUTES) {

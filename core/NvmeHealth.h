@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Deadline.h"
+#include "Verdict.h"
 
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ struct NvmeHealth {
     // A critical warning that the drive itself is failing: spare used up, reliability degraded,
     // read-only media or a failed backup of volatile memory.
     bool failurePredicted = false;
+    // What the verdict reads of the log.
+    NvmeLogFacts facts;
+    // The composite temperature in degrees Celsius, where the drive reports it.
+    std::optional<int> temperature;
 };
 
 // IOCTL_STORAGE_QUERY_PROPERTY's request for the log; its answer comes back in a buffer of the
@@ -28,7 +33,8 @@ std::string nvmeHealthLogRequest();
 std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer);
 
 // The same from a health log that another reader has laid out by field (as in NvmeHealth::log,
-// with the fields it has): the warning bits as members, the attributes, the failure.
+// with the fields it has): the warning bits as members, the attributes, the failure and what
+// the verdict reads.
 NvmeHealth nvmeHealthFromLog(Json log);
 
 } // namespace kyr

@@ -5,6 +5,7 @@
 
 #include "Report.h"
 #include "Udisks_linux.h"
+#include "Verdict.h"
 
 #include <functional>
 #include <optional>
@@ -67,6 +68,8 @@ Json diskInfo(const std::string& root, const std::string& name,
 // The health entries of one disk: its hardware-monitor temperature sensors (nvme, drivetemp)
 // and, on NVMe, the controller's state.
 Json diskHealth(const std::string& root, const std::string& name);
+// The temperatures among a disk's health entries, for its verdict, in the entries' order.
+std::vector<TemperatureFacts> temperatureFacts(const Json& health);
 
 // Every query of a run on the system under root, with udisks2 asked on the bus at udisksBus
 // (none when empty); reportQueries() is this with root "", probeMountPoint and the system bus.

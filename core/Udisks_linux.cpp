@@ -186,20 +186,12 @@ UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& contr
     if (const auto reply = client.call({SERVICE, path, NVME, "SmartGetAttributes"}, true, deadline))
         attributes = (*reply)[0];
     const Json log = nvmeLog(controller, attributes);
-    NvmeLogFacts fact;
-    fact.criticalWarning = log["criticalWarning"].get<std::uint8_t>();
-    const auto percent = [&](const char* key) {
-        return log.contains(key) ? std::optional<int>(log[key].get<int>()) : std::nullopt;
-    };
-    fact.availableSpare = percent("availableSpare");
-    fact.availableSpareThreshold = percent("availableSpareThreshold");
-    fact.percentageUsed = percent("percentageUsed");
-    if (log.contains("mediaErrors")) fact.mediaErrors = log["mediaErrors"].get<double>();
-    drive.facts.nvme = fact;
-    if (log.contains("temperature")) {
+    NvmeHealth health = nvmeHealthFromLog(log);
+    drive.facts.nvme = health.facts;
+    if (health.temperature) {
         TemperatureFacts temperature;
         temperature.name = "Composite";
-        temperature.celsius = log["temperature"].get<double>();
+        temperature.celsius = *health.temperature;
         // The controller's own limits for its composite temperature.
         if (const auto t = celsius(number<double>(attributes, "wctemp").value_or(0)))
             temperature.warning = static_cast<double>(*t);
@@ -207,7 +199,6 @@ UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& contr
             temperature.critical = static_cast<double>(*t);
         drive.facts.temperatures.push_back(std::move(temperature));
     }
-    NvmeHealth health = nvmeHealthFromLog(log);
     drive.health = std::move(health.attributes);
     drive.nvme = std::move(health.log);
     drive.failurePredicted = health.failurePredicted;

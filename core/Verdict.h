@@ -17,8 +17,8 @@ enum class Verdict { Unknown, Good, Caution, Bad };
 // "good", "caution", "bad", "unknown": the document's texts.
 const char* verdictText(Verdict verdict);
 
-// One ATA SMART attribute. The normalised values run from 1 to 253; any part that was not read
-// (or that the drive marks as invalid) is left empty.
+// One ATA SMART attribute, any part that was not read left empty. The normalised values run
+// from 1 to 253; the rules judge no value outside that range.
 struct AtaAttributeFacts {
     int id = 0;
     std::string name;

@@ -8,6 +8,7 @@
 #include "support/FpuMode.h"
 #include "support/WideText.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ constexpr int PLUGIN_NR = 7;
 
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
-    print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu]");
+    print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu] [--c-locale]");
     print("       [--extension packed|aligned|wrong-size|none]");
     print("commands:");
     print("  info               root name and the exported functions");
@@ -41,6 +42,8 @@ void usage() {
     print("options:");
     print("  --unmask-fpu       invalid operation, division by zero and overflow trap, as in");
     print("                     a Pascal host (x87 control word and MXCSR), from before loading");
+    print("  --c-locale         keeps the C library's \"C\" locale; without it the stand-in");
+    print("                     calls setlocale(LC_ALL, \"\") at start, as real hosts do");
     print("  --extension RECORD what the Linux stand-in hands to ExtensionInitialize: packed");
     print("                     (as Double Commander lays it out; the default), aligned,");
     print("                     wrong-size or none");
@@ -71,11 +74,14 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     bool nested = false;
     bool overwrite = false;
     bool unmaskFpu = false;
+    bool cLocale = false;
     ExtensionOffer offer = ExtensionOffer::packed;
     for (size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
         if (a == "--unmask-fpu") {
             unmaskFpu = true;
+        } else if (a == "--c-locale") {
+            cLocale = true;
         } else if (a == "--cancel") {
             answer.confirm = false;
         } else if (a == "--overwrite" && i + 1 < argv.size()) {
@@ -101,6 +107,8 @@ int wfxhostMain(const std::vector<std::string>& argv) {
         usage();
         return 2;
     }
+    // The user's locale for the whole C library, numbers included (Windows: the CRT's).
+    if (!cLocale) std::setlocale(LC_ALL, "");
     setRequestAnswer(answer);
     setExtensionOffer(offer);
     reportCrashes();

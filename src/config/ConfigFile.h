@@ -14,4 +14,10 @@ inline constexpr char SAMPLE_FILE[] = "talvix.sample.json";
 // file, and when it fails the configuration is simply missing.
 std::string prepareConfiguration(const std::string& dir);
 
+// Why the configuration file at `config` gives no configuration, in words for the user who
+// sees an empty drive: what is missing, in which folder, and what to do. Empty when it gives
+// one. Made after prepareConfiguration, so that a sample beside a missing file means the copy
+// was refused.
+std::string whyNoConfiguration(const std::string& config);
+
 } // namespace talvix::config

@@ -8,6 +8,9 @@
 #include "Resolve.h"
 #include "plgMain.h"
 
+#include "Version.h"
+
+#include "config/ConfigFile.h"
 #include "support/Ansi.h"
 #include "support/CommaText.h"
 #include "support/FileCreate.h"
@@ -21,14 +24,20 @@ using namespace talvix::plugin;
 namespace {
 
 constexpr char ABOUT_TITLE[] = "Talvix";
-constexpr char ABOUT_LINES[][80] = {
-    "Talvix: the computer's drives as folders, written by the Talvix developers.",
+constexpr const char* ABOUT_LINES[] = {
+    "Talvix " TALVIX_VERSION_TEXT ": the computer's drives as folders, by the Talvix developers.",
     "Questions and reports: the Talvix project's issue tracker."};
 constexpr int PARAMETER_CHARS = 255;
 
 int properties(HWND owner, const std::string& path) {
     if (path == "\\") {
-        showMessage(ABOUT_TITLE, std::string(ABOUT_LINES[0]) + LINE_END + ABOUT_LINES[1]);
+        std::string text = std::string(ABOUT_LINES[0]) + LINE_END + ABOUT_LINES[1];
+        // Where the drive is empty for want of a configuration, the box says why; the first
+        // listing would make the file from the sample, so this use does too.
+        const std::string why =
+            config::whyNoConfiguration(config::prepareConfiguration(state().pluginDir));
+        if (!why.empty()) text += std::string(LINE_END) + LINE_END + "No configuration: " + why;
+        showMessage(ABOUT_TITLE, text);
         return FS_EXEC_OK;
     }
     tree::tdtDriveInfoList* t = treeInUse();

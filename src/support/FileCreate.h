@@ -20,6 +20,10 @@ FileWrite writeFile(const std::string& path, const std::string& bytes, bool repl
 
 // A new file only; false when nothing was created (the name exists, the folder denies it, the
 // write failed).
+// Whether a new file can be made in the folder `dir` (UTF-8, ending in a separator): tried with
+// a file of its own, which is removed at once.
+bool folderTakesNewFiles(const std::string& dir);
+
 inline bool createNewFile(const std::string& path, const std::string& bytes) {
     return writeFile(path, bytes, false) == FileWrite::written;
 }

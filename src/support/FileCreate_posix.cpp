@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,15 @@ FileWrite writeFile(const std::string& path, const std::string& bytes, bool repl
     if (wrote && closed) return FileWrite::written;
     unlink(path.c_str()); // half written by this call
     return FileWrite::failed;
+}
+
+bool folderTakesNewFiles(const std::string& dir) {
+    const std::string probe = dir + ".talvix-probe-" + std::to_string(getpid());
+    const int fd = openFor(probe, false);
+    if (fd < 0) return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
 }
 
 } // namespace talvix::support

@@ -40,4 +40,14 @@ FileWrite writeFile(const std::string& path, const std::string& bytes, bool repl
     return FileWrite::failed;
 }
 
+bool folderTakesNewFiles(const std::string& dir) {
+    const std::wstring probe =
+        widen(dir + ".talvix-probe-" + std::to_string(GetCurrentProcessId()));
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
 } // namespace talvix::support

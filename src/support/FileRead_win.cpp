@@ -24,4 +24,8 @@ std::optional<std::string> readFileShared(const std::string& path) {
     return result;
 }
 
+bool fileExists(const std::string& path) {
+    return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 } // namespace talvix::support

@@ -11,11 +11,15 @@ namespace talvix::support {
 
 namespace {
 
-// Number literals beyond the double range, which the library refuses: the library reads "0" in
-// their place, and each keeps its own literal. Numbers are counted in document order.
-struct HugeNumbers {
+// Number literals the library must not convert. It reads a fraction or an exponent with
+// strtod, after writing the C locale's decimal point into the literal it hands on: under a host
+// that called setlocale (every real host does) "13.7" would arrive as "13,7", and with a decimal
+// point of several bytes it would not read at all. Numbers beyond the double range it refuses.
+// Each such literal is replaced by "0" before parsing, and keeps its own text; numbers are
+// counted in document order.
+struct OwnNumbers {
     std::string text; // the document with each such literal replaced; empty when there is none
-    std::vector<std::pair<size_t, std::string>> literals; // number's ordinal, its literal
+    std::vector<std::pair<size_t, std::string_view>> literals; // number's ordinal, its literal
 };
 
 bool isJsonNumber(std::string_view t) {
@@ -41,8 +45,8 @@ bool isJsonNumber(std::string_view t) {
     return i == t.size();
 }
 
-HugeNumbers findHugeNumbers(std::string_view utf8) {
-    HugeNumbers found;
+OwnNumbers findOwnNumbers(std::string_view utf8) {
+    OwnNumbers found;
     size_t ordinal = 0, copied = 0;
     for (size_t i = 0; i < utf8.size();) {
         const char c = utf8[i];
@@ -56,7 +60,8 @@ HugeNumbers findHugeNumbers(std::string_view utf8) {
                    std::string_view("+-.0123456789eE").find(utf8[end]) != std::string_view::npos)
                 ++end;
             const std::string_view token = utf8.substr(i, end - i);
-            if (isJsonNumber(token) && beyondDoubleRange(token)) {
+            if (isJsonNumber(token) && (token.find_first_of(".eE") != std::string_view::npos ||
+                                        beyondDoubleRange(token))) {
                 found.text.append(utf8.substr(copied, i - copied));
                 found.text += '0';
                 copied = end;
@@ -84,13 +89,15 @@ class JsonBuilder {
     using string_t = json::string_t;
     using binary_t = json::binary_t;
 
-    JsonBuilder(JsonDocument& doc, const HugeNumbers& huge, JsonDocument::TextMap mapText)
-        : doc_(doc), huge_(huge), mapText_(mapText) {}
+    JsonBuilder(JsonDocument& doc, const OwnNumbers& own, JsonDocument::TextMap mapText)
+        : doc_(doc), own_(own), mapText_(mapText) {}
 
     bool null() { return add(JsonKind::Null, {}); }
     bool boolean(bool v) { return add(v ? JsonKind::True : JsonKind::False, {}); }
     bool number_integer(number_integer_t v) { return number(std::to_string(v)); }
     bool number_unsigned(number_unsigned_t v) { return number(std::to_string(v)); }
+    // Only whole numbers beyond 64 bits arrive here, digits alone; every other literal that
+    // would is one of our own (OwnNumbers).
     bool number_float(number_float_t, const string_t& literal) { return number(literal); }
     bool string(string_t& v) {
         return mapText_ != nullptr ? add(JsonKind::String, mapText_(v)) : add(JsonKind::String, v);
@@ -122,8 +129,8 @@ class JsonBuilder {
 
     bool number(std::string_view literal) {
         const size_t ordinal = numbers_++;
-        if (nextHuge_ < huge_.literals.size() && huge_.literals[nextHuge_].first == ordinal)
-            return add(JsonKind::Number, huge_.literals[nextHuge_++].second);
+        if (nextOwn_ < own_.literals.size() && own_.literals[nextOwn_].first == ordinal)
+            return add(JsonKind::Number, own_.literals[nextOwn_++].second);
         return add(JsonKind::Number, literal);
     }
 
@@ -167,9 +174,9 @@ class JsonBuilder {
         uint32_t lastChild;
     };
     JsonDocument& doc_;
-    const HugeNumbers& huge_;
+    const OwnNumbers& own_;
     JsonDocument::TextMap mapText_;
-    size_t numbers_ = 0, nextHuge_ = 0;
+    size_t numbers_ = 0, nextOwn_ = 0;
     std::vector<Open> stack_;
     std::string pendingKey_;
 };
@@ -180,10 +187,10 @@ std::optional<JsonDocument> JsonDocument::parse(std::string_view utf8, TextMap m
     if (utf8.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
     if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
     try {
-        const HugeNumbers huge = findHugeNumbers(utf8);
-        if (!huge.literals.empty()) utf8 = huge.text;
+        const OwnNumbers own = findOwnNumbers(utf8);
+        if (!own.literals.empty()) utf8 = own.text;
         JsonDocument doc;
-        JsonBuilder builder(doc, huge, mapText);
+        JsonBuilder builder(doc, own, mapText);
         if (!nlohmann::json::sax_parse(utf8.begin(), utf8.end(), &builder,
                                        nlohmann::json::input_format_t::json, true, false))
             return std::nullopt;

@@ -2,6 +2,7 @@
 // names and the command entries.
 #include "DataStorage.h"
 
+#include "config/ConfigFile.h"
 #include "runner/PipeRunner.h"
 #include "support/Ansi.h"
 #include "support/AsciiFold.h"
@@ -74,6 +75,11 @@ std::unique_ptr<tdtDriveInfoList> tdtDriveInfoList::dtGetDriveInfoList(const std
         } catch (...) {
             // The drive stays, with its command section only, so that the user can refresh.
             drive->sectionList.clear();
+        }
+        // An empty drive says why, where the configuration is at fault.
+        if (drive->sectionList.empty() && !config.empty()) {
+            const std::string why = config::whyNoConfiguration(config);
+            if (!why.empty()) data->values.add("configuration", "none: " + why);
         }
         drive->driveData = std::move(data);
         tree->items.push_back(std::move(drive));

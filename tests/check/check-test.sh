@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Runs talvix-check on each fixture configuration (cases.txt: name, arguments) and compares
-# its report and exit code with the recorded ones (NAME.report). With --record, records them.
+# Runs talvix-check on each fixture configuration (cases.txt: name, then NAME=VALUE settings of
+# the environment, then arguments) and compares its report and exit code with the recorded ones
+# (NAME.report). With --record, records them. Runs in the C.UTF-8 locale unless a case sets
+# another; the tool's folder reads as TOOL/ and its version as VERSION in the reports.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tool=${TALVIX_CHECK:-$here/../../build/native/bin/talvix-check}
+tool_dir=$(cd "$(dirname "$tool")" && pwd)
+version=$(sed -n 's/^project(Talvix VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
 record=${1:-}
 cd "$here"
 failed=0
 while read -r name args; do
     [ -n "$name" ] || continue
-    # shellcheck disable=SC2086
-    actual=$("$tool" $args 2>&1; echo "exit: $?")
+    settings=(LC_ALL=C.UTF-8)
+    set -- $args
+    while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do
+        settings+=("$1")
+        shift
+    done
+    actual=$(env "${settings[@]}" "$tool" "$@" 2>&1; echo "exit: $?")
+    actual=$(printf '%s\n' "$actual" | sed -e "s|$tool_dir/|TOOL/|g" -e "s|^talvix-check $version\$|talvix-check VERSION|")
     if [ "$record" = "--record" ]; then
         printf '%s\n' "$actual" >"$name.report"
     elif ! diff -u "$name.report" <(printf '%s\n' "$actual"); then

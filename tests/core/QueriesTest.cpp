@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 using namespace kyr;
@@ -172,11 +174,54 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
     };
     for (const auto& c : cases) {
         Json disk = diskInfo(fixture(c.fixture), c.name);
-        disk.erase("health");
-        // The verdict's members follow its rules, which have tests of their own.
-        for (const char* member : {"verdict", "reasons", "reason", "temperature", "asleep"})
-            disk.erase(member);
+        // The health entries and the verdict have their own tests.
+        for (const char* key : {"health", "verdict", "reasons", "reason", "temperature", "asleep"})
+            disk.erase(key);
         EXPECT_EQ(plain(disk), nlohmann::json::parse(c.expected)) << c.name;
+    }
+}
+
+// The verdict's table on what Linux shows an ordinary user where udisks2 does not answer: no
+// SMART data, so only the temperature rule judges.
+TEST(LinuxVerdict, TheTemperatureRuleAndWhyThereIsNoHealthData) {
+    const struct {
+        const char* fixture;
+        const char* name;
+        const char* verdict;
+        std::vector<std::string> reasons;
+        std::optional<double> temperature = std::nullopt;
+    } cases[] = {
+        {"nvme-above-warning-with-hwmon",
+         "nvme0n1",
+         "caution",
+         {"Composite 86.85 °C >= warning threshold 84.85 °C", "no health data without udisks2"},
+         86.85},
+        // Too cold: the sensor's alarm, below its maximum.
+        {"nvme-too-cold-alarm-with-hwmon",
+         "nvme0n1",
+         "caution",
+         {"Composite 1.85 °C: the sensor's alarm is set", "no health data without udisks2"},
+         1.85},
+        {"nvme-with-hwmon", "nvme0n1", "unknown", {"no health data without udisks2"}, 38.85},
+        {"sata-with-drivetemp", "sda", "unknown", {"no health data without udisks2"}, 31},
+        {"devices-with-and-without-backing", "sda", "unknown", {"no health data without udisks2"}},
+        {"devices-with-and-without-backing", "vdc", "unknown", {"virtual disk: no health data"}},
+        {"devices-with-and-without-backing", "loop1", "unknown", {"virtual disk: no health data"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.name);
+        const Json disk = diskInfo(fixture(c.fixture), c.name);
+        EXPECT_EQ(disk.value("verdict", ""), c.verdict);
+        EXPECT_EQ(disk.value("reasons", Json::array()), Json(c.reasons));
+        std::string joined;
+        for (const auto& r : c.reasons)
+            joined += (joined.empty() ? "" : "; ") + r;
+        EXPECT_EQ(disk.value("reason", ""), joined);
+        if (c.temperature)
+            EXPECT_EQ(disk.value("temperature", 0.0), *c.temperature);
+        else
+            EXPECT_FALSE(disk.contains("temperature"));
+        EXPECT_FALSE(disk.contains("asleep"));
     }
 }
 

@@ -6,6 +6,8 @@
 #include "PluginFolder.h"
 #include "Session.h"
 
+#include "Version.h"
+
 #include "support/WideText.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +353,31 @@ TEST_F(PluginTest, AMissingConfigurationShowsTheDriveAndItsCommand) {
     const auto drive = list("\\Local");
     ASSERT_EQ(drive.size(), 1u);
     EXPECT_EQ(drive[0].name, "~UPDATE~");
+
+    // Why, in the drive's details and in the about box: the file, its folder.
+    const std::string why = "talvix.json is missing in " + folder.dir();
+    const std::string file = folder.path("local.txt");
+    ASSERT_EQ(getFile("\\Local", file), 0);
+    const std::string details = fileBytes(file);
+    EXPECT_NE(details.find(std::string(LINE_END) + "configuration = none: " + why),
+              std::string::npos)
+        << details;
+    EXPECT_EQ(execute("\\", "properties"), 0);
+    ASSERT_EQ(host::requests().size(), 1u);
+    EXPECT_NE(host::requests()[0].text.find("No configuration: " + why), std::string::npos)
+        << host::requests()[0].text;
+}
+
+TEST_F(PluginTest, TheAboutBoxNamesTheVersion) {
+    EXPECT_EQ(execute("\\", "properties"), 0);
+    ASSERT_EQ(host::requests().size(), 1u);
+    const std::string& text = host::requests()[0].text;
+    EXPECT_EQ(text.rfind("Talvix " TALVIX_VERSION_TEXT ": ", 0), 0u) << text;
+    EXPECT_EQ(text.find("configuration"), std::string::npos) << "the folder has one: " << text;
+    list("\\Local");
+    const std::string file = folder.path("local.txt");
+    ASSERT_EQ(getFile("\\Local", file), 0);
+    EXPECT_EQ(fileBytes(file).find("configuration ="), std::string::npos) << fileBytes(file);
 }
 
 TEST_F(PluginTest, PropertiesVerbs) {
@@ -611,4 +638,24 @@ TEST_F(PluginTest, TheUsersDecimalSeparator) {
 #ifndef _WIN32
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C") << "the host's own locale is its own";
 #endif
+}
+
+// A real host calls setlocale(LC_ALL, "") at start (Windows: the C runtime's); the module's
+// numbers follow the user's settings, never the C locale the host set: the same texts as
+// without it. The locale test layers run this under a German locale, where "3.5" once became
+// "3" because the C locale's decimal point was ",".
+TEST_F(PluginTest, TheUsersDecimalSeparatorUnderTheHostsLocale) {
+    const std::string separator = systemDecimalSeparator();
+    ASSERT_FALSE(separator.empty()) << "the user's locale is not installed";
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
+    if (const char* expected = std::getenv("TALVIX_EXPECT_SEPARATOR")) {
+        EXPECT_STREQ(std::localeconv()->decimal_point, expected)
+            << "the host's locale did not take effect";
+    }
+    list("\\Local\\Vol");
+    std::string text;
+    EXPECT_EQ(value("\\Local\\Vol\\C", &text), 11);
+    EXPECT_EQ(text, "3" + separator + "5");
+    std::setlocale(LC_ALL, saved.c_str());
 }

@@ -7,7 +7,12 @@ TOP=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 
 dir=$(mktemp -d "$TOP/build/tartest.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
+cleanup() {
+    chattr -R -i "$dir" 2>/dev/null || true
+    chmod -R u+w "$dir" 2>/dev/null || true
+    rm -rf "$dir"
+}
+trap cleanup EXIT
 tar -C "$dir" -xzf "$TOP/out/Talvix-linux.tar.gz"
 pkg="$dir/Talvix-linux"
 for f in Talvix.wfx talvix.sample.json core/kyr talvix-check; do
@@ -43,3 +48,59 @@ echo "$report" | grep -q '^result: [1-9]' || { echo "$report"; fail "talvix-chec
 # The Linux edition reads its configuration as UTF-8, and the doctor says so.
 echo "$report" | grep -q '^file: .*(UTF-8)$' || { echo "$report"; fail "talvix-check: not read as UTF-8"; }
 echo "ok: talvix-check on the unpacked package with the real core"
+
+version_line=$("$pkg/talvix-check" --version)
+[ "$version_line" = "talvix-check $version" ] || fail "talvix-check --version says '$version_line'"
+echo "ok: talvix-check --version"
+
+# The stand-in calls setlocale(LC_ALL, "") as Double Commander does; under a German locale every
+# number the module shows is the same as in a host that keeps the "C" locale, with the user's
+# ",". A fixed document from the fake core, so that both runs see the same numbers.
+fixed="$dir/fixed"
+mkdir -p "$fixed/core"
+cp "$pkg/Talvix.wfx" "$pkg/talvix.sample.json" "$fixed/"
+cp "$TOP/build/linux/bin/fakecore" "$fixed/core/kyr"
+cp "$TOP/tests/fixtures/kyr-linux-two-disks.json" "$fixed/core/doc.json"
+printf 'connect\nwritefile doc.json 4096\n' >"$fixed/core/behaviour.txt"
+host_out() { LC_ALL=de_DE.UTF-8 "$TOP/out/host/wfxhost-linux" "$fixed/Talvix.wfx" "$@"; }
+for command in tree "props /Local"; do
+    # shellcheck disable=SC2086
+    with=$(host_out $command) without=$(host_out $command --c-locale)
+    [ "$with" = "$without" ] ||
+        { diff <(echo "$without") <(echo "$with"); fail "$command: the host's locale changes the numbers"; }
+done
+details=$(host_out get /Local "$dir/local.txt" >/dev/null && cat "$dir/local.txt")
+echo "$details" | grep -q '^Used percent = 86,8$' ||
+    { echo "$details"; fail "the volume's usedPercent under the German locale"; }
+echo "ok: the German locale set by the host changes no number"
+
+# A folder the user may not write: the drive's details and the about box say why it is empty,
+# and the doctor says that the plugin cannot make talvix.json there, what to do, and fails. For
+# root, whom no permission stops, the folder is made immutable as well.
+locked="$dir/locked"
+mkdir -p "$locked"
+tar -C "$locked" -xzf "$TOP/out/Talvix-linux.tar.gz"
+locked="$locked/Talvix-linux"
+chmod a-w "$locked"
+[ "$(id -u)" != 0 ] || chattr +i "$locked" 2>/dev/null || true
+if touch "$locked/probe" 2>/dev/null; then
+    fail "cannot deny creating files in a folder here (neither permissions nor chattr +i)"
+fi
+why="talvix.json is missing in $locked/ and cannot be made there from talvix.sample.json"
+"$TOP/out/host/wfxhost-linux" "$locked/Talvix.wfx" get /Local "$dir/locked.txt" >/dev/null
+grep -qF "configuration = none: $why" "$dir/locked.txt" ||
+    { cat "$dir/locked.txt"; fail "the drive's details do not say why it is empty"; }
+about=$("$TOP/out/host/wfxhost-linux" "$locked/Talvix.wfx" props /)
+echo "$about" | grep -qF "No configuration: $why" || { echo "$about"; fail "the about box does not say why"; }
+echo "$about" | grep -qF "Talvix $version: " || { echo "$about"; fail "the about box has no version"; }
+set +e
+report=$(cd "$locked" && ./talvix-check)
+code=$?
+set -e
+echo "$report" | grep -q "^only the sample exists, and the plugin cannot make talvix.json from it" ||
+    { echo "$report"; fail "talvix-check does not see that the copy is refused"; }
+echo "$report" | grep -q "^  what to do: copy talvix.sample.json to talvix.json" ||
+    { echo "$report"; fail "talvix-check does not say what to do"; }
+[ "$code" -ne 0 ] || { echo "$report"; fail "talvix-check exits 0 in a folder the plugin cannot use"; }
+[ ! -e "$locked/talvix.json" ] || fail "talvix.json appeared in the locked folder"
+echo "ok: a folder that denies the copy: the drive, the about box and talvix-check say why"

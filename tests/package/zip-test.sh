@@ -155,3 +155,32 @@ for pair in "wfxhost.exe Talvix.wfx64" "wfxhost32.exe Talvix.wfx"; do
 done
 [ ! -e "$locked/talvix.json" ] || fail "talvix.json appeared in the locked folder"
 echo "ok: a folder that denies the copy gives the tree without configuration"
+
+# ... and says why, in the drive's details and in the about box, naming the file and its folder.
+why="talvix.json is missing in $(wine_path "$locked")\\ and cannot be made there from talvix.sample.json"
+for pair in "wfxhost.exe Talvix.wfx64" "wfxhost32.exe Talvix.wfx"; do
+    set -- $pair
+    details="$work/details-$1.txt"
+    wine "$TOP/out/host/$1" "$(wine_path "$locked/$2")" get '\Local' "$(wine_path "$details")" \
+        >/dev/null 2>&1 || true
+    grep -qF "configuration = none: $why" "$details" 2>/dev/null ||
+        { cat "$details" 2>/dev/null; fail "$2: the drive's details do not say why it is empty"; }
+    about=$(wine "$TOP/out/host/$1" "$(wine_path "$locked/$2")" props '\' 2>/dev/null | tr -d '\r')
+    echo "$about" | grep -qF "No configuration: $why" ||
+        { echo "$about"; fail "$2: the about box does not say why the drive is empty"; }
+    echo "$about" | grep -qF "Talvix $version: " || { echo "$about"; fail "$2: the about box has no version"; }
+done
+[ ! -e "$locked/talvix.json" ] || fail "talvix.json appeared in the locked folder"
+echo "ok: the drive's details and the about box say why the drive is empty"
+
+# The doctor there finds that the plugin cannot make talvix.json, says what to do, and fails.
+set +e
+report=$(cd "$locked" && wine talvix-check.exe 2>/dev/null | tr -d '\r')
+code=$?
+set -e
+echo "$report" | grep -q "^only the sample exists, and the plugin cannot make talvix.json from it" ||
+    { echo "$report"; fail "talvix-check does not see that the copy is refused"; }
+echo "$report" | grep -q "^  what to do: copy talvix.sample.json to talvix.json" ||
+    { echo "$report"; fail "talvix-check does not say what to do"; }
+[ "$code" -ne 0 ] || { echo "$report"; fail "talvix-check exits 0 in a folder the plugin cannot use"; }
+echo "ok: talvix-check in the locked folder says why and what to do, exit code $code"

@@ -249,6 +249,13 @@ Json drivesAsJson(const UdisksDrives& drives) {
 TEST_F(RecordedDaemon, EachDriveByItsWholeDisksBlockDevice) {
     const auto drives = readUdisks(bus_.address(), Clock::now() + std::chrono::seconds(5));
     ASSERT_TRUE(drives);
+    const std::map<std::string, std::string> verdicts = {
+        {"sda", "good"}, {"sdb", "caution"}, {"sdc", "bad"}, {"nvme0n1", "bad"}};
+    for (const auto& [name, drive] : *drives) {
+        if (verdicts.count(name)) {
+            EXPECT_EQ(verdictText(judgeDisk(drive.facts).verdict), verdicts.at(name)) << name;
+        }
+    }
     // Not the partitions, which name their disk's drive too, nor the loop device without one.
     EXPECT_EQ(plain(drivesAsJson(*drives)), nlohmann::json::parse(R"({
         "sda": {"failurePredicted": false, "failing": false, "health": [
@@ -324,15 +331,20 @@ TEST_F(RecordedDaemon, TheCoresDocumentCarriesItUnderTheDisksOfSysBlock) {
     };
     // sda and sdb are in /sys/block and in udisks2; sdc and nvme0n1 only in udisks2.
     const Json sata = document("devices-with-and-without-backing");
-    std::map<std::string, std::string> status;
+    std::map<std::string, std::string> status, verdict;
     for (const auto& disk : sata["disks"]) {
         EXPECT_FALSE(disk.contains("health"));
-        EXPECT_TRUE(disk["verdict"].is_string()) << disk.dump();
         status[disk["name"].get<std::string>()] = disk.value("status", "-");
+        verdict[disk["name"].get<std::string>()] = disk.value("verdict", "-");
     }
     EXPECT_EQ(status,
               (std::map<std::string, std::string>{
                   {"loop1", "-"}, {"sda", "ok"}, {"sdb", "ok"}, {"vdc", "-"}, {"zram1", "-"}}));
+    EXPECT_EQ(verdict, (std::map<std::string, std::string>{{"loop1", "unknown"},
+                                                           {"sda", "good"},
+                                                           {"sdb", "caution"},
+                                                           {"vdc", "unknown"},
+                                                           {"zram1", "unknown"}}));
     std::map<std::string, int> entries;
     for (const auto& entry : sata["health"])
         ++entries[entry["disk"].get<std::string>()];
@@ -344,6 +356,8 @@ TEST_F(RecordedDaemon, TheCoresDocumentCarriesItUnderTheDisksOfSysBlock) {
     ASSERT_EQ(nvme["disks"].size(), 1u);
     EXPECT_EQ(nvme["disks"][0]["status"], "failure predicted");
     EXPECT_EQ(nvme["disks"][0]["failurePredicted"], true);
+    EXPECT_EQ(nvme["disks"][0]["verdict"], "bad");
+    EXPECT_EQ(nvme["disks"][0]["temperature"], 39) << "the controller's, before the sensors'";
     ASSERT_EQ(nvme["health"].size(), 3u + 12u);
     EXPECT_EQ(nvme["health"][0]["id"], "temp1");
     EXPECT_EQ(nvme["health"][2]["id"], "state");

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace talvix::config;
 namespace fs = std::filesystem;
@@ -67,5 +69,47 @@ TEST_F(ConfigFolder, SampleIsCopiedOnlyWhereNoConfigurationExists) {
         if (c.sample) write(SAMPLE_FILE, "{\"newer\": true}");
         prepareConfiguration(dir());
         EXPECT_EQ(read(CONFIG_FILE), c.expected);
+    }
+}
+
+// What an empty drive says about its configuration: the file, the folder and what to do; nothing
+// where the file gives a configuration.
+TEST_F(ConfigFolder, WhyThereIsNoConfiguration) {
+    struct Why {
+        const char* what;
+        std::optional<std::string> sample, existing;
+        std::vector<std::string> said; // each in the text; none: the text is empty
+    };
+    const std::string folder = dir();
+    const Why cases[] = {
+        {"the copy was refused",
+         "{}",
+         std::nullopt,
+         {"talvix.json is missing in " + folder, "cannot be made there from talvix.sample.json",
+          "may not be written to", "Copy talvix.sample.json to talvix.json"}},
+        {"neither file",
+         std::nullopt,
+         std::nullopt,
+         {"talvix.json is missing in " + folder, "no talvix.sample.json"}},
+        {"no lists",
+         "{}",
+         R"({"Lists": [1]})",
+         {"talvix.json in " + folder + " holds no data lists", "talvix-check"}},
+        {"not JSON", std::nullopt, "{", {"talvix.json in " + folder, "talvix-check"}},
+        {"a configuration", std::nullopt, R"({"lists": [1]})", {}},
+        {"a configuration without data lists", std::nullopt, R"({"lists": ["x"]})", {}},
+    };
+    for (const Why& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir() + CONFIG_FILE);
+        fs::remove(dir() + SAMPLE_FILE);
+        if (c.sample) write(SAMPLE_FILE, *c.sample);
+        if (c.existing) write(CONFIG_FILE, *c.existing);
+        const std::string why = whyNoConfiguration(dir() + CONFIG_FILE);
+        if (c.said.empty()) {
+            EXPECT_EQ(why, "");
+        }
+        for (const std::string& part : c.said)
+            EXPECT_NE(why.find(part), std::string::npos) << why << "\nlacks: " << part;
     }
 }

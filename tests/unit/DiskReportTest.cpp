@@ -5,6 +5,7 @@
 #include "AtaSmart.h"
 #include "NvmeHealth.h"
 #include "RecordedDisk.h"
+#include "Verdict.h"
 
 #include "support/JsonDocument.h"
 #include "support/Utf8.h"
@@ -12,6 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 using kyr::Json;
 using talvix::test::RecordedDisk;
@@ -133,7 +140,17 @@ const Case CASES[] = {
          "health": [{"disk": 0, "id": 194, "name": "Temperature", "raw": 39}]})"},
     {"nvme-log-shorter-than-a-page",
      R"({"index": 0, "model": "SHORT NVME", "bus": "NVMe", "removable": false})"},
+    {"disk-asleep",
+     R"({"index": 0, "model": "SLEEPING HDD", "bus": "SATA", "removable": false,
+         "size": 4000787030016})"},
 };
+
+// The verdict's members have their own table below.
+Json withoutVerdict(Json report) {
+    for (const char* key : {"verdict", "reasons", "reason", "temperature", "asleep"})
+        report.erase(key);
+    return report;
+}
 
 } // namespace
 
@@ -141,7 +158,7 @@ TEST(DiskReport, DecodesEachRecordedDisk) {
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.fixture);
         RecordedDisk disk = RecordedDisk::load(fixturePath(c.fixture));
-        const Json report = kyr::diskReport(disk, 0);
+        const Json report = withoutVerdict(kyr::diskReport(disk, 0));
         EXPECT_EQ(report, Json::parse(c.expected)) << report.dump(1);
     }
 }
@@ -170,18 +187,157 @@ TEST(DiskReport, AsksForTheHealthDataOfItsBusOnly) {
         std::vector<Q> asked;
     } cases[] = {
         {"ata-smart-with-thresholds",
-         {Q::Descriptor, Q::Geometry, Q::PredictFailure, Q::SmartThresholds}},
-        {"nvme-health-log", {Q::Descriptor, Q::Geometry, Q::PredictFailure, Q::NvmeHealthLog}},
+         {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::SmartThresholds,
+          Q::Temperature}},
+        {"nvme-health-log",
+         {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::NvmeHealthLog,
+          Q::Temperature}},
         {"nvme-log-refused-temperature-only",
-         {Q::Descriptor, Q::Geometry, Q::PredictFailure, Q::NvmeHealthLog, Q::Temperature}},
+         {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::NvmeHealthLog,
+          Q::Temperature}},
         {"usb-bridge-serial-with-high-bytes",
-         {Q::Descriptor, Q::Geometry, Q::PredictFailure, Q::Temperature}},
+         {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::Temperature}},
+        // In standby: what the driver knows without the disk, then nothing.
+        {"disk-asleep", {Q::Descriptor, Q::Geometry, Q::PowerState}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         RecordedDisk disk = RecordedDisk::load(fixturePath(c.fixture));
         kyr::diskReport(disk, 0);
         EXPECT_EQ(disk.asked, c.asked);
+    }
+}
+
+// The verdict's table, a row per rule on the recorded disk that shows it, and the verdicts
+// that no rule gives: good, asleep, no health data.
+TEST(DiskVerdict, EachRuleOnTheDiskThatShowsIt) {
+    const struct {
+        const char* fixture;
+        const char* shows; // the condition of the rule it shows, or none
+        const char* verdict;
+        std::vector<std::string> reasons;
+        std::optional<int> temperature = std::nullopt;
+    } cases[] = {
+        {"sas-smart-status-failing",
+         "the drive says it is failing",
+         "bad",
+         {"SMART status: failing"}},
+        {"ata-attribute-failing-now",
+         "value <= threshold, threshold not 0",
+         "bad",
+         {"Spin Retry Count (0A) value 40 <= threshold 51: failing now"}},
+        {"ata-attribute-failed-in-the-past",
+         "worst <= threshold, threshold not 0",
+         "caution",
+         {"Spin-Up Time (03) worst 20 <= threshold 21: failed in the past"}},
+        {"ata-pending-sectors",
+         "raw > 0",
+         "caution",
+         {"Current Pending Sector Count (C5) raw 8 > 0",
+          "Offline Uncorrectable Sector Count (C6) raw 2 > 0"}},
+        {"ata-at-warning-temperature",
+         ">= warning (critical where no warning is given), or the sensor's alarm set",
+         "caution",
+         {"Temperature 60 °C >= warning threshold 60 °C"},
+         60},
+        {"nvme-critical-warning",
+         "any bit but bit 1 set",
+         "bad",
+         {"Critical Warning bit 3: media read-only"},
+         40},
+        {"nvme-spare-exhausted",
+         "spare < threshold",
+         "bad",
+         {"Available Spare 3 % < threshold 10 %"},
+         40},
+        {"nvme-worn",
+         ">= 90",
+         "caution",
+         {"Percentage Used 92 % >= 90 % (life left 10 % or less)"},
+         37},
+        {"nvme-media-errors", "> 0", "caution", {"Media and Data Integrity Errors 3 > 0"}, 40},
+        {"nvme-above-warning-temperature",
+         "bit 1 (temperature) set",
+         "caution",
+         {"Critical Warning bit 1: temperature out of range",
+          "Temperature 78 °C >= warning threshold 75 °C"},
+         78},
+        // Several rules at once: the bad ones lead.
+        {"nvme-worn-out-with-critical-warnings",
+         nullptr,
+         "bad",
+         {"Critical Warning bit 0: available spare below threshold",
+          "Critical Warning bit 2: reliability degraded", "Available Spare 4 % < threshold 10 %",
+          "Percentage Used 255 % >= 90 % (life left 10 % or less)",
+          "Media and Data Integrity Errors 1822 > 0"}},
+        {"ata-smart-with-thresholds",
+         nullptr,
+         "bad",
+         {"UltraDMA CRC Error Count (C7) value 30 <= threshold 50: failing now",
+          "Current Pending Sector Count (C5) raw 3 > 0"},
+         32},
+        // Without administrator rights: the rules that need no threshold, and the reasons say so.
+        {"ata-smart-without-thresholds",
+         nullptr,
+         "bad",
+         {"SMART status: failing", "Reallocated Sectors Count (05) raw 4080 > 0",
+          "Current Pending Sector Count (C5) raw 32 > 0",
+          "no ATA thresholds without administrator rights: judged on the rules that need none"}},
+        {"ata-healthy-without-thresholds",
+         nullptr,
+         "good",
+         {"no warnings",
+          "no ATA thresholds without administrator rights: judged on the rules that need none"},
+         33},
+        {"nvme-health-log", nullptr, "good", {"no warnings"}, 38},
+        {"descriptor-offsets-past-the-answer", nullptr, "good", {"no warnings"}},
+        {"disk-asleep", nullptr, "unknown", {"in standby"}},
+        {"virtual-disk", nullptr, "unknown", {"virtual disk: no health data"}},
+        {"usb-bridge-serial-with-high-bytes",
+         nullptr,
+         "unknown",
+         {"no health data: the system gives no SMART data for this disk (bus USB)"}},
+        {"nvme-log-refused-temperature-only",
+         nullptr,
+         "unknown",
+         {"no health data: the NVMe health log could not be read"},
+         41},
+    };
+    std::set<std::string> shown;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        RecordedDisk disk = RecordedDisk::load(fixturePath(c.fixture));
+        const Json report = kyr::diskReport(disk, 0);
+        EXPECT_EQ(report.value("verdict", ""), c.verdict);
+        EXPECT_EQ(report.value("reasons", Json::array()), Json(c.reasons));
+        std::string joined;
+        for (const auto& r : c.reasons)
+            joined += (joined.empty() ? "" : "; ") + r;
+        EXPECT_EQ(report.value("reason", ""), joined);
+        if (c.temperature)
+            EXPECT_EQ(report.value("temperature", Json()), Json(*c.temperature));
+        else
+            EXPECT_FALSE(report.contains("temperature"));
+        EXPECT_EQ(report.contains("asleep"),
+                  c.verdict == std::string("unknown") &&
+                      c.reasons == std::vector<std::string>{"in standby"});
+        if (c.shows) shown.insert(c.shows);
+    }
+    for (const auto& rule : kyr::verdictRules())
+        EXPECT_TRUE(shown.count(rule.condition))
+            << "no disk shows: " << rule.reads << ", " << rule.condition;
+}
+
+// The README's table of the rules is this table.
+TEST(DiskVerdict, TheReadmeListsEachRule) {
+    std::ifstream in(std::string(TALVIX_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    const std::string readme((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    for (const auto& rule : kyr::verdictRules()) {
+        const std::string row = std::string("| ") + rule.reads + " | " + rule.condition + " | " +
+                                kyr::verdictText(rule.verdict) + " |";
+        EXPECT_NE(readme.find(row), std::string::npos) << row;
     }
 }
 

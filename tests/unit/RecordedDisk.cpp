@@ -13,6 +13,7 @@ using kyr::DiskQuestion;
 const std::map<std::string, DiskQuestion> SECTIONS = {
     {"descriptor", DiskQuestion::Descriptor},
     {"geometry", DiskQuestion::Geometry},
+    {"power-state", DiskQuestion::PowerState},
     {"predict-failure", DiskQuestion::PredictFailure},
     {"smart-thresholds", DiskQuestion::SmartThresholds},
     {"nvme-health-log", DiskQuestion::NvmeHealthLog},

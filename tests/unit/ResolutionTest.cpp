@@ -52,8 +52,23 @@ TEST_F(TreeTest, ContentLinesOfEachLevel) {
 }
 
 TEST_F(TreeTest, ADriveWithoutSections) {
+    {
+        // The configuration gives lists, none of which finds data: the drive as it stands.
+        auto t = build(R"({"lists": [{"id": "Vol", "contents": [{"path": ["none"]}]}]})");
+        EXPECT_EQ(lines(*t, "\\Local"), (Lines{"Item: Local", "Attributes:", "name = Local", ""}));
+    }
+    test::runnerDouble().reset();
+    // No configuration: the drive says so, naming the file.
     auto t = build("{}");
-    EXPECT_EQ(lines(*t, "\\Local"), (Lines{"Item: Local", "Attributes:", "name = Local", ""}));
+    const Lines got = lines(*t, "\\Local");
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(Lines(got.begin(), got.begin() + 3),
+              (Lines{"Item: Local", "Attributes:", "name = Local"}));
+    EXPECT_EQ(
+        got[3].rfind("configuration = none: talvix-tree-test-ADriveWithoutSections.json in ", 0),
+        0u)
+        << got[3];
+    EXPECT_EQ(got[4], "");
 }
 
 TEST_F(TreeTest, CommandEntriesAndUnknownPaths) {
