@@ -3,12 +3,14 @@
 #include "CopyOut.h"
 #include "Listing.h"
 #include "ModuleExports.h"
+#include "Operation.h"
 #include "Output.h"
 #include "PropertiesProbe.h"
 
 #include "support/WideText.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -62,6 +64,16 @@ void printEntry(const std::string& prefix, const Entry& e) {
     char size[32];
     std::snprintf(size, sizeof size, "%10lu", static_cast<unsigned long>(e.size));
     print(prefix + (e.folder ? "folder " : "file   ") + size + "  " + narrow(e.name));
+}
+
+// A folder's path with the separator at its end, as the host names the folder of an operation.
+WideString withSeparator(const WideString& folder) {
+    return !folder.empty() && folder.back() == rootPath()[0] ? folder : folder + rootPath();
+}
+
+std::filesystem::path localPath(const WideString& path) {
+    const std::string utf8 = narrow(path);
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 // The host lists an item's folder before it acts on the item.
@@ -131,12 +143,73 @@ int commandValue(Session& s, const WideString& path) {
 int commandGet(Session& s, const WideString& path, const WideString& file, bool overwriteAnswer) {
     if (!require(reinterpret_cast<void*>(s.plugin.FsGetFileW), "FsGetFileW")) return 1;
     visit(s.plugin, path);
+    const Operation copy(s.plugin, withSeparator(parentOf(path)), plugin::FS_STATUS_OP_GET_SINGLE);
     const CopyOut c = copyOut(s.plugin, path, file, overwriteAnswer);
     print("get: result " + std::to_string(c.results.front()));
     if (c.asked) {
         print("overwrite " + narrow(file) + "? " + (overwriteAnswer ? "yes" : "no"));
         if (c.results.size() > 1) print("get: result " + std::to_string(c.results.back()));
     }
+    return 0;
+}
+
+int commandCopy(Session& s, const WideString& path, const WideString& dir) {
+    if (!require(reinterpret_cast<void*>(s.plugin.FsGetFileW), "FsGetFileW") ||
+        !require(reinterpret_cast<void*>(s.plugin.FsFindFirstW), "FsFindFirstW"))
+        return 1;
+    // As Double Commander copies one selected entry: the entry's folder is listed, and the copy
+    // brackets the walk into a folder and every file it gets.
+    const WideString parentDir = parentOf(path);
+    const WideString name = path.substr(path.find_last_of(rootPath()) + 1);
+    bool folder = false;
+    for (const Entry& e : listFolder(s.plugin, parentDir).entries)
+        if (e.name == name) folder = e.folder;
+    const Operation copy(s.plugin, withSeparator(parentDir), plugin::FS_STATUS_OP_GET_SINGLE);
+    std::vector<WideString> files;
+    if (!folder) {
+        files.push_back(name);
+    } else {
+        for (const Listing& l : walkFolders(s.plugin, path, true)) {
+            const WideString below = l.path.substr(withSeparator(parentDir).size());
+            std::filesystem::create_directories(localPath(dir + rootPath() + below));
+            for (const Entry& e : l.entries)
+                if (!e.folder) files.push_back(childPath(below, e.name));
+        }
+    }
+    int failed = 0;
+    for (const WideString& f : files) {
+        WideString remote = childPath(parentDir, f), local = dir + rootPath() + f;
+        const int result = s.plugin.FsGetFileW(remote.data(), local.data(), 0, nullptr);
+        if (result != plugin::FS_FILE_OK) ++failed;
+        print(std::string(result == plugin::FS_FILE_OK ? "copied: " : "failed: ") + narrow(remote) +
+              " (result " + std::to_string(result) + ")");
+    }
+    print("copy: " + std::to_string(files.size()) + " files, " + std::to_string(failed) +
+          " failed");
+    return 0;
+}
+
+int commandRefresh(Session& s, int rounds) {
+    if (!require(reinterpret_cast<void*>(s.plugin.FsExecuteFileW), "FsExecuteFileW") ||
+        !require(reinterpret_cast<void*>(s.plugin.FsFindFirstW), "FsFindFirstW"))
+        return 1;
+    // A user who browses every folder and opens the root's refresh entry, again and again.
+    size_t listed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Listing& l : walkFolders(s.plugin, rootPath(), false))
+            listed += l.entries.size();
+        WCHAR remote[MAX_PATH] = {};
+        childPath(rootPath(), support::widen("~UPDATE~")).copy(remote, MAX_PATH - 1);
+        WideString verb = support::widen("open");
+        const int result = s.plugin.FsExecuteFileW(s.window.handle(), remote, verb.data());
+        if (result != plugin::FS_EXEC_SYMLINK) {
+            print("refresh: round " + std::to_string(round) + " gave " + std::to_string(result));
+            return 1;
+        }
+        if (HOST_STYLE.relistsAfterSymlink) listFolder(s.plugin, remote);
+    }
+    print("refresh: " + std::to_string(rounds) + " rounds, " + std::to_string(listed) +
+          " entries listed");
     return 0;
 }
 

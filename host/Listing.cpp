@@ -1,5 +1,9 @@
 #include "Listing.h"
 
+#include "Operation.h"
+
+#include <optional>
+
 namespace talvix::host {
 
 namespace {
@@ -38,6 +42,10 @@ void walk(Plugin& p, const support::WideString& path, bool nested, std::vector<L
     const auto descend = [&](const Entry& e) {
         if (e.folder) walk(p, childPath(path, e.name), nested, out);
     };
+    // Folder by folder, each a panel's listing; a nested walk is part of whoever brackets it (a
+    // copy, a search).
+    std::optional<Operation> bracket;
+    if (!nested) bracket.emplace(p, path, plugin::FS_STATUS_OP_LIST);
     const HANDLE h = start(p, out[at]);
     if (h == INVALID_HANDLE_VALUE) return;
     // out grows while we walk: reach the listing by index.
@@ -46,6 +54,7 @@ void walk(Plugin& p, const support::WideString& path, bool nested, std::vector<L
         if (nested) descend(Entry(out[at].entries[seen++]));
     } while (next(p, h, out[at]));
     p.FsFindClose(h);
+    bracket.reset();
     if (!nested)
         for (const Entry& e : std::vector<Entry>(out[at].entries))
             descend(e);
@@ -59,6 +68,7 @@ support::WideString childPath(const support::WideString& folder, const support::
 }
 
 Listing listFolder(Plugin& p, const support::WideString& path) {
+    const Operation bracket(p, path, plugin::FS_STATUS_OP_LIST);
     Listing listing{path, {}, 0};
     const HANDLE h = start(p, listing);
     if (h == INVALID_HANDLE_VALUE) return listing;

@@ -1,7 +1,7 @@
 // Shows an item's properties through FsExecuteFileW and reads the window back: on Windows
 // through Win32 while it is up (from a timer that runs inside the plugin's modal loop), then
-// closes it with Escape; on Linux from the form text and the texts the module handed the
-// stand-in's extension interface.
+// closes it with a key (Escape unless said otherwise); on Linux from the form text and the texts
+// the module handed the stand-in's extension interface.
 #pragma once
 
 #include "Plugin.h"
@@ -28,10 +28,15 @@ struct PropertiesView {
     std::vector<support::WideString> lines;           // the memo's text split at its line breaks
     int lineCount = 0;                                // as the memo counts them (EM_GETLINECOUNT)
     HWND activeAfter = nullptr, focusAfter = nullptr; // once the window has closed
+    // The key closed it (Windows); otherwise the probe closed it after 2 s with WM_CLOSE.
+    bool closedByKey = true;
 };
+
+// The virtual-key codes the probe may close the window with.
+inline constexpr WPARAM KEY_RETURN = 0x0D, KEY_ESCAPE = 0x1B;
 
 // holdMs: how long the window stays up after it was read (for screenshots).
 PropertiesView showProperties(Plugin& plugin, HWND host, const support::WideString& path,
-                              UINT holdMs = 0);
+                              UINT holdMs = 0, WPARAM closeKey = KEY_ESCAPE);
 
 } // namespace talvix::host

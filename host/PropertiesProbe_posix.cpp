@@ -80,7 +80,8 @@ std::vector<support::WideString> linesOf(const std::string& text) {
 
 } // namespace
 
-PropertiesView showProperties(Plugin& plugin, HWND host, const support::WideString& path, UINT) {
+PropertiesView showProperties(Plugin& plugin, HWND host, const support::WideString& path, UINT,
+                              WPARAM) {
     PropertiesView view;
     dialogs() = DialogRecord{};
     support::WideString remote = path, verb = support::widen("properties");

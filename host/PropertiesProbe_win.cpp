@@ -10,7 +10,10 @@ struct Probe {
     HWND host = nullptr;
     PropertiesView* view = nullptr;
     UINT holdMs = 0;
+    WPARAM closeKey = KEY_ESCAPE;
     HWND closeTarget = nullptr;
+    HWND window = nullptr;
+    UINT_PTR forceTimer = 0;
 };
 Probe probe;
 
@@ -29,9 +32,24 @@ BOOL CALLBACK findProperties(HWND hwnd, LPARAM lp) {
     return FALSE;
 }
 
+// A window that the key did not close goes after 2 s all the same, so that no test waits for
+// ever.
+void CALLBACK forceClose(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    probe.forceTimer = 0;
+    if (probe.window == nullptr || !IsWindow(probe.window)) return;
+    if (probe.view != nullptr) probe.view->closedByKey = false;
+    PostMessageW(probe.window, WM_CLOSE, 0, 0);
+}
+
+void pressCloseKey() {
+    PostMessageW(probe.closeTarget, WM_KEYDOWN, probe.closeKey, 0);
+    probe.forceTimer = SetTimer(nullptr, 0, 2000, forceClose);
+}
+
 void CALLBACK closeLater(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
-    PostMessageW(probe.closeTarget, WM_KEYDOWN, VK_ESCAPE, 0);
+    pressCloseKey();
 }
 
 void CALLBACK inspect(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -77,8 +95,9 @@ void CALLBACK inspect(HWND, UINT, UINT_PTR timer, DWORD) {
         start = end + 2;
     }
     probe.closeTarget = memo != nullptr ? memo : window;
+    probe.window = window;
     if (probe.holdMs == 0)
-        PostMessageW(probe.closeTarget, WM_KEYDOWN, VK_ESCAPE, 0);
+        pressCloseKey();
     else
         SetTimer(nullptr, 0, probe.holdMs, closeLater);
 }
@@ -86,13 +105,14 @@ void CALLBACK inspect(HWND, UINT, UINT_PTR timer, DWORD) {
 } // namespace
 
 PropertiesView showProperties(Plugin& plugin, HWND host, const support::WideString& path,
-                              UINT holdMs) {
+                              UINT holdMs, WPARAM closeKey) {
     PropertiesView view;
-    probe = Probe{host, &view, holdMs, nullptr};
+    probe = Probe{host, &view, holdMs, closeKey, nullptr, nullptr, 0};
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, inspect);
     std::wstring remote = path;
     view.result = plugin.FsExecuteFileW(host, remote.data(), const_cast<WCHAR*>(L"properties"));
     KillTimer(nullptr, timer);
+    if (probe.forceTimer != 0) KillTimer(nullptr, probe.forceTimer);
     probe = Probe{};
     view.hostEnabledAfter = IsWindowEnabled(host) != FALSE;
     view.activeAfter = GetActiveWindow();

@@ -4,12 +4,14 @@
 #include "Output.h"
 #include "Session.h"
 #include "StandInExtension.h"
+#include "ValueReader.h"
 
 #include "support/FpuMode.h"
 #include "support/WideText.h"
 
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ constexpr int PLUGIN_NR = 7;
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
     print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu] [--c-locale]");
-    print("       [--extension packed|aligned|wrong-size|none]");
+    print("       [--extension packed|aligned|wrong-size|none] [--value-thread]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  tree               every entry: path, folder or file, size, the Value column;");
@@ -39,6 +41,9 @@ void usage() {
     print("                     plugin go, and says when the module left the process");
     print("  get PATH FILE      copies an entry out as a text file; when FILE exists the");
     print("                     overwrite question is answered by --overwrite yes|no (no)");
+    print("  copy PATH DIR      copies an entry into the folder DIR, a folder with every file");
+    print("                     in it, as one copy operation; names each file and its result");
+    print("  refresh N          lists every folder and opens the root's ~UPDATE~, N times");
     print("options:");
     print("  --unmask-fpu       invalid operation, division by zero and overflow trap, as in");
     print("                     a Pascal host (x87 control word and MXCSR), from before loading");
@@ -47,6 +52,10 @@ void usage() {
     print("  --extension RECORD what the Linux stand-in hands to ExtensionInitialize: packed");
     print("                     (as Double Commander lays it out; the default), aligned,");
     print("                     wrong-size or none");
+    print("  --value-thread     while the command runs, a second thread reads the Value column");
+    print("                     of every entry in a loop (as Double Commander's worker thread");
+    print("                     does); says how often, and every read that was neither the");
+    print("                     value listed before nor empty");
 }
 
 bool extensionOffer(const std::string& name, ExtensionOffer& offer) {
@@ -75,6 +84,7 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     bool overwrite = false;
     bool unmaskFpu = false;
     bool cLocale = false;
+    bool valueThread = false;
     ExtensionOffer offer = ExtensionOffer::packed;
     for (size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
@@ -82,6 +92,8 @@ int wfxhostMain(const std::vector<std::string>& argv) {
             unmaskFpu = true;
         } else if (a == "--c-locale") {
             cLocale = true;
+        } else if (a == "--value-thread") {
+            valueThread = true;
         } else if (a == "--cancel") {
             answer.confirm = false;
         } else if (a == "--overwrite" && i + 1 < argv.size()) {
@@ -125,6 +137,8 @@ int wfxhostMain(const std::vector<std::string>& argv) {
 
     const std::string& command = args[1];
     const support::WideString arg = args.size() > 2 ? support::widen(args[2]) : rootPath();
+    std::optional<ValueReader> reader;
+    if (valueThread) reader.emplace(session.plugin, listedValues(session.plugin));
     int rc = 2;
     if (command == "info") {
         rc = commandInfo(session);
@@ -145,9 +159,22 @@ int wfxhostMain(const std::vector<std::string>& argv) {
         rc = commandOpen(session, arg, hangMs);
     } else if (command == "get" && args.size() > 3) {
         rc = commandGet(session, arg, support::widen(args[3]), overwrite);
+    } else if (command == "copy" && args.size() > 3) {
+        rc = commandCopy(session, arg, support::widen(args[3]));
+    } else if (command == "refresh" && args.size() > 2) {
+        rc = commandRefresh(session, std::atoi(args[2].c_str()));
     } else {
         print("error: unknown command " + command);
         usage();
+    }
+    if (reader) {
+        reader->stop();
+        print("value thread: " + std::to_string(reader->reads()) + " reads, " +
+              std::to_string(reader->wrongReads()) + " wrong");
+        for (const std::string& w : reader->firstWrong())
+            print("value thread: " + w);
+        if (reader->wrongReads() > 0 && rc == 0) rc = 1;
+        reader.reset();
     }
     session.plugin.unload();
     return rc;

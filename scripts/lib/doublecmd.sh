@@ -1,7 +1,13 @@
 # Sourced by the real-host test and scripts/screenshots: Double Commander on a display of its
 # own (Xvfb with openbox, which synthetic keys and clicks need), driven by xdotool. The caller
 # ends the session with dc_end, best from its EXIT trap. Every wait has a time limit.
+#
+# Two versions: the system's (1.0), and with DC_ROOT set to the Debian 13 tree that scripts/setup
+# makes, its 1.1 in a chroot. Xvfb, openbox and the tools stay outside; they reach the program
+# through the display. Every file the program opens must then lie inside the tree (dc_workdir).
 # shellcheck shell=bash
+
+. "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
 
 DC_PIDS=()
 
@@ -23,20 +29,77 @@ wait_until() {
     return 1
 }
 
+# dc_version: the version of the Double Commander that dc_begin starts.
+dc_version() {
+    dpkg-query ${DC_ROOT:+--admindir="$DC_ROOT/var/lib/dpkg"} -W -f='${Version}' doublecmd-gtk 2>/dev/null |
+        sed 's/-[^-]*$//'
+}
+
+# dc_workdir PREFIX: a fresh folder for a session's files, where the program can open them.
+dc_workdir() {
+    if [ -n "${DC_ROOT:-}" ]; then mktemp -d "$DC_ROOT/tmp/$1.XXXXXX"; else mktemp -d "$TOP/build/$1.XXXXXX"; fi
+}
+
+# dc_path FILE: the name under which the program sees a file of its work folder.
+dc_path() { echo "${1#"${DC_ROOT:-}"}"; }
+
+# dc_check_root: whether the tree of DC_ROOT can be used here; says why not.
+dc_check_root() {
+    [ -x "$DC_ROOT/usr/lib/doublecmd/doublecmd" ] ||
+        { echo "there is no Double Commander in $DC_ROOT (scripts/setup makes the tree)"; return 1; }
+    local as=()
+    [ "$(id -u)" -eq 0 ] || as=(sudo -n)
+    if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
+        echo "the chroot needs root or sudo without a password"
+        return 1
+    fi
+    command -v unshare >/dev/null || { echo "unshare is missing (util-linux)"; return 1; }
+    "${as[@]}" unshare --mount --propagation private true 2>/dev/null ||
+        { echo "no mount namespace can be made here (unshare --mount fails)"; return 1; }
+}
+
+# dc_program ARGS...: the program. In the tree, in a mount namespace of its own into which the
+# machine's /proc, /sys, /dev and /dev/pts are bound (the Linux core reads the machine there):
+# the mounts end with the last process in it, however the run ends, and the system never sees
+# them. The tree is bound onto itself first, so that its root is a mount, as on a real system.
+dc_program() {
+    if [ -z "${DC_ROOT:-}" ]; then
+        exec doublecmd "$@"
+    fi
+    local as=() pass=("DISPLAY=$DISPLAY") v
+    [ "$(id -u)" -eq 0 ] || as=(sudo -n)
+    for v in HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME; do pass+=("$v=$(dc_path "${!v}")"); done
+    for v in LANG LC_ALL; do [ -z "${!v:-}" ] || pass+=("$v=${!v}"); done
+    # The display's socket is reached through its abstract name, which a chroot does not hide.
+    exec "${as[@]}" unshare --mount --propagation private -- sh -ec '
+        root=$1 user=$2
+        shift 2
+        mount --bind "$root" "$root"
+        for d in /proc /sys /dev /dev/pts; do mount --bind "$d" "$root$d"; done
+        exec chroot --userspec="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin "$@"' \
+        sh "$DC_ROOT" "$(id -u):$(id -g)" "${pass[@]}" doublecmd "$@"
+}
+
 # dc_begin WORK NAME MODULE LEFT RIGHT: a fresh configuration in WORK that registers MODULE as
-# the file-system plugin NAME, then Double Commander with its panels at LEFT and RIGHT.
+# the file-system plugin NAME, then Double Commander with its panels at LEFT and RIGHT. With
+# DC_ROOT, every one of them lies in a folder of dc_workdir. The caller may put more of the
+# configuration into DC_CONFIG_EXTRA (XML inside <doublecmd>).
 dc_begin() {
     DC_WORK=$1
-    local name=$2 module=$3 left=$4 right=$5
+    local name=$2 module=$3 left=$4 right=$5 why
+    if [ -n "${DC_ROOT:-}" ]; then
+        why=$(dc_check_root) || dc_fail "Double Commander $(dc_version) cannot run: $why"
+    fi
     mkdir -p "$DC_WORK/config" "$DC_WORK/home"
     cat >"$DC_WORK/config/doublecmd.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <doublecmd DCVersion="1.0.10" ConfigVersion="13">
+${DC_CONFIG_EXTRA:-}
   <Plugins>
     <WfxPlugins>
       <WfxPlugin Enabled="True">
         <Name>$name</Name>
-        <Path>$module</Path>
+        <Path>$(dc_path "$module")</Path>
       </WfxPlugin>
     </WfxPlugins>
   </Plugins>
@@ -54,8 +117,8 @@ EOF
     DC_PIDS+=($!)
     wait_until 20 test -f "$DC_WORK/openbox-ready" || dc_fail "openbox did not start"
     DC_SHOT=${DC_SHOT:-$DC_WORK/failure.png}
-    doublecmd --no-splash --config-dir="$DC_WORK/config" "$left" "$right" \
-        >"$DC_WORK/doublecmd.log" 2>&1 &
+    (dc_program --no-splash --config-dir="$(dc_path "$DC_WORK/config")" "$(dc_path "$left")" \
+        "$(dc_path "$right")") >"$DC_WORK/doublecmd.log" 2>&1 &
     DC_PID=$!
     DC_PIDS+=("$DC_PID")
     wait_until 60 dc_find_main >/dev/null || dc_fail "Double Commander did not show its window (log: $DC_WORK/doublecmd.log)"
@@ -194,4 +257,63 @@ dc_picture() {
     read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')
     import -window root -crop "$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))" \
         +repage "$2"
+}
+
+# dc_row: the columns that the panel shows for the entry under its cursor, tab-separated, in the
+# panel's order (Mark → Copy all shown columns).
+dc_row() { dc_clip_after alt+m c; }
+
+# dc_rows: every entry's row, in the panel's order, one a line; the cursor ends on the last.
+dc_rows() {
+    local row last="" i
+    xdotool windowactivate --sync "$DC_MAIN" key Home
+    for ((i = 0; i < 200; i++)); do
+        xdotool key Down
+        row=$(dc_row)
+        [ -n "$row" ] || dc_fail "the panel's row cannot be copied"
+        [ "$row" != "$last" ] || return 0
+        printf '%s\n' "$row"
+        last=$row
+    done
+    dc_fail "the list does not end"
+}
+
+# dc_click_header INDEX: a click on the header of the left panel's column INDEX (from 0), which
+# sorts the panel by it. The header is the band where the most column borders (a grey and a
+# black line side by side) run down 20 rows and more; tabs and address bars have fewer.
+dc_click_header() {
+    local column=$1 width geometry
+    width=$(xdotool getwindowgeometry --shell "$DC_MAIN" | sed -n 's/^WIDTH=//p')
+    import -window "$DC_MAIN" "$DC_WORK/window.png"
+    geometry=$(convert "$DC_WORK/window.png" -crop "$((width / 2))x400+0+0" -depth 8 txt:- | awk -v width=$((width / 2)) '
+        match($0, /^[0-9]+,[0-9]+:/) {
+            split(substr($0, 1, RLENGTH - 1), p, ",")
+            x = p[1] + 0; y = p[2] + 0
+            if (index($0, "#000000") && x > 8 && x < width - 1 && grey[y] == x - 1) borders[y] = borders[y] " " x
+            if (index($0, "#9E9A91")) grey[y] = x
+        }
+        END {
+            for (y = 1; y < 400; y++) {
+                if (borders[y] != "" && borders[y] == borders[y - 1]) { run++; continue }
+                if (run >= 20 && split(borders[y - 1], b, " ") > most) {
+                    most = split(borders[y - 1], b, " ")
+                    band = int(y - run / 2) borders[y - 1]
+                }
+                run = 0
+            }
+            print band
+        }')
+    [ -n "$geometry" ] || dc_fail "the panel's column header cannot be found"
+    # The columns lie between the panel's left edge and the borders.
+    local y left=2 right i=0
+    read -r y geometry <<<"$geometry"
+    for right in $geometry; do
+        if [ "$i" -eq "$column" ]; then
+            xdotool mousemove --window "$DC_MAIN" $(((left + right) / 2)) "$y" click 1
+            return 0
+        fi
+        left=$right
+        i=$((i + 1))
+    done
+    dc_fail "the panel has no column $column (its borders: $geometry)"
 }

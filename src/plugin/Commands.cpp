@@ -16,6 +16,7 @@
 #include "support/FileCreate.h"
 #include "support/WideText.h"
 
+#include <mutex>
 #include <string>
 
 using namespace talvix;
@@ -40,8 +41,8 @@ int properties(HWND owner, const std::string& path) {
         showMessage(ABOUT_TITLE, text);
         return FS_EXEC_OK;
     }
-    tree::tdtDriveInfoList* t = treeInUse();
-    if (t == nullptr) return FS_EXEC_ERROR;
+    const TreeShare t = treeInUse();
+    if (!t) return FS_EXEC_ERROR;
     const Resolved r = resolve(*t, path);
     if (!r.found || r.isCmd) return FS_EXEC_ERROR;
     TplgFrm::ShowModal(r.sl, owner);
@@ -49,8 +50,8 @@ int properties(HWND owner, const std::string& path) {
 }
 
 int open(WCHAR* remoteName) {
-    tree::tdtDriveInfoList* t = treeInUse();
-    if (t == nullptr) return FS_EXEC_ERROR;
+    const TreeShare t = treeInUse();
+    if (!t) return FS_EXEC_ERROR;
     const std::string path = treePath(remoteName);
     Resolved r = resolve(*t, path);
     if (!r.found) return FS_EXEC_ERROR;
@@ -72,6 +73,7 @@ int open(WCHAR* remoteName) {
     Resolved run;
     run.tryExec = true;
     run.execParams = {support::narrow(buffer)}; // one parameter, commas and all
+    const std::lock_guard runs(state().coreRuns);
     t->getPath(path, run.sl, run.canUpdate, run.tryExec, run.execParams, run.value, run.isCmd);
     return FS_EXEC_OK;
 }
@@ -85,8 +87,8 @@ int execute(HWND owner, WCHAR* remoteName, const WCHAR* verb) {
 }
 
 int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
-    tree::tdtDriveInfoList* t = treeInUse();
-    if (t == nullptr) return FS_FILE_NOTFOUND;
+    const TreeShare t = treeInUse();
+    if (!t) return FS_FILE_NOTFOUND;
     const Resolved r = resolve(*t, treePath(remoteName));
     if (!r.found || r.isCmd) return FS_FILE_NOTFOUND;
     std::string text;

@@ -15,8 +15,8 @@ using namespace talvix::plugin;
 namespace {
 
 int contentValue(const WCHAR* fileName, void* fieldValue, int maxlen) {
-    tree::tdtDriveInfoList* t = treeInUse();
-    if (t == nullptr) return ft_fieldempty;
+    const TreeShare t = treeInUse();
+    if (!t) return ft_fieldempty;
     const Resolved r = resolve(*t, treePath(fileName));
     if (!r.found || r.isCmd) return ft_fieldempty;
     // maxlen counts bytes.

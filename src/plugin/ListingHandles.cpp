@@ -4,41 +4,74 @@ namespace talvix::plugin {
 
 namespace {
 
-// What a handle's value is compared with.
-uintptr_t valueOf(HANDLE handle) {
-    return reinterpret_cast<uintptr_t>(handle);
+// What a handle's value is compared with; none for a value beyond 32 bits.
+std::optional<uint32_t> keyOf(HANDLE handle) {
+    const auto value = reinterpret_cast<uintptr_t>(handle);
+    if (value > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(value);
 }
 
 } // namespace
 
-HANDLE ListingHandles::append(tree::Cursor cursor, std::unique_ptr<tree::tdtDriveInfoList> built,
-                              std::chrono::system_clock::time_point builtAt) {
-    if (built) {
-        tree_ = std::move(built);
-        builtAt_ = builtAt;
-    }
+TreeShare ListingHandles::inUse() const {
+    const std::lock_guard lock(mutex_);
+    return inUse_;
+}
+
+HANDLE ListingHandles::append(tree::Cursor cursor, TreeShare on, bool built, bool commands) {
+    const std::lock_guard lock(mutex_);
+    if (built && !inUse_) inUse_ = on;
     // Never 0, never all ones (INVALID_HANDLE_VALUE, also as a 32-bit value), never one still
     // open.
     do {
         ++lastHandle_;
     } while (lastHandle_ == 0 || lastHandle_ == UINT32_MAX || open_.count(lastHandle_) != 0);
-    open_.emplace(lastHandle_, std::move(cursor));
+    open_.emplace(lastHandle_, Listing{std::move(on), std::move(cursor), commands});
     return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(lastHandle_));
 }
 
-tree::Cursor* ListingHandles::find(HANDLE handle) {
-    if (valueOf(handle) > UINT32_MAX) return nullptr;
-    const auto it = open_.find(static_cast<uint32_t>(valueOf(handle)));
-    return it == open_.end() ? nullptr : &it->second;
+std::optional<ListedEntry> ListingHandles::next(HANDLE handle) {
+    const auto key = keyOf(handle);
+    if (!key) return std::nullopt;
+    // A step is a few lookups on a tree that nobody changes: done under the lock, so that two
+    // threads on one handle cannot tear its cursor.
+    const std::lock_guard lock(mutex_);
+    const auto it = open_.find(*key);
+    if (it == open_.end()) return std::nullopt;
+    Listing& l = it->second;
+    ListedEntry e;
+    if (!l.tree->findNext(l.cursor, e.level, e.isCommand)) return std::nullopt;
+    if (e.isCommand && !l.commands) return std::nullopt; // a command entry ends its list
+    e.name = tree::tdtDriveInfoList::getCurrentPositionString(l.cursor);
+    e.value = tree::tdtDriveInfoList::getCurrentPositionValue(l.cursor);
+    e.builtAt = l.tree.builtAt;
+    return e;
 }
 
 void ListingHandles::close(HANDLE handle) {
-    if (valueOf(handle) <= UINT32_MAX) open_.erase(static_cast<uint32_t>(valueOf(handle)));
+    const auto key = keyOf(handle);
+    if (!key) return;
+    Listing closed;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto it = open_.find(*key);
+        if (it == open_.end()) return;
+        closed = std::move(it->second);
+        open_.erase(it);
+    }
+    // A tree whose last share this was is released here, outside the lock.
 }
 
 void ListingHandles::clear() {
-    open_.clear();
-    tree_.reset();
+    std::unordered_map<uint32_t, Listing> dropped;
+    TreeShare tree;
+    {
+        const std::lock_guard lock(mutex_);
+        dropped.swap(open_);
+        tree = std::move(inUse_);
+        inUse_ = {};
+    }
+    // Released outside the lock: a large tree takes a while, and readers need not wait.
 }
 
 } // namespace talvix::plugin

@@ -1,9 +1,18 @@
-// The listings handed out as handles. Every listing reads the one tree in use, which is built
-// only while no tree is held, and keeps its own cursor on it: a host that lists a sub-folder
+// The listings handed out as handles, and the tree in use: what every thread of the host
+// reaches, and so the one place that says how it is shared.
+//
+// Every listing reads a tree and keeps its own cursor on it: a host that lists a sub-folder
 // before it has finished the parent (a copy of a folder, a search) gets each folder's own
-// entries. Handles are numbers, never reused while the module is loaded, so that a handle
-// from before a refresh or after its close is refused without touching freed memory. They stay
+// entries. Handles are numbers, never reused while the module is loaded, so that a handle from
+// before a refresh or after its close is refused without touching freed memory. They stay
 // within 32 bits: a host may keep them in a 32-bit handle type.
+//
+// Sharing: a built tree is never changed, and is held by shared ownership. Whoever reads it
+// (a listing, the content column on the host's worker thread, a command) takes its own share
+// first, so a refresh on another thread drops the tree in use without pulling it from under a
+// reader: the reader keeps the tree it started with until it is done. One lock guards the
+// handles and which tree is in use; it is held only for these few steps, never while a tree
+// is built or the core program runs, so a reader never waits for the core.
 #pragma once
 
 #include "tree/DataStorage.h"
@@ -13,31 +22,58 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace talvix::plugin {
 
+// A share of a tree, with the time it was built.
+struct TreeShare {
+    std::shared_ptr<const tree::tdtDriveInfoList> tree;
+    std::chrono::system_clock::time_point builtAt;
+    explicit operator bool() const { return tree != nullptr; }
+    const tree::tdtDriveInfoList* operator->() const { return tree.get(); }
+    const tree::tdtDriveInfoList& operator*() const { return *tree; }
+};
+
+// One step of a listing: the entry its cursor now stands on.
+struct ListedEntry {
+    std::string name;
+    std::string value;
+    tree::TPathLevel level = tree::TPathLevel::plNone;
+    bool isCommand = false;
+    std::chrono::system_clock::time_point builtAt;
+};
+
 class ListingHandles {
   public:
-    // The tree in use, or null.
-    tree::tdtDriveInfoList* inUse() const { return tree_.get(); }
-    // Opens a listing with this cursor on the tree in use, or on a newly built tree (built at
-    // builtAt) while no tree is held; gives its handle.
-    HANDLE append(tree::Cursor cursor, std::unique_ptr<tree::tdtDriveInfoList> built = nullptr,
-                  std::chrono::system_clock::time_point builtAt = {});
-    // When the tree in use was built.
-    std::chrono::system_clock::time_point builtAt() const { return builtAt_; }
-    // The cursor of an open listing, or null.
-    tree::Cursor* find(HANDLE handle);
+    // A share of the tree in use; empty when none is held (before the first listing, and after
+    // a refresh until the next).
+    TreeShare inUse() const;
+    // Opens a listing with this cursor on the tree it was taken on, and gives its handle. A
+    // newly built tree becomes the tree in use when none is held; a tree dropped by a refresh
+    // meanwhile is never put back. Without commands the listing ends before a command entry.
+    HANDLE append(tree::Cursor cursor, TreeShare on, bool built, bool commands = true);
+    // Moves an open listing to its next entry; none when the handle is not open or the listing
+    // has ended.
+    std::optional<ListedEntry> next(HANDLE handle);
     // Ends a listing; the tree stays in use.
     void close(HANDLE handle);
-    // Ends every listing and releases the tree.
+    // Ends every listing and drops the tree in use; readers that hold a share keep it.
     void clear();
 
   private:
-    std::unique_ptr<tree::tdtDriveInfoList> tree_;
-    std::chrono::system_clock::time_point builtAt_;
-    std::unordered_map<uint32_t, tree::Cursor> open_;
+    struct Listing {
+        TreeShare tree;
+        tree::Cursor cursor;
+        bool commands = true;
+    };
+
+    mutable std::mutex mutex_;
+    TreeShare inUse_;
+    std::unordered_map<uint32_t, Listing> open_;
     uint32_t lastHandle_ = 0;
 };
 

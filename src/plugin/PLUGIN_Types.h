@@ -35,6 +35,19 @@ constexpr int ft_stringw = 11;
 constexpr int ft_nosuchfield = -1;
 constexpr int ft_fieldempty = -3;
 
+// FsStatusInfoW: the start or the end of an operation, and the operations that walk folders
+// for their files.
+constexpr int FS_STATUS_START = 0;
+constexpr int FS_STATUS_END = 1;
+constexpr int FS_STATUS_OP_LIST = 1;
+constexpr int FS_STATUS_OP_GET_SINGLE = 2;
+constexpr int FS_STATUS_OP_GET_MULTI = 3;
+constexpr int FS_STATUS_OP_SEARCH = 13;
+constexpr int FS_STATUS_OP_SEARCH_TEXT = 14;
+constexpr int FS_STATUS_OP_SYNC_SEARCH = 15;
+constexpr int FS_STATUS_OP_SYNC_GET = 16;
+constexpr int FS_STATUS_OP_GET_MULTI_THREAD = 19;
+
 // The host's message for running one of its commands, and the command that re-reads the
 // source panel.
 constexpr UINT HOST_COMMAND_MESSAGE = WM_USER + 51;

@@ -4,6 +4,7 @@
 #include "ListingHandles.h"
 #include "PLUGIN_Types.h"
 
+#include <mutex>
 #include <string>
 
 namespace talvix::plugin {
@@ -15,13 +16,16 @@ struct PluginState {
     LogProcW logProc = nullptr; // stored, never called: the plugin keeps no log
     RequestProcW requestProc = nullptr;
     ListingHandles listingHandles;
+    // The core program runs one at a time (its channel is named after the process): tree
+    // builds and actions take turns here. Readers of a tree never take it.
+    std::mutex coreRuns;
 };
 
 PluginState& state();
 
-// Every call that resolves a path works on this tree; null when none is held (before the
-// first listing, and after a refresh until the next).
-inline tree::tdtDriveInfoList* treeInUse() {
+// Every call that resolves a path works on a share of this tree, taken once per call; empty
+// when none is held (before the first listing, and after a refresh until the next).
+inline TreeShare treeInUse() {
     return state().listingHandles.inUse();
 }
 

@@ -18,7 +18,7 @@ struct Resolved {
     bool isCmd = false;
 };
 
-inline Resolved resolve(tree::tdtDriveInfoList& t, const std::string& path) {
+inline Resolved resolve(const tree::tdtDriveInfoList& t, const std::string& path) {
     Resolved r;
     r.found = t.getPath(path, r.sl, r.canUpdate, r.tryExec, r.execParams, r.value, r.isCmd);
     return r;

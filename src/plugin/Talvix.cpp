@@ -3,6 +3,7 @@
 #include "Exports.h"
 #include "FindData.h"
 #include "HostConventions.h"
+#include "HostOperation.h"
 #include "LastError.h"
 #include "Load.h"
 #include "PluginState.h"
@@ -12,6 +13,8 @@
 #include "support/NumberFormat.h"
 
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 namespace talvix::plugin {
 
@@ -36,44 +39,43 @@ std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
     }
 }
 
-// The record of the entry the cursor stands on.
-void fillEntry(WIN32_FIND_DATAW& record, const tree::Cursor& cursor, tree::TPathLevel level,
-               bool isCommand, std::chrono::system_clock::time_point builtAt) {
-    fillFindData(record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
-                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
-                 entryTime(builtAt));
-}
-
 HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     std::memset(record, 0, sizeof *record);
-    ListingHandles& handles = state().listingHandles;
-    std::unique_ptr<tree::tdtDriveInfoList> built;
-    tree::tdtDriveInfoList* t = handles.inUse();
-    std::chrono::system_clock::time_point builtAt = handles.builtAt();
-    if (t == nullptr) {
-        builtAt = std::chrono::system_clock::now();
-        built = buildTree();
-        t = built.get();
+    PluginState& s = state();
+    TreeShare t = s.listingHandles.inUse();
+    // Held from the build until the listing is open, so that whoever waited here finds the
+    // tree built before it instead of running the core again.
+    std::unique_lock<std::mutex> building;
+    bool built = false;
+    if (!t) {
+        building = std::unique_lock(s.coreRuns);
+        t = s.listingHandles.inUse();
+        if (!t) {
+            t.builtAt = std::chrono::system_clock::now();
+            t.tree = buildTree();
+            built = true;
+        }
     }
     tree::Cursor cursor;
     tree::TPathLevel level;
     bool isCommand = false;
-    if (!t->gotoPath(cursor, treePath(path)) || !t->findFirst(cursor, level, isCommand)) {
+    // Inside a copy or a search a folder holds only its items (a command entry is always last).
+    const bool commands = !insideFileOperation();
+    if (!t->gotoPath(cursor, treePath(path)) || !t->findFirst(cursor, level, isCommand) ||
+        (isCommand && !commands)) {
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
-    fillEntry(*record, cursor, level, isCommand, builtAt);
-    return handles.append(std::move(cursor), std::move(built), builtAt);
+    fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),
+                 tree::tdtDriveInfoList::getCurrentPositionValue(cursor), level, isCommand,
+                 entryTime(t.builtAt));
+    return s.listingHandles.append(std::move(cursor), std::move(t), built, commands);
 }
 
 BOOL findNext(HANDLE handle, WIN32_FIND_DATAW* record) {
     std::memset(record, 0, sizeof *record);
-    ListingHandles& handles = state().listingHandles;
-    tree::Cursor* cursor = handles.find(handle);
-    if (cursor == nullptr) return FALSE;
-    tree::TPathLevel level;
-    bool isCommand = false;
-    if (!handles.inUse()->findNext(*cursor, level, isCommand)) return FALSE;
-    fillEntry(*record, *cursor, level, isCommand, handles.builtAt());
+    const std::optional<ListedEntry> e = state().listingHandles.next(handle);
+    if (!e) return FALSE;
+    fillFindData(*record, e->name, e->value, e->level, e->isCommand, entryTime(e->builtAt));
     return TRUE;
 }
 
@@ -85,7 +87,13 @@ void onLoad(const std::string& moduleDir) {
 }
 
 void onUnload() {
-    state() = PluginState{};
+    PluginState& s = state();
+    s.listingHandles.clear();
+    s.pluginDir.clear();
+    s.pluginNr = 0;
+    s.progressProc = nullptr;
+    s.logProc = nullptr;
+    s.requestProc = nullptr;
 }
 
 } // namespace talvix::plugin
@@ -126,8 +134,8 @@ TALVIX_EXPORT void WINAPI FsGetDefRootName(char* defRootName, int maxlen) {
     barrier([&] { copyToBuffer(defRootName, maxlen, ROOT_NAME); });
 }
 
-TALVIX_EXPORT void WINAPI FsStatusInfoW(WCHAR*, int, int) {
-    barrier([] {});
+TALVIX_EXPORT void WINAPI FsStatusInfoW(WCHAR*, int startEnd, int operation) {
+    barrier([&] { operationStatus(startEnd, operation); });
 }
 
 TALVIX_EXPORT int WINAPI FsGetBackgroundFlags() {

@@ -159,7 +159,8 @@ void TplgFrm::ShowModal(const std::vector<std::string>& lines, HWND owner) {
 
     MSG msg;
     while (!w.closed && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
+        // Esc and Enter close it; the read-only memo has no use for either.
+        if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN) &&
             (msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd))) {
             closeWindow(hwnd, w);
             continue;

@@ -16,6 +16,8 @@ namespace {
 
 // Modal, centred, 418 x 281, a read-only memo with a vertical scroll bar filling it. The host
 // calls the dialog procedure at the start only because the form names its OnShow handler.
+// Esc and Enter close it, as on Windows: the form's cancel and default button, laid out below
+// the client area so that only the memo shows; the memo leaves Enter to it.
 constexpr char FORM[] = R"(object DialogBox: TDialogBox
   Left = 0
   Height = 281
@@ -35,7 +37,19 @@ constexpr char FORM[] = R"(object DialogBox: TDialogBox
     Align = alClient
     ReadOnly = True
     ScrollBars = ssVertical
+    WantReturns = False
     TabOrder = 0
+  end
+  object Close: TButton
+    Left = 0
+    Height = 25
+    Top = 300
+    Width = 75
+    Cancel = True
+    Default = True
+    ModalResult = 1
+    TabStop = False
+    TabOrder = 1
   end
 end
 )";

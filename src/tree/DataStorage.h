@@ -167,11 +167,12 @@ class tdtDriveInfoList {
     }
     static std::string getCurrentPositionValue(const Cursor& c);
 
-    // Item resolution, independent of the cursor.
+    // Item resolution, independent of the cursor. A built tree is only read: any number of
+    // threads may resolve on it at once.
     bool getPath(std::string_view path, StringList& sl, bool& canUpdate, bool& tryExec,
-                 StringList& execParams, std::string& value, bool& isCmd);
+                 StringList& execParams, std::string& value, bool& isCmd) const;
     bool execForUpdate(const TdtSectionValues& sv, const tdtDriveInfo& di,
-                       const StringList& execParams);
+                       const StringList& execParams) const;
     static void StringListAddDelimiter(StringList& sl, int count);
 
     std::vector<std::unique_ptr<tdtDriveInfo>> items;

@@ -50,7 +50,7 @@ void tdtDriveInfoList::addDriveText(const tdtDriveInfo& drive, StringList& sl) c
 
 bool tdtDriveInfoList::getPath(std::string_view path, StringList& sl, bool& canUpdate,
                                bool& tryExec, StringList& execParams, std::string& value,
-                               bool& isCmd) {
+                               bool& isCmd) const {
     sl.clear();
     canUpdate = false;
     isCmd = false;
@@ -99,7 +99,7 @@ bool tdtDriveInfoList::getPath(std::string_view path, StringList& sl, bool& canU
 }
 
 bool tdtDriveInfoList::execForUpdate(const TdtSectionValues&, const tdtDriveInfo&,
-                                     const StringList&) {
+                                     const StringList&) const {
     // The core program gets only its pipe parameter, so the action's command words, the
     // chosen parameters and the drive's name go nowhere; the run's output is not used either.
     std::string ignored;

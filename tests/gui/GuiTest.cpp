@@ -79,6 +79,18 @@ TEST_F(GuiTest, ThePropertiesWindow) {
     EXPECT_FALSE(command.shown);
 }
 
+TEST_F(GuiTest, ThePropertiesWindowClosesOnEscapeAndEnter) {
+    listAll(L"\\Local\\Vol");
+    for (const WPARAM key : {host::KEY_ESCAPE, host::KEY_RETURN}) {
+        SCOPED_TRACE("key " + std::to_string(key));
+        const host::PropertiesView v =
+            host::showProperties(*p, window.handle(), L"\\Local\\Vol\\C", 0, key);
+        EXPECT_TRUE(v.shown);
+        EXPECT_EQ(v.result, 0);
+        EXPECT_TRUE(v.closedByKey);
+    }
+}
+
 // As in a real host: the window belongs to the host's window, and closing it gives the host
 // back its activation and its panel's focus.
 TEST_F(GuiTest, ThePropertiesWindowBelongsToTheHostWindow) {

@@ -1,0 +1,7 @@
+# Sourced by scripts/setup and the tests that use what it fetches: where those things are kept.
+# shellcheck shell=bash
+
+talvix_cache() { echo "${TALVIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/talvix}"; }
+
+# The Debian 13 tree with Double Commander 1.1, the second real host.
+talvix_dc11_root() { echo "$(talvix_cache)/doublecmd-1.1"; }

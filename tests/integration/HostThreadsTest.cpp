@@ -1,0 +1,153 @@
+// The module in a host like Double Commander: its worker thread reads the Value column while
+// the UI thread lists and refreshes, and it brackets every operation with FsStatusInfoW. A
+// copy or a search lists no command entries, which are no files; a panel's listing does.
+#include "Listing.h"
+#include "PluginFolder.h"
+#include "Session.h"
+#include "ValueReader.h"
+
+#include "plugin/PLUGIN_Types.h"
+#include "support/WideText.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+using namespace talvix;
+using support::WideString;
+using talvix::test::hostPath;
+using talvix::test::PluginFolder;
+using talvix::test::utf8;
+using talvix::test::wide;
+
+namespace {
+
+const char* CONFIG = R"({"lists": [
+  {"id": "Vol", "cmd": ["r"], "timelimit": 10000, "waittimer": 20, "contents": [
+    {"path": ["v"], "primary": ["n"], "display": "shown", "values": [{"id": "n"}, {"id": "shown"}]}]},
+  {"id": "Plain", "cmd": ["r"], "timelimit": 10000, "waittimer": 20, "contents": [
+    {"id": "Host", "values": [{"id": "k"}]}]}]})";
+
+const char* DOCUMENT = R"({"k": "v", "v": [{"n": "A", "shown": 42}, {"n": "B", "shown": 7}]})";
+
+class HostThreadsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder.writeFile("talvix.json", CONFIG);
+        folder.writeFile("core/doc.json", DOCUMENT);
+        folder.installFakeCore("connect\nwritefile doc.json 4096\n");
+        p = &folder.load();
+        host::setRequestEcho(false);
+    }
+
+    // The names a folder lists.
+    std::vector<std::string> names(const std::string& path) {
+        std::vector<std::string> out;
+        for (const host::Entry& e : host::listFolder(*p, hostPath(path)).entries)
+            out.push_back(support::narrow(e.name));
+        return out;
+    }
+
+    void status(const std::string& folderPath, int startEnd, int operation) {
+        WideString f = hostPath(folderPath);
+        p->FsStatusInfoW(f.data(), startEnd, operation);
+    }
+
+    int refresh() {
+        WCHAR remote[MAX_PATH] = {};
+        hostPath("\\~UPDATE~").copy(remote, MAX_PATH - 1);
+        WideString verb = wide("open");
+        return p->FsExecuteFileW(nullptr, remote, verb.data());
+    }
+
+    PluginFolder folder;
+    host::Plugin* p = nullptr;
+};
+
+using Names = std::vector<std::string>;
+const Names DRIVE = {"Vol", "Plain", "~UPDATE~"};
+const Names SECTION = {"A", "B", "~UPDATE~"};
+
+} // namespace
+
+TEST_F(HostThreadsTest, TheValueColumnReadOnAnotherThreadWhileTheHostListsAndRefreshes) {
+    std::vector<host::ValueReader::Item> items = host::listedValues(*p);
+    ASSERT_EQ(items.size(), 10u) << "every entry of the four folders, commands too";
+    long reads = 0;
+    {
+        host::ValueReader reader(*p, items);
+        for (int round = 0; round < 40; ++round) {
+            EXPECT_EQ(host::walkFolders(*p, hostPath("\\"), false).size(), 4u);
+            ASSERT_EQ(refresh(), plugin::FS_EXEC_SYMLINK);
+        }
+        reader.stop();
+        reads = reader.reads();
+        EXPECT_EQ(reader.wrongReads(), 0)
+            << (reader.firstWrong().empty() ? std::string() : reader.firstWrong().front());
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(names("\\Local\\Vol"), SECTION) << "and the module still lists";
+}
+
+TEST_F(HostThreadsTest, CopiesAndSearchesListNoCommandEntries) {
+    struct Case {
+        int operation;
+        bool commands; // whether listings inside it show the command entries
+    };
+    const Case cases[] = {
+        {plugin::FS_STATUS_OP_LIST, true},
+        {plugin::FS_STATUS_OP_GET_SINGLE, false}, // Double Commander's copy of one folder
+        {plugin::FS_STATUS_OP_GET_MULTI, false},
+        {plugin::FS_STATUS_OP_GET_MULTI_THREAD, false},
+        {plugin::FS_STATUS_OP_SYNC_GET, false},
+        {plugin::FS_STATUS_OP_SEARCH, false},
+        {plugin::FS_STATUS_OP_SEARCH_TEXT, false},
+        {plugin::FS_STATUS_OP_SYNC_SEARCH, false},
+        {4, true},  // putting files in: refused anyway
+        {8, true},  // deleting
+        {11, true}, // executing
+        {12, true}, // calculating sizes
+    };
+    const Names driveItems = {"Vol", "Plain"};
+    const Names sectionItems = {"A", "B"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("operation " + std::to_string(c.operation));
+        status("\\Local\\", plugin::FS_STATUS_START, c.operation);
+        EXPECT_EQ(names("\\Local"), c.commands ? DRIVE : driveItems);
+        EXPECT_EQ(names("\\Local\\Vol"), c.commands ? SECTION : sectionItems);
+        status("\\Local\\", plugin::FS_STATUS_END, c.operation);
+        EXPECT_EQ(names("\\Local"), DRIVE) << "after the operation";
+    }
+}
+
+TEST_F(HostThreadsTest, OperationBracketsNestAndStayOnTheirThread) {
+    using plugin::FS_STATUS_END;
+    using plugin::FS_STATUS_START;
+    const Names sectionItems = {"A", "B"};
+    // An end without a start changes nothing.
+    status("\\Local\\", FS_STATUS_END, plugin::FS_STATUS_OP_GET_SINGLE);
+    EXPECT_EQ(names("\\Local\\Vol"), SECTION);
+
+    // A listing opened before the copy began keeps its command entry.
+    WIN32_FIND_DATAW fd;
+    WideString path = hostPath("\\Local\\Vol");
+    const HANDLE before = p->FsFindFirstW(path.data(), &fd);
+    ASSERT_NE(before, INVALID_HANDLE_VALUE);
+    status("\\Local\\", FS_STATUS_START, plugin::FS_STATUS_OP_GET_SINGLE);
+    Names rest;
+    while (p->FsFindNextW(before, &fd))
+        rest.push_back(utf8(fd.cFileName));
+    p->FsFindClose(before);
+    EXPECT_EQ(rest, (Names{"B", "~UPDATE~"}));
+
+    // Compare by content fetches the file with its own bracket inside the copy's.
+    status("\\Local\\Vol\\", FS_STATUS_START, plugin::FS_STATUS_OP_GET_MULTI_THREAD);
+    status("\\Local\\Vol\\", FS_STATUS_END, plugin::FS_STATUS_OP_GET_MULTI_THREAD);
+    EXPECT_EQ(names("\\Local\\Vol"), sectionItems) << "the copy still runs";
+    // The user's panel, listed on another thread meanwhile, stays as it is.
+    EXPECT_EQ(std::async(std::launch::async, [&] { return names("\\Local\\Vol"); }).get(), SECTION);
+    status("\\Local\\", FS_STATUS_END, plugin::FS_STATUS_OP_GET_SINGLE);
+    EXPECT_EQ(names("\\Local\\Vol"), SECTION);
+}
