@@ -53,12 +53,6 @@ constexpr std::pair<int, const char*> ATTRIBUTE_NAMES[] = {
     {242, "Total LBAs Read"},
 };
 
-std::string attributeName(int id) {
-    for (const auto& [known, name] : ATTRIBUTE_NAMES)
-        if (known == id) return name;
-    return "Attribute " + std::to_string(id);
-}
-
 // Each attribute id's threshold, from SENDCMDOUTPARAMS with the thresholds block behind it.
 std::array<std::optional<int>, 256> thresholdsById(std::string_view answer, bool& read) {
     std::array<std::optional<int>, 256> byId;
@@ -75,6 +69,12 @@ std::array<std::optional<int>, 256> thresholdsById(std::string_view answer, bool
 
 } // namespace
 
+std::string ataAttributeName(int id) {
+    for (const auto& [known, name] : ATTRIBUTE_NAMES)
+        if (known == id) return name;
+    return "Attribute " + std::to_string(id);
+}
+
 std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
                                        std::optional<std::string_view> thresholdsAnswer) {
     AtaSmart smart;
@@ -87,7 +87,7 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
         const std::uint64_t raw = littleEndian(e->raw, sizeof e->raw);
         Json a = Json::object();
         a["id"] = e->id;
-        a["name"] = attributeName(e->id);
+        a["name"] = ataAttributeName(e->id);
         a["current"] = e->current;
         a["worst"] = e->worst;
         if (const auto threshold = thresholds[e->id]) {
@@ -98,8 +98,8 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
         }
         a["raw"] = raw;
         smart.attributes.push_back(std::move(a));
-        smart.facts.push_back({e->id, attributeName(e->id), e->current, e->worst, thresholds[e->id],
-                               raw, preFailure});
+        smart.facts.push_back({e->id, ataAttributeName(e->id), e->current, e->worst,
+                               thresholds[e->id], raw, preFailure});
     }
     if (smart.attributes.empty()) return std::nullopt;
     return smart;

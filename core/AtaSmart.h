@@ -28,6 +28,9 @@ struct AtaSmart {
 std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
                                        std::optional<std::string_view> thresholdsAnswer);
 
+// The attribute's common name, or "Attribute N" for one we do not know.
+std::string ataAttributeName(int id);
+
 // SMART_RCV_DRIVE_DATA's request for SMART READ THRESHOLDS.
 std::string smartThresholdsRequest();
 

@@ -1,6 +1,7 @@
 // Whole disks, as /sys/block shows them to an ordinary user.
 #include "Queries_linux.h"
 #include "SysFile_linux.h"
+#include "Verdict.h"
 
 #include "support/FileRead.h"
 #include "support/Trim.h"
@@ -133,7 +134,7 @@ std::vector<std::string> diskNames(const std::string& root) {
     return names;
 }
 
-Json diskInfo(const std::string& root, const std::string& name) {
+Json diskInfo(const std::string& root, const std::string& name, const UdisksDrive* udisks) {
     const std::string block = root + "/sys/block/" + name;
     Json j = Json::object();
     j["name"] = name;
@@ -159,12 +160,24 @@ Json diskInfo(const std::string& root, const std::string& name) {
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
     Json health = diskHealth(root, name);
     DiskFacts facts;
-    facts.temperatures = temperatureFacts(health);
+    if (udisks) {
+        facts = udisks->facts;
+        if (udisks->failurePredicted) j["failurePredicted"] = *udisks->failurePredicted;
+        if (udisks->failing) j["status"] = *udisks->failing ? "failure predicted" : "ok";
+    } else {
+        facts.noHealthData = "no health data without udisks2";
+    }
+    // The hardware monitor's sensors after what udisks2 told: the drive's own reading first.
+    for (auto& sensor : temperatureFacts(health))
+        facts.temperatures.push_back(std::move(sensor));
     const std::string bus = j.value("bus", "");
-    facts.noHealthData = bus == "virtio" || bus == "Virtual"
-                             ? "virtual disk: no health data"
-                             : "no SMART data readable without administrator rights";
+    if (bus == "Virtual" || bus == "virtio") facts.noHealthData = "virtual disk: no health data";
     addVerdict(j, facts);
+    if (udisks) {
+        for (const auto& entry : udisks->health)
+            health.push_back(entry);
+        if (!udisks->nvme.is_null()) j["nvme"] = udisks->nvme;
+    }
     if (!health.empty()) j["health"] = std::move(health);
     return j;
 }

@@ -74,8 +74,6 @@ constexpr Attribute ATTRIBUTES[] = {
 Json logFields(const NvmeHealthLog& log) {
     Json j = Json::object();
     j["criticalWarning"] = log.criticalWarning;
-    for (const Warning& w : WARNINGS)
-        j[w.key] = (log.criticalWarning & (1u << w.bit)) != 0;
     if (const auto t = celsius(log.compositeTemperature)) j["temperature"] = *t;
     j["availableSpare"] = log.availableSpare;
     j["availableSpareThreshold"] = log.availableSpareThreshold;
@@ -132,26 +130,45 @@ std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer) {
     const auto log = readRecord<NvmeHealthLog>(answer, static_cast<std::size_t>(at));
     if (!log) return std::nullopt;
 
+    return nvmeHealthFromLog(logFields(*log));
+}
+
+NvmeHealth nvmeHealthFromLog(Json log) {
     NvmeHealth health;
-    health.log = logFields(*log);
-    health.facts.criticalWarning = log->criticalWarning;
-    health.facts.availableSpare = log->availableSpare;
-    health.facts.availableSpareThreshold = log->availableSpareThreshold;
-    health.facts.percentageUsed = log->percentageUsed;
-    health.facts.mediaErrors = health.log["mediaErrors"].get<double>();
-    health.temperature = celsius(log->compositeTemperature);
+    std::uint8_t bits = 0;
+    if (const auto it = log.find("criticalWarning"); it != log.end() && it->is_number_unsigned()) {
+        bits = it->get<std::uint8_t>();
+        // The bits as members, right after the byte that holds them.
+        Json laidOut = Json::object();
+        for (auto& [key, value] : log.items()) {
+            laidOut[key] = std::move(value);
+            if (key == "criticalWarning")
+                for (const Warning& w : WARNINGS)
+                    laidOut[w.key] = (bits & (1u << w.bit)) != 0;
+        }
+        log = std::move(laidOut);
+    }
+    const auto number = [&](const char* key) {
+        return log.contains(key) ? std::optional<int>(log[key].get<int>()) : std::nullopt;
+    };
+    health.facts.criticalWarning = bits;
+    health.facts.availableSpare = number("availableSpare");
+    health.facts.availableSpareThreshold = number("availableSpareThreshold");
+    health.facts.percentageUsed = number("percentageUsed");
+    if (log.contains("mediaErrors")) health.facts.mediaErrors = log["mediaErrors"].get<double>();
+    health.temperature = number("temperature");
     for (const Warning& w : WARNINGS)
-        if (w.failing && (log->criticalWarning & (1u << w.bit))) health.failurePredicted = true;
+        if (w.failing && (bits & (1u << w.bit))) health.failurePredicted = true;
     for (const Attribute& a : ATTRIBUTES) {
-        if (!health.log.contains(a.key)) continue;
+        if (!log.contains(a.key)) continue;
         Json entry = Json::object();
         entry["key"] = a.key;
         entry["name"] = a.name;
-        entry["raw"] = health.log[a.key];
-        if (std::strcmp(a.key, "criticalWarning") == 0)
-            entry["text"] = warningText(log->criticalWarning);
+        entry["raw"] = log[a.key];
+        if (std::strcmp(a.key, "criticalWarning") == 0) entry["text"] = warningText(bits);
         health.attributes.push_back(std::move(entry));
     }
+    health.log = std::move(log);
     return health;
 }
 

@@ -32,4 +32,9 @@ std::string nvmeHealthLogRequest();
 // None when the answer is not a whole health log.
 std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer);
 
+// The same from a health log that another reader has laid out by field (as in NvmeHealth::log,
+// with the fields it has): the warning bits as members, the attributes, the failure and what
+// the verdict reads.
+NvmeHealth nvmeHealthFromLog(Json log);
+
 } // namespace kyr

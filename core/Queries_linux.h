@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Report.h"
+#include "Udisks_linux.h"
 #include "Verdict.h"
 
 #include <functional>
@@ -59,17 +60,20 @@ Json volumeInfo(const Mount& mount, const MountProbe& probe);
 // (device-mapper, md), no hidden NVMe path.
 std::vector<std::string> diskNames(const std::string& root);
 bool diskNameLess(const std::string& a, const std::string& b);
-// The disk's object, with its health entries (temperature sensors, the NVMe controller's
-// state) in a "health" array.
-Json diskInfo(const std::string& root, const std::string& name);
+// The disk's object, with its verdict, its health entries (temperature sensors, the NVMe
+// controller's state, and what udisks2 told of the drive) in a "health" array, and an NVMe
+// disk's health log from udisks2 in "nvme"; udisks null where udisks2 did not answer.
+Json diskInfo(const std::string& root, const std::string& name,
+              const UdisksDrive* udisks = nullptr);
 // The health entries of one disk: its hardware-monitor temperature sensors (nvme, drivetemp)
 // and, on NVMe, the controller's state.
 Json diskHealth(const std::string& root, const std::string& name);
 // The temperatures among a disk's health entries, for its verdict, in the entries' order.
 std::vector<TemperatureFacts> temperatureFacts(const Json& health);
 
-// Every query of a run on the system under root; reportQueries() is this with root "" and
-// probeMountPoint.
-ReportQueries linuxQueries(const std::string& root, const MountProbe& probe);
+// Every query of a run on the system under root, with udisks2 asked on the bus at udisksBus
+// (none when empty); reportQueries() is this with root "", probeMountPoint and the system bus.
+ReportQueries linuxQueries(const std::string& root, const MountProbe& probe,
+                           const std::string& udisksBus = {});
 
 } // namespace kyr

@@ -177,14 +177,14 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
     for (const auto& c : cases) {
         Json disk = diskInfo(fixture(c.fixture), c.name);
         // The health entries and the verdict have their own tests.
-        for (const char* key : {"health", "verdict", "reasons", "reason", "temperature"})
+        for (const char* key : {"health", "verdict", "reasons", "reason", "temperature", "asleep"})
             disk.erase(key);
         EXPECT_EQ(plain(disk), nlohmann::json::parse(c.expected)) << c.name;
     }
 }
 
-// The verdict's table on what Linux shows an ordinary user: no SMART data, so only the
-// temperature rule judges.
+// The verdict's table on what Linux shows an ordinary user where udisks2 does not answer: no
+// SMART data, so only the temperature rule judges.
 TEST(LinuxVerdict, TheTemperatureRuleAndWhyThereIsNoHealthData) {
     const struct {
         const char* fixture;
@@ -196,30 +196,17 @@ TEST(LinuxVerdict, TheTemperatureRuleAndWhyThereIsNoHealthData) {
         {"nvme-above-warning-with-hwmon",
          "nvme0n1",
          "caution",
-         {"Composite 86.85 °C >= warning threshold 84.85 °C",
-          "no SMART data readable without administrator rights"},
+         {"Composite 86.85 °C >= warning threshold 84.85 °C", "no health data without udisks2"},
          86.85},
         // Too cold: the sensor's alarm, below its maximum.
         {"nvme-too-cold-alarm-with-hwmon",
          "nvme0n1",
          "caution",
-         {"Composite 1.85 °C: the sensor's alarm is set",
-          "no SMART data readable without administrator rights"},
+         {"Composite 1.85 °C: the sensor's alarm is set", "no health data without udisks2"},
          1.85},
-        {"nvme-with-hwmon",
-         "nvme0n1",
-         "unknown",
-         {"no SMART data readable without administrator rights"},
-         38.85},
-        {"sata-with-drivetemp",
-         "sda",
-         "unknown",
-         {"no SMART data readable without administrator rights"},
-         31},
-        {"devices-with-and-without-backing",
-         "sda",
-         "unknown",
-         {"no SMART data readable without administrator rights"}},
+        {"nvme-with-hwmon", "nvme0n1", "unknown", {"no health data without udisks2"}, 38.85},
+        {"sata-with-drivetemp", "sda", "unknown", {"no health data without udisks2"}, 31},
+        {"devices-with-and-without-backing", "sda", "unknown", {"no health data without udisks2"}},
         {"devices-with-and-without-backing", "vdc", "unknown", {"virtual disk: no health data"}},
         {"devices-with-and-without-backing", "loop1", "unknown", {"virtual disk: no health data"}},
     };

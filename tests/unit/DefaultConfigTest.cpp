@@ -284,3 +284,13 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
             EXPECT_FALSE(anyLineStartsWith(lines(*t, path), raw)) << path << ": " << raw;
     EXPECT_EQ(sizeOf(*t, "\\Local\\Volumes", "root fedora"), 128849018880u) << "available bytes";
 }
+
+// The hardware monitor's sensors count millidegrees, udisks2's NVMe temperature degrees: each
+// must reach the user in degrees.
+TEST_F(TreeTest, LinuxDefaultConfigurationTellsSensorsFromUdisksTemperatures) {
+    auto t = build(readSource("dist/talvix-linux.json"), R"({"health": [
+        {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850},
+        {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "raw": 39}]})");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.9 \xc2\xb0" "C");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Temperature"), "39 \xc2\xb0" "C");
+}

@@ -1,0 +1,275 @@
+#include "Udisks_linux.h"
+
+#include "AtaSmart.h"
+#include "DBus_linux.h"
+#include "NvmeHealth.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace kyr {
+
+namespace {
+
+constexpr const char* SERVICE = "org.freedesktop.UDisks2";
+constexpr const char* BLOCK = "org.freedesktop.UDisks2.Block";
+constexpr const char* PARTITION = "org.freedesktop.UDisks2.Partition";
+constexpr const char* ATA = "org.freedesktop.UDisks2.Drive.Ata";
+constexpr const char* NVME = "org.freedesktop.UDisks2.NVMe.Controller";
+
+const Json& member(const Json& object, const char* key) {
+    static const Json none;
+    if (!object.is_object()) return none;
+    const auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
+template <class T> std::optional<T> number(const Json& object, const char* key) {
+    const Json& value = member(object, key);
+    if (!value.is_number()) return std::nullopt;
+    return value.get<T>();
+}
+
+bool flag(const Json& object, const char* key) {
+    const Json& value = member(object, key);
+    return value.is_boolean() && value.get<bool>();
+}
+
+std::string text(const Json& object, const char* key) {
+    const Json& value = member(object, key);
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+// Kelvin to whole degrees Celsius, as the drives count; 0 means no reading.
+std::optional<long long> celsius(double kelvin) {
+    if (kelvin <= 0) return std::nullopt;
+    return std::llround(kelvin - 273.15);
+}
+
+// udisks2 gives an attribute's raw value as a "pretty" value in a unit of its own. The raw
+// value is given in the unit that the drive itself counts in, as the Windows core gives it:
+// degrees for temperatures, hours for the hour counters, otherwise the count as it is.
+enum PrettyUnit { Unknown = 0, Dimensionless = 1, Milliseconds = 2, Sectors = 3, Millikelvin = 4 };
+
+long long rawValue(int id, long long pretty, int unit) {
+    if (unit == Millikelvin) return std::llround((static_cast<double>(pretty) - 273150.0) / 1000.0);
+    // Power-On Hours and Head Flying Hours; the others in milliseconds count them (Spin-Up Time).
+    if (unit == Milliseconds && (id == 9 || id == 240)) return pretty / 3600000;
+    return pretty;
+}
+
+using Client = DBusClient;
+using Deadline = std::chrono::steady_clock::time_point;
+
+// SmartGetAttributes' answer: a(ysqiiixia{sv}), the attribute's id, name, flags, value, worst,
+// threshold (each -1 where unknown), pretty value, its unit and room for more.
+void addAtaAttributes(const Json& table, UdisksDrive& drive) {
+    if (!table.is_array()) return;
+    for (const Json& row : table) {
+        if (!row.is_array() || row.size() < 8 || !row[0].is_number() || !row[6].is_number())
+            continue;
+        const int id = row[0].get<int>();
+        Json a = Json::object();
+        a["id"] = id;
+        a["name"] = ataAttributeName(id);
+        const char* const normalized[] = {"current", "worst", "threshold"};
+        for (int k = 0; k < 3; ++k)
+            if (row[3 + k].is_number() && row[3 + k].get<int>() >= 0)
+                a[normalized[k]] = row[3 + k].get<int>();
+        const long long raw = rawValue(id, row[6].get<long long>(), row[7].get<int>());
+        a["raw"] = raw;
+        // A pre-failure attribute at its threshold; 0 never trips.
+        const bool preFailure = row[2].is_number() && (row[2].get<int>() & 1) != 0;
+        AtaAttributeFacts fact;
+        fact.id = id;
+        fact.name = a["name"].get<std::string>();
+        const auto normalizedFact = [&](const char* key) {
+            return a.contains(key) ? std::optional<int>(a[key].get<int>()) : std::nullopt;
+        };
+        fact.current = normalizedFact("current");
+        fact.worst = normalizedFact("worst");
+        fact.threshold = normalizedFact("threshold");
+        if (raw >= 0) fact.raw = static_cast<std::uint64_t>(raw);
+        fact.preFailure = preFailure;
+        drive.facts.ata.push_back(std::move(fact));
+        if (preFailure && a.contains("current") && a.contains("threshold")) {
+            const int threshold = a["threshold"].get<int>();
+            if (threshold > 0 && threshold < 0xFE && a["current"].get<int>() <= threshold)
+                drive.failing = true;
+        }
+        drive.health.push_back(std::move(a));
+    }
+}
+
+UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, Deadline deadline) {
+    UdisksDrive drive;
+    if (!flag(ata, "SmartSupported")) {
+        drive.facts.noHealthData = "the drive has no SMART";
+        return drive;
+    }
+    if (!flag(ata, "SmartEnabled")) {
+        drive.facts.noHealthData = "SMART is switched off on the drive";
+        return drive;
+    }
+    // The daemon has just started, or cannot read the drive.
+    if (number<unsigned long long>(ata, "SmartUpdated").value_or(0) == 0) {
+        drive.facts.noHealthData = "udisks2 has not read the drive's SMART data yet";
+        return drive;
+    }
+    drive.failurePredicted = flag(ata, "SmartFailing");
+    drive.failing = drive.failurePredicted;
+    drive.facts.smartFailing = drive.failurePredicted;
+    if (const auto t = celsius(number<double>(ata, "SmartTemperature").value_or(0))) {
+        TemperatureFacts temperature;
+        temperature.name = "Temperature";
+        temperature.celsius = static_cast<double>(*t);
+        drive.facts.temperatures.push_back(std::move(temperature));
+    }
+    if (const auto reply = client.call({SERVICE, path, ATA, "SmartGetAttributes"}, true, deadline))
+        addAtaAttributes((*reply)[0], drive);
+    return drive;
+}
+
+// SmartCriticalWarning's words, by the bit of the health log's critical warning they stand for.
+constexpr const char* WARNING_WORDS[] = {"spare",    "temperature",  "degraded",
+                                         "readonly", "volatile_mem", "pmr_readonly"};
+
+// The health log by field, from the controller's properties and SmartGetAttributes' a{sv}.
+Json nvmeLog(const Json& controller, const Json& attributes) {
+    Json log = Json::object();
+    unsigned bits = 0;
+    const Json& words = member(controller, "SmartCriticalWarning");
+    if (words.is_array())
+        for (const Json& word : words)
+            for (unsigned bit = 0; bit < std::size(WARNING_WORDS); ++bit)
+                if (word.is_string() && word.get<std::string>() == WARNING_WORDS[bit])
+                    bits |= 1u << bit;
+    log["criticalWarning"] = bits;
+    if (const auto t = celsius(number<double>(controller, "SmartTemperature").value_or(0)))
+        log["temperature"] = *t;
+    const auto put = [&](const char* key, const char* from, unsigned long long divisor = 1) {
+        if (const auto value = number<unsigned long long>(attributes, from))
+            log[key] = *value / divisor;
+    };
+    put("availableSpare", "avail_spare");
+    put("availableSpareThreshold", "spare_thresh");
+    put("percentageUsed", "percent_used");
+    // udisks2 counts bytes; the log counts units of 1000 sectors of 512 bytes.
+    put("dataUnitsRead", "total_data_read", 512000);
+    put("dataUnitsWritten", "total_data_written", 512000);
+    put("controllerBusyMinutes", "ctrl_busy_time");
+    put("powerCycles", "power_cycles");
+    if (const auto hours = number<unsigned long long>(controller, "SmartPowerOnHours"))
+        log["powerOnHours"] = *hours;
+    put("unsafeShutdowns", "unsafe_shutdowns");
+    put("mediaErrors", "media_errors");
+    put("errorLogEntries", "num_err_log_entries");
+    put("warningTemperatureMinutes", "warning_temp_time");
+    put("criticalTemperatureMinutes", "critical_temp_time");
+    const Json& sensors = member(attributes, "temp_sensors");
+    if (sensors.is_array())
+        for (size_t i = 0; i < sensors.size() && i < 8; ++i)
+            if (const auto t = celsius(sensors[i].is_number() ? sensors[i].get<double>() : 0))
+                log["temperatureSensor" + std::to_string(i + 1)] = *t;
+    return log;
+}
+
+UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& controller,
+                      Deadline deadline) {
+    UdisksDrive drive;
+    if (number<unsigned long long>(controller, "SmartUpdated").value_or(0) == 0) {
+        drive.facts.noHealthData = "udisks2 has not read the drive's health log yet";
+        return drive;
+    }
+    Json attributes = Json::object();
+    if (const auto reply = client.call({SERVICE, path, NVME, "SmartGetAttributes"}, true, deadline))
+        attributes = (*reply)[0];
+    const Json log = nvmeLog(controller, attributes);
+    NvmeHealth health = nvmeHealthFromLog(log);
+    drive.facts.nvme = health.facts;
+    if (health.temperature) {
+        TemperatureFacts temperature;
+        temperature.name = "Composite";
+        temperature.celsius = *health.temperature;
+        // The controller's own limits for its composite temperature.
+        if (const auto t = celsius(number<double>(attributes, "wctemp").value_or(0)))
+            temperature.warning = static_cast<double>(*t);
+        if (const auto t = celsius(number<double>(attributes, "cctemp").value_or(0)))
+            temperature.critical = static_cast<double>(*t);
+        drive.facts.temperatures.push_back(std::move(temperature));
+    }
+    drive.health = std::move(health.attributes);
+    drive.nvme = std::move(health.log);
+    drive.failurePredicted = health.failurePredicted;
+    drive.failing = health.failurePredicted;
+    return drive;
+}
+
+// The same drive's entries under one disk's name, which each entry carries first.
+UdisksDrive namedFor(const UdisksDrive& drive, const std::string& name) {
+    UdisksDrive named = drive;
+    const auto withDisk = [&](const Json& j) {
+        Json entry = Json::object();
+        entry["disk"] = name;
+        entry.update(j);
+        return entry;
+    };
+    for (auto& entry : named.health)
+        entry = withDisk(entry);
+    if (!named.nvme.is_null()) named.nvme = withDisk(named.nvme);
+    return named;
+}
+
+std::optional<UdisksDrives> askUdisks(const std::string& address, Deadline deadline) {
+    const auto client = DBusClient::connect(address);
+    if (!client) return std::nullopt;
+    const auto reply = client->call({SERVICE, "/org/freedesktop/UDisks2",
+                                     "org.freedesktop.DBus.ObjectManager", "GetManagedObjects"},
+                                    false, deadline);
+    if (!reply || !(*reply)[0].is_object()) return std::nullopt;
+    UdisksDrives drives;
+    const Json& objects = (*reply)[0];
+    // Each whole disk's block device names its drive; a partition names its disk's drive too.
+    std::map<std::string, std::vector<std::string>> namesByDrive;
+    for (const auto& [path, interfaces] : objects.items()) {
+        const Json& block = member(interfaces, BLOCK);
+        if (!block.is_object() || interfaces.contains(PARTITION)) continue;
+        const std::string drive = text(block, "Drive");
+        const std::string device = text(block, "Device");
+        if (drive.empty() || drive == "/" || device.compare(0, 5, "/dev/") != 0) continue;
+        namesByDrive[drive].push_back(device.substr(5));
+    }
+    for (const auto& [path, names] : namesByDrive) {
+        const Json& interfaces = member(objects, path.c_str());
+        UdisksDrive drive;
+        if (const Json& ata = member(interfaces, ATA); ata.is_object())
+            drive = ataDrive(*client, path, ata, deadline);
+        else if (const Json& nvme = member(interfaces, NVME); nvme.is_object())
+            drive = nvmeDrive(*client, path, nvme, deadline);
+        else
+            // An NVMe drive's health log came with udisks2 2.10.
+            drive.facts.noHealthData = names[0].compare(0, 4, "nvme") == 0
+                                           ? "udisks2 before 2.10 reads no NVMe health log"
+                                           : "udisks2 has no health data for the drive";
+        for (const auto& name : names)
+            drives[name] = namedFor(drive, name);
+    }
+    return drives;
+}
+
+} // namespace
+
+std::optional<UdisksDrives> readUdisks(const std::string& address, Deadline deadline) {
+    // Written by the query's thread before it ends, and read only when it has ended in time.
+    auto drives = std::make_shared<std::optional<UdisksDrives>>();
+    const auto answered = runWithDeadline({[drives, address, deadline] {
+                                              *drives = askUdisks(address, deadline);
+                                              return Json(true);
+                                          }},
+                                          deadline);
+    if (!answered[0]) return std::nullopt;
+    return std::move(*drives);
+}
+
+} // namespace kyr

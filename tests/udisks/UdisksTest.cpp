@@ -1,0 +1,447 @@
+// The Linux core reading udisks2 over D-Bus: a bus of the test's own (dbus-daemon), with our
+// recording of the daemon (udisks-service.py), without any, with one that never answers, and
+// with the real udisksd where this machine has it. The bus's address is the core's only seam.
+#include "DBus_linux.h"
+#include "Document.h"
+#include "Queries_linux.h"
+#include "Udisks_linux.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace kyr;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* SERVICE = TALVIX_SOURCE_DIR "/tests/udisks/udisks-service.py";
+constexpr const char* UDISKSD = "/usr/libexec/udisks2/udisksd";
+
+std::string fixture(const std::string& name) {
+    return std::string(TALVIX_SOURCE_DIR) + "/tests/fixtures/linux/" + name;
+}
+
+nlohmann::json plain(const Json& j) {
+    return nlohmann::json::parse(j.dump());
+}
+
+Probe folderWithSpace(const std::string&) {
+    return {true, Space{1000, 250, 200}};
+}
+
+// A program of the test's, ended with it; its first line of output is read.
+class Process {
+  public:
+    explicit Process(std::vector<std::string> words, const std::vector<std::string>& env = {}) {
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment(env);
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~Process() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    // Its first line, or none when it gives none within ten seconds.
+    std::optional<std::string> firstLine() {
+        std::string line;
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < until) {
+            pollfd p = {out_, POLLIN, 0};
+            if (poll(&p, 1, 100) != 1) continue;
+            char c;
+            if (read(out_, &c, 1) != 1) return std::nullopt;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+// A message bus of the test's own, with a session bus's rules: anyone may own any name.
+class PrivateBus {
+  public:
+    PrivateBus()
+        : daemon_({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1",
+                   "--address=unix:tmpdir=/tmp"}) {
+        address_ = daemon_.firstLine().value_or("");
+    }
+    const std::string& address() const { return address_; }
+
+  private:
+    Process daemon_;
+    std::string address_;
+};
+
+// A bus that starts udisks2 when asked for it, as the system bus does: the "daemon" it starts
+// only leaves a mark.
+class ActivatingBus {
+  public:
+    ActivatingBus() {
+        char pattern[] = "/tmp/kyr-activate-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        write(dir_ + "/org.freedesktop.UDisks2.service",
+              "[D-BUS Service]\nName=org.freedesktop.UDisks2\nExec=/usr/bin/touch " + mark() +
+                  "\n");
+        // A session bus's rules, and our folder of services to start.
+        write(dir_ + "/bus.conf", "<busconfig><include>/usr/share/dbus-1/session.conf</include>"
+                                  "<servicedir>" +
+                                      dir_ + "</servicedir></busconfig>");
+        daemon_ = std::make_unique<Process>(
+            std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + dir_ + "/bus.conf",
+                                     "--nofork", "--print-address=1"});
+        address_ = daemon_->firstLine().value_or("");
+    }
+    ~ActivatingBus() {
+        daemon_.reset();
+        for (const char* file : {"/org.freedesktop.UDisks2.service", "/bus.conf", "/started"})
+            unlink((dir_ + file).c_str());
+        rmdir(dir_.c_str());
+    }
+    const std::string& address() const { return address_; }
+    std::string mark() const { return dir_ + "/started"; }
+
+  private:
+    static void write(const std::string& path, const std::string& text) {
+        FILE* f = std::fopen(path.c_str(), "w");
+        if (!f) return;
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    std::string dir_;
+    std::unique_ptr<Process> daemon_;
+    std::string address_;
+};
+
+// The recorded daemon on a bus, once it owns its name.
+class RecordedUdisks {
+  public:
+    RecordedUdisks(const std::string& address, const char* scenario)
+        : service_({"/usr/bin/python3", SERVICE, address, scenario}) {
+        ready_ = service_.firstLine() == "ready";
+    }
+    bool ready() const { return ready_; }
+
+  private:
+    Process service_;
+    bool ready_ = false;
+};
+
+// A socket that takes connections and never says a word: a bus that hangs in its handshake.
+class MuteSocket {
+  public:
+    MuteSocket() {
+        char pattern[] = "/tmp/kyr-mute-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        path_ = dir_ + "/bus";
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 8) != 0)
+            path_.clear();
+    }
+    ~MuteSocket() {
+        close(fd_);
+        unlink((dir_ + "/bus").c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string address() const { return path_.empty() ? "" : "unix:path=" + path_; }
+
+  private:
+    std::string dir_, path_;
+    int fd_ = -1;
+};
+
+class RecordedDaemon : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus_.address().empty()) << "dbus-daemon did not start";
+        ASSERT_TRUE(udisks_.ready()) << "the recorded udisks2 did not start";
+    }
+    PrivateBus bus_;
+    RecordedUdisks udisks_{bus_.address(), "recorded"};
+};
+
+// What the verdict is given beside the entries: the attributes' own values are the entries'.
+Json factsAsJson(const DiskFacts& facts) {
+    Json j = Json::object();
+    if (facts.smartFailing) j["smartFailing"] = *facts.smartFailing;
+    Json preFailure = Json::array();
+    for (const auto& a : facts.ata)
+        if (a.preFailure) preFailure.push_back(a.id);
+    if (!facts.ata.empty()) j["preFailure"] = preFailure;
+    if (facts.nvme) {
+        const auto& n = *facts.nvme;
+        j["nvme"] = {{"criticalWarning", n.criticalWarning},
+                     {"availableSpare", n.availableSpare.value_or(-1)},
+                     {"availableSpareThreshold", n.availableSpareThreshold.value_or(-1)},
+                     {"percentageUsed", n.percentageUsed.value_or(-1)},
+                     {"mediaErrors", n.mediaErrors.value_or(-1)}};
+    }
+    for (const auto& t : facts.temperatures)
+        j["temperatures"].push_back(
+            {t.name, t.celsius, t.warning.value_or(-1), t.critical.value_or(-1)});
+    if (!facts.noHealthData.empty()) j["noHealthData"] = facts.noHealthData;
+    return j;
+}
+
+Json drivesAsJson(const UdisksDrives& drives) {
+    Json j = Json::object();
+    for (const auto& [name, d] : drives) {
+        Json drive = Json::object();
+        if (d.failurePredicted) drive["failurePredicted"] = *d.failurePredicted;
+        if (d.failing) drive["failing"] = *d.failing;
+        drive["health"] = d.health;
+        if (!d.nvme.is_null()) drive["nvme"] = d.nvme;
+        drive["facts"] = factsAsJson(d.facts);
+        j[name] = std::move(drive);
+    }
+    return j;
+}
+
+} // namespace
+
+TEST_F(RecordedDaemon, EachDriveByItsWholeDisksBlockDevice) {
+    const auto drives = readUdisks(bus_.address(), Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(drives);
+    const std::map<std::string, std::string> verdicts = {
+        {"sda", "good"}, {"sdb", "caution"}, {"sdc", "bad"}, {"nvme0n1", "bad"}};
+    for (const auto& [name, drive] : *drives) {
+        if (verdicts.count(name)) {
+            EXPECT_EQ(verdictText(judgeDisk(drive.facts).verdict), verdicts.at(name)) << name;
+        }
+    }
+    // Not the partitions, which name their disk's drive too, nor the loop device without one.
+    EXPECT_EQ(plain(drivesAsJson(*drives)), nlohmann::json::parse(R"({
+        "sda": {"failurePredicted": false, "failing": false, "health": [
+            {"disk": "sda", "id": 1, "name": "Raw Read Error Rate", "current": 200, "worst": 200,
+             "threshold": 51, "raw": 0},
+            {"disk": "sda", "id": 5, "name": "Reallocated Sectors Count", "current": 200,
+             "worst": 200, "threshold": 140, "raw": 0},
+            {"disk": "sda", "id": 9, "name": "Power-On Hours", "current": 71, "worst": 71,
+             "threshold": 0, "raw": 21345},
+            {"disk": "sda", "id": 194, "name": "Temperature", "current": 119, "worst": 103,
+             "threshold": 0, "raw": 31},
+            {"disk": "sda", "id": 197, "name": "Current Pending Sector Count", "current": 200,
+             "worst": 200, "threshold": 0, "raw": 0}],
+         "facts": {"smartFailing": false, "preFailure": [1, 5],
+             "temperatures": [["Temperature", 31.0, -1, -1]]}},
+        "sdb": {"failurePredicted": false, "failing": false, "health": [
+            {"disk": "sdb", "id": 5, "name": "Reallocated Sectors Count", "current": 100,
+             "worst": 100, "threshold": 10, "raw": 0},
+            {"disk": "sdb", "id": 9, "name": "Power-On Hours", "current": 65, "worst": 65,
+             "threshold": 0, "raw": 30712},
+            {"disk": "sdb", "id": 197, "name": "Current Pending Sector Count", "current": 100,
+             "worst": 100, "threshold": 0, "raw": 8},
+            {"disk": "sdb", "id": 198, "name": "Offline Uncorrectable Sector Count",
+             "current": 100, "worst": 100, "threshold": 0, "raw": 8}],
+         "facts": {"smartFailing": false, "preFailure": [5],
+             "temperatures": [["Temperature", 36.0, -1, -1]]}},
+        "sdc": {"failurePredicted": true, "failing": true, "health": [
+            {"disk": "sdc", "id": 5, "name": "Reallocated Sectors Count", "current": 1,
+             "worst": 1, "threshold": 36, "raw": 4104},
+            {"disk": "sdc", "id": 9, "name": "Power-On Hours", "current": 55, "worst": 55,
+             "threshold": 0, "raw": 40210},
+            {"disk": "sdc", "id": 240, "name": "Head Flying Hours", "raw": 39000}],
+         "facts": {"smartFailing": true, "preFailure": [5],
+             "temperatures": [["Temperature", 39.0, -1, -1]]}},
+        "nvme0n1": {"failurePredicted": true, "failing": true, "health": [
+            {"disk": "nvme0n1", "key": "criticalWarning", "name": "Critical Warning", "raw": 1,
+             "text": "available spare below threshold"},
+            {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "raw": 39},
+            {"disk": "nvme0n1", "key": "availableSpare", "name": "Available Spare", "raw": 5},
+            {"disk": "nvme0n1", "key": "availableSpareThreshold",
+             "name": "Available Spare Threshold", "raw": 10},
+            {"disk": "nvme0n1", "key": "percentageUsed", "name": "Percentage Used", "raw": 97},
+            {"disk": "nvme0n1", "key": "dataUnitsRead", "name": "Data Read", "raw": 123456},
+            {"disk": "nvme0n1", "key": "dataUnitsWritten", "name": "Data Written",
+             "raw": 654321},
+            {"disk": "nvme0n1", "key": "powerCycles", "name": "Power Cycles", "raw": 1500},
+            {"disk": "nvme0n1", "key": "powerOnHours", "name": "Power-On Hours", "raw": 8123},
+            {"disk": "nvme0n1", "key": "unsafeShutdowns", "name": "Unsafe Shutdowns",
+             "raw": 77},
+            {"disk": "nvme0n1", "key": "mediaErrors", "name": "Media and Data Integrity Errors",
+             "raw": 0},
+            {"disk": "nvme0n1", "key": "errorLogEntries", "name": "Error Log Entries",
+             "raw": 3}],
+         "nvme": {"disk": "nvme0n1", "criticalWarning": 1, "spareBelowThreshold": true,
+             "temperatureOutOfRange": false, "reliabilityDegraded": false, "readOnly": false,
+             "volatileBackupFailed": false, "persistentMemoryReadOnly": false,
+             "temperature": 39, "availableSpare": 5, "availableSpareThreshold": 10,
+             "percentageUsed": 97, "dataUnitsRead": 123456, "dataUnitsWritten": 654321,
+             "controllerBusyMinutes": 1234, "powerCycles": 1500, "powerOnHours": 8123,
+             "unsafeShutdowns": 77, "mediaErrors": 0, "errorLogEntries": 3,
+             "warningTemperatureMinutes": 0, "criticalTemperatureMinutes": 0,
+             "temperatureSensor1": 39, "temperatureSensor2": 45},
+         "facts": {"nvme": {"criticalWarning": 1, "availableSpare": 5,
+             "availableSpareThreshold": 10, "percentageUsed": 97, "mediaErrors": 0},
+             "temperatures": [["Composite", 39.0, 85.0, 85.0]]}}
+    })"));
+}
+
+TEST_F(RecordedDaemon, TheCoresDocumentCarriesItUnderTheDisksOfSysBlock) {
+    const auto document = [&](const char* tree) {
+        return assembleDocument(linuxQueries(fixture(tree), folderWithSpace, bus_.address()),
+                                Clock::now() + std::chrono::seconds(5));
+    };
+    // sda and sdb are in /sys/block and in udisks2; sdc and nvme0n1 only in udisks2.
+    const Json sata = document("devices-with-and-without-backing");
+    std::map<std::string, std::string> status, verdict;
+    for (const auto& disk : sata["disks"]) {
+        EXPECT_FALSE(disk.contains("health"));
+        status[disk["name"].get<std::string>()] = disk.value("status", "-");
+        verdict[disk["name"].get<std::string>()] = disk.value("verdict", "-");
+    }
+    EXPECT_EQ(status,
+              (std::map<std::string, std::string>{
+                  {"loop1", "-"}, {"sda", "ok"}, {"sdb", "ok"}, {"vdc", "-"}, {"zram1", "-"}}));
+    EXPECT_EQ(verdict, (std::map<std::string, std::string>{{"loop1", "unknown"},
+                                                           {"sda", "good"},
+                                                           {"sdb", "caution"},
+                                                           {"vdc", "unknown"},
+                                                           {"zram1", "unknown"}}));
+    std::map<std::string, int> entries;
+    for (const auto& entry : sata["health"])
+        ++entries[entry["disk"].get<std::string>()];
+    EXPECT_EQ(entries, (std::map<std::string, int>{{"sda", 5}, {"sdb", 4}}));
+    EXPECT_EQ(sata["nvme"].size(), 0u);
+
+    // The hardware monitor's sensors and the controller's state, then what udisks2 told.
+    const Json nvme = document("nvme-with-hwmon");
+    ASSERT_EQ(nvme["disks"].size(), 1u);
+    EXPECT_EQ(nvme["disks"][0]["status"], "failure predicted");
+    EXPECT_EQ(nvme["disks"][0]["failurePredicted"], true);
+    EXPECT_EQ(nvme["disks"][0]["verdict"], "bad");
+    EXPECT_EQ(nvme["disks"][0]["temperature"], 39) << "the controller's, before the sensors'";
+    ASSERT_EQ(nvme["health"].size(), 3u + 12u);
+    EXPECT_EQ(nvme["health"][0]["id"], "temp1");
+    EXPECT_EQ(nvme["health"][2]["id"], "state");
+    EXPECT_EQ(nvme["health"][3]["key"], "criticalWarning");
+    ASSERT_EQ(nvme["nvme"].size(), 1u);
+    EXPECT_EQ(nvme["nvme"][0]["disk"], "nvme0n1");
+    EXPECT_EQ(nvme["nvme"][0]["availableSpare"], 5);
+}
+
+// Where no udisks2 answers, the core gives what it gives without one, and is not held up.
+TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    RecordedUdisks silent(bus.address(), "silent");
+    ASSERT_TRUE(silent.ready());
+    PrivateBus emptyBus;
+    MuteSocket mute;
+    const struct {
+        const char* what;
+        std::string address;
+    } cases[] = {
+        {"no bus at the address", "unix:path=/tmp/kyr-no-such-bus/socket"},
+        {"an address that names no bus", "nonsense"},
+        {"a bus without the daemon", emptyBus.address()},
+        {"a daemon that never answers", bus.address()},
+        {"a bus that never finishes its handshake", mute.address()},
+    };
+    const auto deadline = [] { return Clock::now() + std::chrono::seconds(5); };
+    const auto withoutBus = plain(
+        assembleDocument(linuxQueries(fixture("nvme-with-hwmon"), folderWithSpace), deadline()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.address.empty());
+        const auto start = Clock::now();
+        EXPECT_FALSE(readUdisks(c.address, start + std::chrono::milliseconds(300)));
+        // Its own deadline ends it, however the bus behaves; the margin is only the thread's.
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(
+            plain(assembleDocument(
+                linuxQueries(fixture("nvme-with-hwmon"), folderWithSpace, c.address), deadline())),
+            withoutBus);
+    }
+}
+
+// Starting the system's disk daemon is not a file manager's business, and would cost more than
+// the whole run.
+TEST(NoUdisks, NoDaemonIsStartedForUs) {
+    ActivatingBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    EXPECT_FALSE(readUdisks(bus.address(), Clock::now() + std::chrono::milliseconds(500)));
+    // What a start would have left has had its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(access(bus.mark().c_str(), F_OK), 0) << "the bus started udisks2 for the core";
+}
+
+// The real daemon on a bus of our own: here it sees no drive of its own (no udev), so it shows
+// its manager, and what it shows of drives belongs to the disks of /sys/block.
+TEST(RealUdisksd, AnswersThroughTheSameReader) {
+    if (access(UDISKSD, X_OK) != 0) GTEST_SKIP() << "udisks2 is not installed";
+    if (geteuid() != 0) GTEST_SKIP() << "udisksd runs as root only";
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    Process daemon({UDISKSD}, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address()});
+    const auto client = DBusClient::connect(bus.address());
+    ASSERT_TRUE(client);
+    std::optional<Json> objects;
+    const DBusClient::Method getObjects{"org.freedesktop.UDisks2", "/org/freedesktop/UDisks2",
+                                        "org.freedesktop.DBus.ObjectManager", "GetManagedObjects"};
+    for (const auto until = Clock::now() + std::chrono::seconds(10);
+         !objects && Clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        objects = client->call(getObjects, false, Clock::now() + std::chrono::seconds(1));
+    ASSERT_TRUE(objects) << "udisksd did not take its name";
+    const Json& manager = (*objects)[0]["/org/freedesktop/UDisks2/Manager"];
+    ASSERT_TRUE(manager.contains("org.freedesktop.UDisks2.Manager")) << objects->dump();
+    EXPECT_TRUE(manager["org.freedesktop.UDisks2.Manager"]["Version"].is_string());
+    EXPECT_TRUE(manager["org.freedesktop.UDisks2.Manager"]["SupportedFilesystems"].is_array());
+
+    const auto names = diskNames("");
+    const auto drives = readUdisks(bus.address(), Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(drives);
+    for (const auto& [name, drive] : *drives) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        for (const auto& entry : drive.health)
+            EXPECT_EQ(entry["disk"], name);
+    }
+}

@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""udisks2 as a test service: the objects and properties of the published interface, recorded
+for four drives, on the bus whose address is given.
+
+    udisks-service.py ADDRESS recorded   serves the drives below
+    udisks-service.py ADDRESS silent     owns the daemon's name and never answers
+
+Prints "ready" once it owns the name org.freedesktop.UDisks2.
+"""
+import sys
+import time
+
+import dbus
+import dbus.bus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+NAME = "org.freedesktop.UDisks2"
+ROOT = "/org/freedesktop/UDisks2"
+DRIVE = "org.freedesktop.UDisks2.Drive"
+ATA = "org.freedesktop.UDisks2.Drive.Ata"
+NVME = "org.freedesktop.UDisks2.NVMe.Controller"
+BLOCK = "org.freedesktop.UDisks2.Block"
+PARTITION = "org.freedesktop.UDisks2.Partition"
+
+# SmartGetAttributes' pretty units
+DIMENSIONLESS, MILLISECONDS, SECTORS, MILLIKELVIN = 1, 2, 3, 4
+HOUR_MS = 3600 * 1000
+
+
+def ata_row(id, name, flags, value, worst, threshold, pretty, unit):
+    return dbus.Struct((dbus.Byte(id), name, dbus.UInt16(flags), dbus.Int32(value),
+                        dbus.Int32(worst), dbus.Int32(threshold), dbus.Int64(pretty),
+                        dbus.Int32(unit), dbus.Dictionary({}, signature="sv")))
+
+
+def ata_properties(failing, temperature_k, power_on_hours, bad_sectors, failing_now):
+    return {
+        "SmartSupported": dbus.Boolean(True),
+        "SmartEnabled": dbus.Boolean(True),
+        "SmartUpdated": dbus.UInt64(1766570000),
+        "SmartFailing": dbus.Boolean(failing),
+        "SmartPowerOnSeconds": dbus.UInt64(power_on_hours * 3600),
+        "SmartTemperature": dbus.Double(temperature_k),
+        "SmartNumAttributesFailing": dbus.Int32(failing_now),
+        "SmartNumAttributesFailedInThePast": dbus.Int32(0),
+        "SmartNumBadSectors": dbus.Int64(bad_sectors),
+        "SmartSelftestStatus": "success",
+        "SmartSelftestPercentRemaining": dbus.Int32(-1),
+        "PmSupported": dbus.Boolean(True),
+        "PmEnabled": dbus.Boolean(True),
+    }
+
+
+def drive_properties(model, serial, size, rotation, connection):
+    return {
+        "Vendor": "", "Model": model, "Revision": "01.01A01", "Serial": serial,
+        "WWN": "", "Id": model.replace(" ", "-") + "-" + serial,
+        "Size": dbus.UInt64(size), "RotationRate": dbus.Int32(rotation),
+        "Removable": dbus.Boolean(False), "MediaRemovable": dbus.Boolean(False),
+        "Ejectable": dbus.Boolean(False), "ConnectionBus": connection,
+        "Seat": "seat0", "CanPowerOff": dbus.Boolean(False),
+    }
+
+
+# Each drive: its object's name, its interfaces and the answer of its SmartGetAttributes.
+DRIVES = {
+    # Fine.
+    "WDC_WD20EZRZ_00Z5HB0_WD_WCC4M1234567": {
+        "block": "sda",
+        "interfaces": {
+            DRIVE: drive_properties("WDC WD20EZRZ-00Z5HB0", "WD-WCC4M1234567",
+                                    2000398934016, 5400, ""),
+            ATA: ata_properties(False, 304.15, 21345, 0, 0),
+        },
+        "attributes": [
+            ata_row(1, "raw-read-error-rate", 0x2F, 200, 200, 51, 0, DIMENSIONLESS),
+            ata_row(5, "reallocated-sector-count", 0x33, 200, 200, 140, 0, SECTORS),
+            ata_row(9, "power-on-hours", 0x32, 71, 71, 0, 21345 * HOUR_MS, MILLISECONDS),
+            ata_row(194, "temperature-celsius-2", 0x22, 119, 103, 0, 304150, MILLIKELVIN),
+            ata_row(197, "current-pending-sector", 0x32, 200, 200, 0, 0, SECTORS),
+        ],
+    },
+    # Sectors waiting to be reallocated, nothing at its threshold yet.
+    "ST2000DM008_2FR102_ZFL12345": {
+        "block": "sdb",
+        "interfaces": {
+            DRIVE: drive_properties("ST2000DM008-2FR102", "ZFL12345", 2000398934016, 7200, ""),
+            ATA: ata_properties(False, 309.15, 30712, 16, 0),
+        },
+        "attributes": [
+            ata_row(5, "reallocated-sector-count", 0x33, 100, 100, 10, 0, SECTORS),
+            ata_row(9, "power-on-hours", 0x32, 65, 65, 0, 30712 * HOUR_MS, MILLISECONDS),
+            ata_row(197, "current-pending-sector", 0x12, 100, 100, 0, 8, SECTORS),
+            ata_row(198, "offline-uncorrectable", 0x10, 100, 100, 0, 8, SECTORS),
+        ],
+    },
+    # The drive says it is failing: reallocations past the threshold.
+    "ST3000DM001_9YN166_W1F0ABCD": {
+        "block": "sdc",
+        "interfaces": {
+            DRIVE: drive_properties("ST3000DM001-9YN166", "W1F0ABCD", 3000592982016, 7200, ""),
+            ATA: ata_properties(True, 312.15, 40210, 4104, 1),
+        },
+        "attributes": [
+            ata_row(5, "reallocated-sector-count", 0x33, 1, 1, 36, 4104, SECTORS),
+            ata_row(9, "power-on-hours", 0x32, 55, 55, 0, 40210 * HOUR_MS, MILLISECONDS),
+            # Invalid normalised values: -1.
+            ata_row(240, "head-flying-hours", 0x00, -1, -1, -1, 39000 * HOUR_MS, MILLISECONDS),
+        ],
+    },
+    # NVMe with its spare below the threshold.
+    "Samsung_SSD_970_EVO_Plus_1TB_S4EWNX0R123456": {
+        "block": "nvme0n1",
+        "interfaces": {
+            DRIVE: drive_properties("Samsung SSD 970 EVO Plus 1TB", "S4EWNX0R123456",
+                                    1000204886016, 0, ""),
+            NVME: {
+                "State": "live",
+                "ControllerID": dbus.UInt16(4),
+                "SubsystemNQN": dbus.ByteArray(b"nqn.1994-11.com.samsung:nvme:970M.2\0"),
+                "FGUID": "",
+                "NVMeRevision": "1.3",
+                "UnallocatedCapacity": dbus.UInt64(0),
+                "SmartUpdated": dbus.UInt64(1766570000),
+                "SmartCriticalWarning": dbus.Array(["spare"], signature="s"),
+                "SmartPowerOnHours": dbus.UInt64(8123),
+                "SmartTemperature": dbus.UInt16(312),
+                "SmartSelftestStatus": "success",
+                "SmartSelftestPercentRemaining": dbus.Int32(-1),
+            },
+        },
+        "attributes": {
+            "avail_spare": dbus.Byte(5),
+            "spare_thresh": dbus.Byte(10),
+            "percent_used": dbus.Byte(97),
+            "total_data_read": dbus.UInt64(123456 * 512000),
+            "total_data_written": dbus.UInt64(654321 * 512000),
+            "ctrl_busy_time": dbus.UInt64(1234),
+            "power_cycles": dbus.UInt64(1500),
+            "unsafe_shutdowns": dbus.UInt64(77),
+            "media_errors": dbus.UInt64(0),
+            "num_err_log_entries": dbus.UInt64(3),
+            "temp_sensors": dbus.Array([dbus.UInt16(312), dbus.UInt16(318), dbus.UInt16(0)],
+                                       signature="q"),
+            "wctemp": dbus.UInt16(358),
+            "cctemp": dbus.UInt16(358),
+            "warning_temp_time": dbus.UInt32(0),
+            "critical_temp_time": dbus.UInt32(0),
+        },
+    },
+}
+
+
+def block_properties(device, drive):
+    return {
+        "Device": dbus.ByteArray(device.encode() + b"\0"),
+        "PreferredDevice": dbus.ByteArray(device.encode() + b"\0"),
+        "Symlinks": dbus.Array([], signature="ay"),
+        "Drive": dbus.ObjectPath(drive),
+        "Size": dbus.UInt64(0),
+        "ReadOnly": dbus.Boolean(False),
+        "HintPartitionable": dbus.Boolean(True),
+    }
+
+
+def managed_objects():
+    objects = {ROOT + "/Manager": {"org.freedesktop.UDisks2.Manager": {"Version": "2.10.1"}}}
+    for name, drive in DRIVES.items():
+        path = ROOT + "/drives/" + name
+        objects[path] = drive["interfaces"]
+        block = drive["block"]
+        objects[ROOT + "/block_devices/" + block] = {BLOCK: block_properties("/dev/" + block, path)}
+        # A partition names its disk's drive too.
+        part = block + ("p1" if block.startswith("nvme") else "1")
+        objects[ROOT + "/block_devices/" + part] = {
+            BLOCK: block_properties("/dev/" + part, path),
+            PARTITION: {"Number": dbus.UInt32(1), "Table": dbus.ObjectPath(
+                ROOT + "/block_devices/" + block)},
+        }
+    # A loop device belongs to no drive.
+    objects[ROOT + "/block_devices/loop0"] = {BLOCK: block_properties("/dev/loop0", "/")}
+    return objects
+
+
+class Root(dbus.service.Object):
+    @dbus.service.method("org.freedesktop.DBus.ObjectManager", in_signature="",
+                         out_signature="a{oa{sa{sv}}}")
+    def GetManagedObjects(self):
+        return managed_objects()
+
+
+class AtaDrive(dbus.service.Object):
+    def __init__(self, bus, path, attributes):
+        super().__init__(bus, path)
+        self.attributes = attributes
+
+    @dbus.service.method(ATA, in_signature="a{sv}", out_signature="a(ysqiiixia{sv})")
+    def SmartGetAttributes(self, options):
+        return self.attributes
+
+
+class NvmeDrive(dbus.service.Object):
+    def __init__(self, bus, path, attributes):
+        super().__init__(bus, path)
+        self.attributes = attributes
+
+    @dbus.service.method(NVME, in_signature="a{sv}", out_signature="a{sv}")
+    def SmartGetAttributes(self, options):
+        return self.attributes
+
+
+def main():
+    address, scenario = sys.argv[1], sys.argv[2]
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.bus.BusConnection(address)
+    if scenario == "silent":
+        # Owns the name, so that calls reach us, and never reads them.
+        bus.request_name(NAME)
+        print("ready", flush=True)
+        while True:
+            time.sleep(3600)
+    keep = [Root(bus, ROOT)]
+    for name, drive in DRIVES.items():
+        kind = AtaDrive if ATA in drive["interfaces"] else NvmeDrive
+        keep.append(kind(bus, ROOT + "/drives/" + name, drive["attributes"]))
+    bus.request_name(NAME)
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+
+
+if __name__ == "__main__":
+    main()
