@@ -5,20 +5,13 @@
 #include "HostConventions.h"
 #include "PluginState.h"
 
+#include "support/OwnModule_win.h"
 #include "support/WideText.h"
 
 using namespace talvix;
 using namespace talvix::plugin;
 
 namespace {
-
-HMODULE ownModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ownModule), &module);
-    return module;
-}
 
 int extractIcon(const WCHAR* remoteName, int extractFlags, HICON* theIcon) {
     if (remoteName == nullptr || theIcon == nullptr) return FS_ICON_USEDEFAULT;
@@ -28,8 +21,8 @@ int extractIcon(const WCHAR* remoteName, int extractFlags, HICON* theIcon) {
     if (name == nullptr) return FS_ICON_USEDEFAULT;
     const int size = (extractFlags & FS_ICONFLAG_SMALL) != 0 ? 16 : 32;
     // Shared: the system keeps one copy per size, and the host must not destroy it.
-    const auto icon = static_cast<HICON>(
-        LoadImageW(ownModule(), support::widen(name).c_str(), IMAGE_ICON, size, size, LR_SHARED));
+    const auto icon = static_cast<HICON>(LoadImageW(
+        support::ownModule(), support::widen(name).c_str(), IMAGE_ICON, size, size, LR_SHARED));
     if (icon == nullptr) return FS_ICON_USEDEFAULT;
     *theIcon = icon;
     return FS_ICON_EXTRACTED;

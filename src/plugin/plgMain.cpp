@@ -2,6 +2,7 @@
 
 #include "MemoText.h"
 
+#include "support/OwnModule_win.h"
 #include "support/WideText.h"
 
 #include <windows.h>
@@ -36,14 +37,6 @@ void enableAgain(Window& w) {
 void closeWindow(HWND hwnd, Window& w) {
     enableAgain(w);
     DestroyWindow(hwnd);
-}
-
-HINSTANCE thisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&thisModule), &module);
-    return module;
 }
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -114,7 +107,7 @@ BOOL CALLBACK collectEnabled(HWND hwnd, LPARAM lp) {
 } // namespace
 
 void TplgFrm::ShowModal(const std::vector<std::string>& lines, HWND owner) {
-    const HINSTANCE instance = thisModule();
+    const HINSTANCE instance = support::ownModule();
     registerClass(instance);
     const int dpi = screenDpi();
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |

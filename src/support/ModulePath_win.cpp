@@ -1,4 +1,5 @@
 #include "ModulePath.h"
+#include "OwnModule_win.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -24,12 +25,18 @@ std::wstring modulePath(HMODULE module) {
 
 } // namespace
 
-std::string ownModuleDirectory() {
+HMODULE ownModule() {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&ownModuleDirectory), &module))
-        return {};
+                            reinterpret_cast<LPCWSTR>(&ownModule), &module))
+        return nullptr;
+    return module;
+}
+
+std::string ownModuleDirectory() {
+    const HMODULE module = ownModule();
+    if (module == nullptr) return {};
     const std::wstring path = modulePath(module);
     const size_t cut = path.find_last_of(L"\\/");
     return cut == std::wstring::npos ? std::string() : narrow(path.substr(0, cut + 1));

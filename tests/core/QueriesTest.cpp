@@ -1,6 +1,7 @@
 // The Linux core's readers on small fixture trees of /proc, /sys, /dev and /etc, each named
 // after what it shows, and the document they make.
 #include "Document.h"
+#include "LinuxFixtures.h"
 #include "Queries_linux.h"
 
 #include "support/JsonDocument.h"
@@ -15,21 +16,11 @@
 #include <thread>
 
 using namespace kyr;
+using kyr::test::fixture;
+using kyr::test::folderWithSpace;
+using kyr::test::plain;
 
 namespace {
-
-std::string fixture(const std::string& name) {
-    return std::string(TALVIX_SOURCE_DIR) + "/tests/fixtures/linux/" + name;
-}
-
-// Compared without regard to member order.
-nlohmann::json plain(const Json& j) {
-    return nlohmann::json::parse(j.dump());
-}
-
-Probe folderWithSpace(const std::string&) {
-    return {true, Space{1000, 250, 200}};
-}
 
 std::vector<std::string> mountPoints(const std::vector<Mount>& mounts) {
     std::vector<std::string> points;

@@ -4,7 +4,7 @@
 # module needs nothing beyond the C library and exports only the interface.
 set -euo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
-fail() { echo "FAIL: $*"; exit 1; }
+. "$TOP/tests/package/lib.sh"
 
 dir=$(mktemp -d "$TOP/build/tartest.XXXXXX")
 cleanup() {
@@ -97,10 +97,6 @@ set +e
 report=$(cd "$locked" && ./talvix-check)
 code=$?
 set -e
-echo "$report" | grep -q "^only the sample exists, and the plugin cannot make talvix.json from it" ||
-    { echo "$report"; fail "talvix-check does not see that the copy is refused"; }
-echo "$report" | grep -q "^  what to do: copy talvix.sample.json to talvix.json" ||
-    { echo "$report"; fail "talvix-check does not say what to do"; }
-[ "$code" -ne 0 ] || { echo "$report"; fail "talvix-check exits 0 in a folder the plugin cannot use"; }
+doctor_refuses_locked "$report" "$code"
 [ ! -e "$locked/talvix.json" ] || fail "talvix.json appeared in the locked folder"
 echo "ok: a folder that denies the copy: the drive, the about box and talvix-check say why"

@@ -9,7 +9,7 @@
 set -euo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
 . "$TOP/scripts/lib/wine.sh"
-fail() { echo "FAIL: $*"; exit 1; }
+. "$TOP/tests/package/lib.sh"
 OBJDUMP=x86_64-w64-mingw32-objdump # reads the 32-bit binaries too
 
 zip="$TOP/out/Talvix.zip"
@@ -178,9 +178,5 @@ set +e
 report=$(cd "$locked" && wine talvix-check.exe 2>/dev/null | tr -d '\r')
 code=$?
 set -e
-echo "$report" | grep -q "^only the sample exists, and the plugin cannot make talvix.json from it" ||
-    { echo "$report"; fail "talvix-check does not see that the copy is refused"; }
-echo "$report" | grep -q "^  what to do: copy talvix.sample.json to talvix.json" ||
-    { echo "$report"; fail "talvix-check does not say what to do"; }
-[ "$code" -ne 0 ] || { echo "$report"; fail "talvix-check exits 0 in a folder the plugin cannot use"; }
+doctor_refuses_locked "$report" "$code"
 echo "ok: talvix-check in the locked folder says why and what to do, exit code $code"

@@ -3,6 +3,7 @@
 // with the real udisksd where this machine has it. The bus's address is the core's only seam.
 #include "DBus_linux.h"
 #include "Document.h"
+#include "LinuxFixtures.h"
 #include "Queries_linux.h"
 #include "Udisks_linux.h"
 
@@ -28,24 +29,15 @@
 extern char** environ;
 
 using namespace kyr;
+using kyr::test::fixture;
+using kyr::test::folderWithSpace;
+using kyr::test::plain;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr const char* SERVICE = TALVIX_SOURCE_DIR "/tests/udisks/udisks-service.py";
 constexpr const char* UDISKSD = "/usr/libexec/udisks2/udisksd";
-
-std::string fixture(const std::string& name) {
-    return std::string(TALVIX_SOURCE_DIR) + "/tests/fixtures/linux/" + name;
-}
-
-nlohmann::json plain(const Json& j) {
-    return nlohmann::json::parse(j.dump());
-}
-
-Probe folderWithSpace(const std::string&) {
-    return {true, Space{1000, 250, 200}};
-}
 
 // A program of the test's, ended with it; its first line of output is read.
 class Process {
