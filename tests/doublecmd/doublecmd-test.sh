@@ -62,25 +62,6 @@ expected_field() {
         esac
 }
 
-# The content fields as a user of 1.0 adds them (Options, Columns, for the file system Talvix),
-# in the order of the default view that 1.1 takes: the host then reads them for every entry it
-# shows, on a worker thread.
-column() { printf '        <Column><Title>%s</Title><FuncString>%s</FuncString><Width>%s</Width><Align>0</Align></Column>\n' "$@"; }
-COLUMN_SET="  <ColumnsSets>
-    <ColumnsSet>
-      <Name>Talvix</Name>
-      <FileSystem>Talvix</FileSystem>
-      <Columns>
-$(column Name '[DC().GETFILENAMENOEXT{}]' 150)
-$(column Ext '[DC().GETFILEEXT{}]' 30)
-$(column Value '[Plugin(FS).Value{}]' 200)
-$(column Number '[Plugin(FS).Number{}]' 80)
-$(column Unit '[Plugin(FS).Unit{}]' 50)
-$(column Verdict '[Plugin(FS).Verdict{}]' 70)
-      </Columns>
-    </ColumnsSet>
-  </ColumnsSets>"
-
 ok() { echo "ok ($DC_LABEL): $*"; }
 
 starts() { [ -f "$work/plugin/core/starts.log" ] && wc -l <"$work/plugin/core/starts.log" || echo 0; }
@@ -387,7 +368,7 @@ run_version() {
     plugin_folder "$work/plugin"
     mkdir -p "$work/left" "$work/right"
     DC_CONFIG_EXTRA=""
-    dpkg --compare-versions "$(dc_version)" ge 1.1 || DC_CONFIG_EXTRA=$COLUMN_SET
+    dpkg --compare-versions "$(dc_version)" ge 1.1 || DC_CONFIG_EXTRA=$(dc_talvix_columns)
     copied="$work/right/${ITEM##*/}"
     dc_begin "$work/dc" Talvix "$work/plugin/Talvix.wfx" "$work/left" "$work/right"
     ok "started"

@@ -593,7 +593,7 @@ TEST_F(PluginTest, TheValueColumn) {
     EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 64));
     EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Number]\\n[=<fs>.Unit]\\n[=<fs>.Verdict]");
     EXPECT_STREQ(headers, "Value\\nNumber\\nUnit\\nVerdict");
-    EXPECT_STREQ(widths, "150,30,200,80,50,70");
+    EXPECT_STREQ(widths, "150,30,200,80,50,90");
     EXPECT_STREQ(options, "-1|0");
 
     std::string text;
