@@ -125,6 +125,27 @@ EOF
     DC_MAIN=$(dc_find_main)
 }
 
+# dc_talvix_columns: the plugin's content fields as a column set for its file system, in the
+# order of the default view that 1.1 takes from the module; 1.0 takes none, and a user adds
+# them under Options, Columns. For DC_CONFIG_EXTRA.
+dc_talvix_columns() {
+    local column title func width
+    echo "  <ColumnsSets>
+    <ColumnsSet>
+      <Name>Talvix</Name>
+      <FileSystem>Talvix</FileSystem>
+      <Columns>"
+    for column in 'Name|[DC().GETFILENAMENOEXT{}]|150' 'Ext|[DC().GETFILEEXT{}]|30' \
+        'Value|[Plugin(FS).Value{}]|200' 'Number|[Plugin(FS).Number{}]|80' \
+        'Unit|[Plugin(FS).Unit{}]|50' 'Verdict|[Plugin(FS).Verdict{}]|90'; do
+        IFS='|' read -r title func width <<<"$column"
+        echo "        <Column><Title>$title</Title><FuncString>$func</FuncString><Width>$width</Width><Align>0</Align></Column>"
+    done
+    echo "      </Columns>
+    </ColumnsSet>
+  </ColumnsSets>"
+}
+
 # The main window: a visible window of class doublecmd whose title names the program.
 dc_find_main() {
     local w

@@ -13,12 +13,14 @@
 
 #include "config/ConfigFile.h"
 #include "support/Ansi.h"
+#include "support/AsciiFold.h"
 #include "support/CommaText.h"
 #include "support/FileCreate.h"
 #include "support/WideText.h"
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 using namespace talvix;
 using namespace talvix::plugin;
@@ -50,20 +52,34 @@ int properties(HWND owner, const std::string& path) {
     return FS_EXEC_OK;
 }
 
+// The refresh entry: the tree is dropped and the host sent to the entry's folder, to list it
+// afresh.
+int refresh(WCHAR* remoteName) {
+    state().listingHandles.clear();
+    // The parent folder: up to and including the last separator.
+    const support::WideString remote = remoteName;
+    copyWide(remoteName, PARAMETER_CHARS + 1, remote.substr(0, lastNameStart(remote)));
+    askHostToReread();
+    return FS_EXEC_SYMLINK;
+}
+
+// A refresh entry's path, read without a tree: it ends every list of the drive, a drive and a
+// section, so it is the last name at one of those depths.
+bool namesTheRefresh(const std::string& path) {
+    const std::vector<std::string> names = tree::tdtDriveInfoList::splitPath(path);
+    return !names.empty() && names.size() <= 3 &&
+           support::equalsFoldAZ(names.back(), tree::COMMAND_NAME);
+}
+
 int open(WCHAR* remoteName) {
-    const TreeShare t = treeInUse();
-    if (!t) return FS_EXEC_ERROR;
     const std::string path = treePath(remoteName);
+    const TreeShare t = treeInUse();
+    // A second press on the refresh entry comes before the host has listed again, while no
+    // tree is held: it is the same refresh.
+    if (!t) return namesTheRefresh(path) ? refresh(remoteName) : FS_EXEC_ERROR;
     Resolved r = resolve(*t, path);
     if (!r.found) return FS_EXEC_ERROR;
-    if (r.isCmd) {
-        state().listingHandles.clear();
-        // The parent folder: up to and including the last separator.
-        const support::WideString remote = remoteName;
-        copyWide(remoteName, PARAMETER_CHARS + 1, remote.substr(0, lastNameStart(remote)));
-        askHostToReread();
-        return FS_EXEC_SYMLINK;
-    }
+    if (r.isCmd) return refresh(remoteName);
     if (!r.canUpdate) return FS_EXEC_ERROR;
 
     WCHAR buffer[PARAMETER_CHARS + 1] = {};

@@ -59,7 +59,7 @@ constexpr ContentField FIELDS[] = {
     {"Value", ft_stringw, 200, value},
     {"Number", ft_numeric_floating, 80, number},
     {"Unit", ft_stringw, 50, unit},
-    {"Verdict", ft_stringw, 70, verdict},
+    {"Verdict", ft_stringw, 90, verdict},
 };
 
 } // namespace

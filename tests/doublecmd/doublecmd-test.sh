@@ -6,9 +6,10 @@
 #
 # usage: doublecmd-test.sh [system|1.1]...   (no argument: both)
 #
-# Each check is a function that starts with the panel in /Local/Disks and leaves it there;
-# CHECKS run in every version, DEFAULT_VIEW_CHECKS where the host takes the module's default
-# view (from 1.1 on). A failing check ends its version's run.
+# Each check is a function that starts with the panel in /Local/Disks and leaves it there; every
+# check runs in every version. 1.1 takes the module's default view (the content fields after
+# Name and Ext); 1.0 gets the same columns through a column set in the configuration written
+# for it, as a user adds them. A failing check ends its version's run.
 set -euo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
 . "$TOP/scripts/lib/doublecmd.sh"
@@ -28,7 +29,14 @@ plugin_folder() {
     cp "$module" "$1/Talvix.wfx"
     cp "$TOP/dist/talvix-linux.json" "$1/talvix.json"
     cp "$bin/fakecore" "$1/core/kyr"
-    cp "$TOP/tests/fixtures/kyr-linux-two-disks.json" "$1/core/document.json"
+    # The recorded document predates the volumes' names; the core names each by its mount
+    # point, without the leading "/" ("root" for "/"), and so do we here. A stick with 9.5 GiB
+    # free joins the volumes, so that their sizes sort otherwise as numbers than as texts.
+    jq '.volumes += [{"mountPoint": "/media/ann/STICK", "device": "/dev/sdb1", "filesystem": "vfat",
+            "label": "STICK", "total": 16008609792, "free": 10200547328,
+            "available": 10200547328, "used": 5808062464, "usedPercent": 36.3}]
+        | .volumes |= map(.name //= ((.mountPoint | ltrimstr("/")) | if . == "" then "root" else . end))' \
+        "$TOP/tests/fixtures/kyr-linux-two-disks.json" >"$1/core/document.json"
     printf 'connect\nwritefile document.json 4096\n' >"$1/core/behaviour.txt"
 }
 
@@ -40,9 +48,18 @@ plugin_folder "$standin"
     { cat "$standin/get.log"; dc_fail "the stand-in cannot copy $ITEM out"; }
 [ -s "$standin/expected" ] || dc_fail "the stand-in copied $ITEM out as an empty file"
 
-# expected_value NAME: the Value column of an entry of /Local/Disks, as the stand-in reads it.
-expected_value() {
-    "$bin/wfxhost" "$standin/Talvix.wfx" value "/Local/Disks/$1" | sed -n 's/^value: "\(.*\)" (result [0-9]*)$/\1/p'
+# The content fields of every entry, as the stand-in reads them: "PATH  Value "text"  Number
+# n "text"  Unit ...", with (-3) for an empty field.
+"$bin/wfxhost" "$standin/Talvix.wfx" fields >"$standin/fields.txt"
+
+# expected_field Value|Number FOLDER NAME: that field of an entry of the plugin's FOLDER, as the
+# stand-in reads it (Number: the number alone); empty where the field is empty.
+expected_field() {
+    awk -v p="$2/$3  Value " 'index($0, p) == 1 { print; exit }' "$standin/fields.txt" |
+        case $1 in
+        Value) sed -n 's/^.*  Value "\(.*\)"  Number .*$/\1/p' ;;
+        Number) sed -n 's/^.*  Number \([-+.0-9eE]*\) ".*$/\1/p' ;;
+        esac
 }
 
 ok() { echo "ok ($DC_LABEL): $*"; }
@@ -112,6 +129,19 @@ check_properties() {
     ok "the properties window shows the item's lines"
 }
 
+# closes_on KEY: the properties window of an item closes on that key, as on Windows.
+closes_on() {
+    local w
+    dc_goto_item "$DISKS"
+    xdotool key alt+Return
+    w=$(dc_window '^Vescara$' 20) || dc_fail "Alt+Enter showed no window captioned Vescara"
+    xdotool windowactivate --sync "$w" key "$1"
+    wait_until 10 dc_gone '^Vescara$' || dc_fail "the properties window does not close on $1"
+    ok "the properties window closes on $1"
+}
+check_closes_on_escape() { closes_on Escape; }
+check_closes_on_return() { closes_on Return; }
+
 check_update() {
     dc_goto "$DISKS/~UPDATE~"
     local before
@@ -122,62 +152,94 @@ check_update() {
     ok "~UPDATE~ ran the core again (runs: $before -> $(starts)) and the folder is listed afresh"
 }
 
-# value_column ROWS: the index of the Value column in the panel's rows (Name is 0), from the
-# first entry whose Value is not empty; fails unless every entry shows its own Value there.
-value_column() {
-    local row fields name expected i column=""
+# field_column Value|Number ROWS [FOLDER]: the index of that field's column in the panel's rows
+# of the plugin's FOLDER (/Local/Disks unless named; Name is 0), from the first entry where the
+# field is not empty; fails unless every entry shows its own there. Value is compared as text,
+# Number as a number (the host writes it in its own way).
+field_column() {
+    local field=$1 folder=${3:-/Local/Disks} row fields name expected i column=""
     while IFS= read -r row; do
         # Tabs as separators would merge empty columns.
         IFS=$'\037' read -r -a fields <<<"${row//$'\t'/$'\037'}"
         name=${fields[0]}${fields[1]:+.${fields[1]}}
-        expected=$(expected_value "$name")
+        expected=$(expected_field "$field" "$folder" "$name")
         if [ -z "$column" ] && [ -n "$expected" ]; then
             for ((i = 2; i < ${#fields[@]}; i++)); do
-                [ "${fields[i]}" = "$expected" ] && column=$i && break
+                shows "$field" "${fields[i]}" "$expected" && column=$i && break
             done
-            [ -n "$column" ] || dc_fail "the panel shows no Value column for '$name' (its row: ${row//$'\t'/ | }; the Value is '$expected')"
+            [ -n "$column" ] || dc_fail "the panel shows no $field column for '$name' (its row: ${row//$'\t'/ | }; the $field is '$expected')"
         fi
-        [ -z "$column" ] || [ "${fields[column]:-}" = "$expected" ] ||
-            dc_fail "'$name' shows '${fields[column]:-}' in the Value column, the Value is '$expected'"
-    done <<<"$1"
-    [ -n "$column" ] || dc_fail "no entry of the folder has a Value (rows: ${1//$'\n'/; })"
+        [ -z "$column" ] || shows "$field" "${fields[column]:-}" "$expected" ||
+            dc_fail "'$name' shows '${fields[column]:-}' in the $field column, the $field is '$expected'"
+    done <<<"$2"
+    [ -n "$column" ] || dc_fail "no entry of $folder has a $field (rows: ${2//$'\n'/; })"
     echo "$column"
 }
 
-# The host takes the module's default view: Name, Ext and the Value column instead of Size and
-# Date, with every entry's Value in it.
+# shows Value|Number SHOWN EXPECTED: whether a cell shows the field's expected content.
+shows() {
+    case $1 in
+    Value) [ "$2" = "$3" ] ;;
+    Number)
+        if [ -z "$3" ]; then [ -z "$2" ]; else
+            awk -v a="${2/,/.}" -v b="$3" 'BEGIN { d = a - b; exit !(a ~ /^-?[0-9]+(\.[0-9]+)?$/ && d < 0.005 && d > -0.005) }'
+        fi
+        ;;
+    esac
+}
+
+value_column() { field_column Value "$@"; }
+
+# The panel shows the content fields instead of Size and Date, with every entry's Value (its text
+# with units) and Number in their columns.
 check_value_column() {
     local rows
     rows=$(dc_rows)
     value_column "$rows" >/dev/null
+    field_column Number "$rows" >/dev/null
     rows=${rows//$'\t'/ | }
-    ok "the panel shows the Value column with every entry's Value: ${rows//$'\n'/; }"
+    ok "the panel shows the Value and Number columns with every entry's own: ${rows//$'\n'/; }"
 }
 
-# A click on the Value column's header sorts the folder by it, ascending: the numbers at the
-# start of the values must then come in numeric order. The folder's values must tell that from
-# the order of their texts, or the check shows nothing.
-check_value_sort() {
-    local rows column sorted numbers
+# A click on the Number column's header sorts the folder by it, ascending: the numbers must then
+# come in numeric order. In /Local/Volumes the Value texts ("120 GiB free ...", "576 MiB free
+# ...") sort otherwise than the sizes do, which is why the Number column is there, and the
+# numbers themselves otherwise as texts ("9.51" after "120"); the check fails if the folder
+# stops showing either.
+check_number_sort() {
+    local rows value number sorted numbers
+    xdotool key BackSpace
+    dc_enter "wfx://Talvix/Local/Volumes"
     rows=$(dc_rows)
-    column=$(value_column "$rows")
-    numbers=$(numbers_in_column "$rows" "$column")
-    [ "$(sort -n <<<"$numbers")" != "$(sort <<<"$numbers")" ] ||
-        dc_fail "the values of $DISKS sort alike as numbers and as texts (${numbers//$'\n'/ }): no folder for this check"
-    dc_click_header "$column"
+    value=$(value_column "$rows" /Local/Volumes)
+    number=$(field_column Number "$rows" /Local/Volumes)
+    [ "$(in_column "$rows" "$value" | LC_ALL=C sort | numbers_of)" != "$(in_column "$rows" "$value" | numbers_of | sort -g)" ] ||
+        dc_fail "the Value texts of /Local/Volumes sort as their sizes do: no folder for this check"
+    numbers=$(in_column "$rows" "$number" | grep .)
+    [ "$(LC_ALL=C sort <<<"$numbers")" != "$(sort -g <<<"$numbers")" ] ||
+        dc_fail "the numbers of /Local/Volumes sort alike as texts and as numbers (${numbers//$'\n'/ }): no folder for this check"
+    dc_click_header "$number"
     sleep 0.5
     sorted=$(dc_rows)
     # Back to the order by name before judging, so that a fault leaves the panel as it was.
     dc_click_header 0
-    numbers=$(numbers_in_column "$sorted" "$column")
+    sleep 0.5
+    xdotool key BackSpace
+    dc_enter "$DISKS"
+    numbers=$(in_column "$sorted" "$number" | grep .)
     [ "$numbers" = "$(sort -g <<<"$numbers")" ] ||
-        dc_fail "sorted by the Value column, the numbers come as ${numbers//$'\n'/, }: not in numeric order"
-    ok "sorted by the Value column, the numbers come in numeric order: ${numbers//$'\n'/, }"
+        dc_fail "sorted by the Number column, the numbers come as ${numbers//$'\n'/, }: not in numeric order"
+    ok "sorted by the Number column, the numbers come in numeric order: ${numbers//$'\n'/, }"
 }
 
-# numbers_in_column ROWS INDEX: the number each value of that column starts with, one a line.
-numbers_in_column() {
-    awk -F'\t' -v c=$(($2 + 1)) 'match($c, /^-?[0-9]+([.,][0-9]+)?/) { n = substr($c, 1, RLENGTH); sub(",", ".", n); print n }' <<<"$1"
+# in_column ROWS INDEX: that column's cells, one a line.
+in_column() { awk -F'\t' -v c=$(($2 + 1)) '{ print $c }' <<<"$1"; }
+
+# numbers_of: the size each Value text starts with, in GiB ("576 MiB free ..." is 0.5625).
+numbers_of() {
+    awk 'match($0, /^-?[0-9]+([.,][0-9]+)? [KMGT]iB/) {
+        n = substr($0, 1, RLENGTH - 4); u = substr($0, RLENGTH - 2, 1); sub(",", ".", n)
+        print n * (u == "K" ? 1 / 1048576 : u == "M" ? 1 / 1024 : u == "T" ? 1024 : 1) }'
 }
 
 # The host reads the content fields from a worker thread, for every entry it shows, after each
@@ -221,15 +283,52 @@ check_update_twice() {
     ok "~UPDATE~ opened twice in a row brings no message"
 }
 
-CHECKS=(check_tree check_copy check_overwrite check_properties check_update check_update_twice)
-DEFAULT_VIEW_CHECKS=(check_value_column check_value_sort check_refresh_while_reading)
+# copy_without_boxes FOLDER TARGET: F5 on the plugin's FOLDER, from its parent, copies under
+# TARGET as many files as the stand-in copies out of it, and no message box comes up on the way
+# (each failed file, and with it its folder, would bring one: the host shows them with the
+# program's name as title).
+copy_without_boxes() {
+    local folder=$1 target=$2 count w
+    count=$("$bin/wfxhost" "$standin/Talvix.wfx" copy "$folder" "$(mktemp -d "$standin/copy.XXXXXX")" | grep -c '^copied: ') ||
+        dc_fail "the stand-in copies nothing out of $folder"
+    dc_goto "wfx://Talvix$folder"
+    xdotool key F5
+    w=$(dc_window '^Copy file\(s\)$' 20) || dc_fail "F5 on $folder opened no copy dialog"
+    xdotool windowactivate --sync "$w" key Return
+    wait_until 30 eval '[ "$(find "$target" -type f 2>/dev/null | wc -l)" -ge "$count" ]' ||
+        dc_fail "copying $folder gave $(find "$target" -type f 2>/dev/null | wc -l) of $count files"
+    ! wait_until 5 dc_find_window '^Double Commander$' >/dev/null ||
+        dc_fail "copying $folder brought a message box"
+    [ "$(find "$target" -type f | wc -l)" -eq "$count" ] ||
+        dc_fail "copying $folder gave $(find "$target" -type f | wc -l) files, not $count"
+    ok "F5 on $folder copies its $count files with no message box"
+}
+
+# A section, from the drive's folder.
+check_copy_section() {
+    xdotool key BackSpace
+    copy_without_boxes /Local/Volumes "$work/right/Volumes"
+    dc_enter "$DISKS"
+}
+
+# The whole drive, from the plugin's root.
+check_copy_drive() {
+    xdotool key BackSpace
+    dc_goto "wfx://Talvix/Local/Volumes"
+    xdotool key BackSpace
+    copy_without_boxes /Local "$work/right/Local"
+    dc_enter "wfx://Talvix/Local"
+    dc_enter "$DISKS"
+}
+
+CHECKS=(check_tree check_copy check_overwrite check_properties check_closes_on_escape
+    check_closes_on_return check_update check_update_twice check_value_column
+    check_refresh_while_reading check_copy_section check_copy_drive check_number_sort)
 
 # Faults of the module that a check shows and that are not mended yet, with the message the
 # check then fails with: such a check must fail just so, and a check that passes again must
 # leave this list.
-KNOWN_FAULTS=(
-    "check_value_sort|sorted by the Value column, the numbers come as 1000.2, 500.11: not in numeric order"
-)
+KNOWN_FAULTS=()
 
 # run_known CHECK: the check in a subshell of its own, where its failure does not end the run.
 run_known() {
@@ -268,12 +367,13 @@ run_version() {
     rm -f "$DC_SHOT"
     plugin_folder "$work/plugin"
     mkdir -p "$work/left" "$work/right"
+    DC_CONFIG_EXTRA=""
+    dpkg --compare-versions "$(dc_version)" ge 1.1 || DC_CONFIG_EXTRA=$(dc_talvix_columns)
     copied="$work/right/${ITEM##*/}"
     dc_begin "$work/dc" Talvix "$work/plugin/Talvix.wfx" "$work/left" "$work/right"
     ok "started"
-    local checks=("${CHECKS[@]}") check
-    dpkg --compare-versions "$(dc_version)" lt 1.1 || checks+=("${DEFAULT_VIEW_CHECKS[@]}")
-    for check in "${checks[@]}"; do
+    local check
+    for check in "${CHECKS[@]}"; do
         run_known "$check"
     done
     local rc=0

@@ -411,7 +411,38 @@ TEST_F(PluginTest, OpeningTheCommandEntryRefreshes) {
     list("\\");
     EXPECT_EQ(execute("\\~UPDATE~", "open", &remote), -2);
     EXPECT_EQ(remote, hostPath("\\"));
-    EXPECT_EQ(execute("\\~UPDATE~", "open"), 1) << "nothing to open without a tree";
+}
+
+// A quick second press on the refresh entry comes while no tree is held, before the host has
+// listed again: it is the same refresh, and builds no tree for it.
+TEST_F(PluginTest, TheCommandEntryRefreshesWithoutATree) {
+    list("\\Local\\Vol");
+    const int starts = folder.coreStarts();
+    WideString remote;
+    ASSERT_EQ(execute("\\Local\\Vol\\~UPDATE~", "open", &remote), -2);
+    const struct {
+        const char* path;
+        int result;
+        const char* remoteAfter;
+    } cases[] = {
+        {"\\Local\\Vol\\~UPDATE~", -2, "\\Local\\Vol\\"},
+        {"\\Local\\Vol\\~update~", -2, "\\Local\\Vol\\"},
+        {"\\Local\\~UPDATE~", -2, "\\Local\\"},
+        {"\\~UPDATE~", -2, "\\"},
+        // Nothing else is known without a tree.
+        {"\\Local\\Vol\\A", 1, "\\Local\\Vol\\A"},
+        {"\\Local\\Vol\\A\\~UPDATE~", 1, "\\Local\\Vol\\A\\~UPDATE~"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(execute(c.path, "open", &remote), c.result) << c.path;
+        EXPECT_EQ(remote, hostPath(c.remoteAfter)) << c.path;
+    }
+    EXPECT_EQ(folder.coreStarts(), starts) << "a refresh without a tree runs no core";
+    EXPECT_TRUE(host::requests().empty());
+    std::string text;
+    EXPECT_EQ(value("\\Local\\Vol\\A", &text), -3) << "still no tree until the next listing";
+    EXPECT_EQ(list("\\Local\\Vol").size(), 7u) << "the next listing builds the tree afresh";
+    EXPECT_EQ(folder.coreStarts(), starts + 1);
 }
 
 TEST_F(PluginTest, ActionsBehindTheParameterDialog) {
@@ -562,7 +593,7 @@ TEST_F(PluginTest, TheValueColumn) {
     EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 64));
     EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Number]\\n[=<fs>.Unit]\\n[=<fs>.Verdict]");
     EXPECT_STREQ(headers, "Value\\nNumber\\nUnit\\nVerdict");
-    EXPECT_STREQ(widths, "150,30,200,80,50,70");
+    EXPECT_STREQ(widths, "150,30,200,80,50,90");
     EXPECT_STREQ(options, "-1|0");
 
     std::string text;
