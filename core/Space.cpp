@@ -1,5 +1,6 @@
 #include "Space.h"
 
+#include <climits>
 #include <cmath>
 
 namespace kyr {
@@ -14,10 +15,17 @@ void putSpace(Json& volume, unsigned long long total, unsigned long long free,
     if (total > 0)
         volume["usedPercent"] =
             std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(total)) / 10.0;
-    // As df counts it: of the space the user may fill, rounded up to a whole percent.
-    if (used + available > 0)
-        volume["usedShare"] = static_cast<unsigned long long>(
-            std::ceil(static_cast<double>(used) * 100.0 / static_cast<double>(used + available)));
+    // As df counts it: of the space the user may fill, rounded up to a whole percent. In whole
+    // numbers, as df does: a double's quotient loses the remainder on volumes of 256 TiB and
+    // more. Only beyond 184 PB used, where the product no longer fits, a double it is.
+    const unsigned long long fillable = used + available;
+    if (fillable > 0) {
+        if (used <= ULLONG_MAX / 100)
+            volume["usedShare"] = used * 100 / fillable + (used * 100 % fillable != 0 ? 1 : 0);
+        else
+            volume["usedShare"] = static_cast<unsigned long long>(
+                std::ceil(static_cast<double>(used) * 100.0 / static_cast<double>(fillable)));
+    }
 }
 
 } // namespace kyr

@@ -31,6 +31,13 @@ template <class T> std::optional<T> number(const Json& object, const char* key) 
     return value.get<T>();
 }
 
+// A reply's first value; null where the reply has none. A daemon of another version (or
+// something else that owns its name) may answer with fewer values than its methods give.
+const Json& firstValue(const std::optional<Json>& reply) {
+    static const Json none;
+    return reply && reply->is_array() && !reply->empty() ? (*reply)[0] : none;
+}
+
 bool flag(const Json& object, const char* key) {
     const Json& value = member(object, key);
     return value.is_boolean() && value.get<bool>();
@@ -126,8 +133,8 @@ UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, D
         temperature.celsius = static_cast<double>(*t);
         drive.facts.temperatures.push_back(std::move(temperature));
     }
-    if (const auto reply = client.call({SERVICE, path, ATA, "SmartGetAttributes"}, true, deadline))
-        addAtaAttributes((*reply)[0], drive);
+    addAtaAttributes(
+        firstValue(client.call({SERVICE, path, ATA, "SmartGetAttributes"}, true, deadline)), drive);
     return drive;
 }
 
@@ -182,9 +189,8 @@ UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& contr
         drive.facts.noHealthData = "udisks2 has not read the drive's health log yet";
         return drive;
     }
-    Json attributes = Json::object();
-    if (const auto reply = client.call({SERVICE, path, NVME, "SmartGetAttributes"}, true, deadline))
-        attributes = (*reply)[0];
+    const auto reply = client.call({SERVICE, path, NVME, "SmartGetAttributes"}, true, deadline);
+    const Json& attributes = firstValue(reply);
     const Json log = nvmeLog(controller, attributes);
     NvmeHealth health = nvmeHealthFromLog(log);
     drive.facts.nvme = health.facts;
@@ -227,9 +233,9 @@ std::optional<UdisksDrives> askUdisks(const std::string& address, Deadline deadl
     const auto reply = client->call({SERVICE, "/org/freedesktop/UDisks2",
                                      "org.freedesktop.DBus.ObjectManager", "GetManagedObjects"},
                                     false, deadline);
-    if (!reply || !(*reply)[0].is_object()) return std::nullopt;
+    const Json& objects = firstValue(reply);
+    if (!objects.is_object()) return std::nullopt;
     UdisksDrives drives;
-    const Json& objects = (*reply)[0];
     // Each whole disk's block device names its drive; a partition names its disk's drive too.
     std::map<std::string, std::vector<std::string>> namesByDrive;
     for (const auto& [path, interfaces] : objects.items()) {

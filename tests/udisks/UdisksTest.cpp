@@ -394,6 +394,29 @@ TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
     }
 }
 
+// A reply is the daemon's word, not ours: one that holds no value costs what it would have
+// told, and neither the reader nor the core.
+TEST(OddUdisks, AReplyWithoutAValueIsNoAnswer) {
+    {
+        PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty());
+        RecordedUdisks valueless(bus.address(), "valueless");
+        ASSERT_TRUE(valueless.ready());
+        EXPECT_FALSE(readUdisks(bus.address(), Clock::now() + std::chrono::seconds(5)));
+    }
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    RecordedUdisks valueless(bus.address(), "valueless-smart");
+    ASSERT_TRUE(valueless.ready());
+    const auto drives = readUdisks(bus.address(), Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(drives);
+    EXPECT_FALSE(drives->empty());
+    for (const auto& [name, drive] : *drives) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(drive.facts.ata.empty());
+    }
+}
+
 // Starting the system's disk daemon is not a file manager's business, and would cost more than
 // the whole run.
 TEST(NoUdisks, NoDaemonIsStartedForUs) {

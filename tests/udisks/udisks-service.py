@@ -4,6 +4,8 @@ for four drives, on the bus whose address is given.
 
     udisks-service.py ADDRESS recorded   serves the drives below
     udisks-service.py ADDRESS silent     owns the daemon's name and never answers
+    udisks-service.py ADDRESS valueless  answers GetManagedObjects with a reply of no value
+    udisks-service.py ADDRESS valueless-smart  the drives, whose SmartGetAttributes answer so
 
 Prints "ready" once it owns the name org.freedesktop.UDisks2.
 """
@@ -211,6 +213,27 @@ class NvmeDrive(dbus.service.Object):
         return self.attributes
 
 
+class Valueless(dbus.service.Object):
+    """Replies without a value, as a daemon of another mind may: none of the objects'."""
+
+    @dbus.service.method("org.freedesktop.DBus.ObjectManager", in_signature="",
+                         out_signature="")
+    def GetManagedObjects(self):
+        return None
+
+
+class ValuelessAta(dbus.service.Object):
+    @dbus.service.method(ATA, in_signature="a{sv}", out_signature="")
+    def SmartGetAttributes(self, options):
+        return None
+
+
+class ValuelessNvme(dbus.service.Object):
+    @dbus.service.method(NVME, in_signature="a{sv}", out_signature="")
+    def SmartGetAttributes(self, options):
+        return None
+
+
 def main():
     address, scenario = sys.argv[1], sys.argv[2]
     DBusGMainLoop(set_as_default=True)
@@ -221,10 +244,21 @@ def main():
         print("ready", flush=True)
         while True:
             time.sleep(3600)
+    if scenario == "valueless":
+        keep = [Valueless(bus, ROOT)]
+        bus.request_name(NAME)
+        print("ready", flush=True)
+        GLib.MainLoop().run()
+        return
     keep = [Root(bus, ROOT)]
     for name, drive in DRIVES.items():
+        path = ROOT + "/drives/" + name
+        if scenario == "valueless-smart":
+            kind = ValuelessAta if ATA in drive["interfaces"] else ValuelessNvme
+            keep.append(kind(bus, path))
+            continue
         kind = AtaDrive if ATA in drive["interfaces"] else NvmeDrive
-        keep.append(kind(bus, ROOT + "/drives/" + name, drive["attributes"]))
+        keep.append(kind(bus, path, drive["attributes"]))
     bus.request_name(NAME)
     print("ready", flush=True)
     GLib.MainLoop().run()
