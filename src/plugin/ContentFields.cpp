@@ -4,6 +4,7 @@
 #include "Resolve.h"
 
 #include "support/WideText.h"
+#include "tree/Units.h"
 
 #include <cstring>
 
@@ -50,9 +51,8 @@ int unit(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer,
 int verdict(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer, int maxlen) {
     const tree::TdtSectionValues* item = t.findItem(path);
     if (item == nullptr || item->verdict.empty()) return ft_fieldempty;
-    std::string word = item->verdict;
-    if (word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
-    return writeText(buffer, maxlen, word);
+    // The word as the Value column writes it.
+    return writeText(buffer, maxlen, tree::showValue(item->verdict, "verdict", {}).shortText);
 }
 
 constexpr ContentField FIELDS[] = {
