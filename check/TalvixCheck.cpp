@@ -32,13 +32,6 @@ std::string toolDirectory() {
     return dir.empty() ? "./" : dir;
 }
 
-// The plugin's core program, relative to its folder (as the module runs it).
-#ifdef _WIN32
-constexpr char CORE_PROGRAM[] = "core\\kyr.exe";
-#else
-constexpr char CORE_PROGRAM[] = "core/kyr";
-#endif
-
 // What the plugin would read: talvix.json beside the tool, or in the plugin folder next to the
 // tool's folder (out/host, out/Talvix); where only the sample lies, the plugin's first listing
 // makes talvix.json from it, so the sample is what it would read.
@@ -64,8 +57,9 @@ DefaultConfig defaultConfig() {
 std::string defaultCore(const std::string& pluginFolder) {
     const std::string dir = toolDirectory();
     for (const std::string& folder : {pluginFolder, dir, dir + "../Talvix/"})
-        if (support::fileExists(folder + CORE_PROGRAM)) return folder + CORE_PROGRAM;
-    return pluginFolder + CORE_PROGRAM;
+        if (support::fileExists(folder + config::CORE_PROGRAM))
+            return folder + config::CORE_PROGRAM;
+    return pluginFolder + config::CORE_PROGRAM;
 }
 
 constexpr char USAGE[] = "usage: talvix-check [CONFIG] [--document FILE | --core PROGRAM]\n"

@@ -8,6 +8,12 @@ namespace talvix::config {
 
 inline constexpr char CONFIG_FILE[] = "talvix.json";
 inline constexpr char SAMPLE_FILE[] = "talvix.sample.json";
+// The core program beside them, as the module runs it and the doctor looks for it.
+#ifdef _WIN32
+inline constexpr char CORE_PROGRAM[] = "core\\kyr.exe";
+#else
+inline constexpr char CORE_PROGRAM[] = "core/kyr";
+#endif
 
 // The configuration file in `dir` (ending in a path separator). When there is none and the
 // sample lies beside it, the sample is copied to it first, once; the copy never replaces a

@@ -22,8 +22,6 @@ FILETIME entryTime(std::chrono::system_clock::time_point treeBuilt);
 // After a refresh has sent the host to the parent folder: Total Commander is asked, a moment
 // later, to re-read its panel; Double Commander lists the folder afresh by itself.
 void askHostToReread();
-// The core program, relative to the module's folder.
-extern const char CORE_PROGRAM[];
 // Between the lines of a text we hand out (a copied-out file, a window's text).
 extern const char LINE_END[];
 

@@ -9,7 +9,6 @@ namespace {
 constexpr uint64_t FILETIME_OF_1970 = 116444736000000000ull;
 } // namespace
 
-const char CORE_PROGRAM[] = "core/kyr";
 const char LINE_END[] = "\n";
 
 void askHostToReread() {}

@@ -3,7 +3,6 @@
 
 namespace talvix::plugin {
 
-const char CORE_PROGRAM[] = "core\\kyr.exe";
 const char LINE_END[] = "\r\n";
 
 void askHostToReread() {

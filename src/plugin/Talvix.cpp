@@ -29,7 +29,7 @@ constexpr char ROOT_NAME[] = "Talvix";
 
 std::unique_ptr<tree::tdtDriveInfoList> buildTree() {
     const std::string& dir = state().pluginDir;
-    const std::string core = dir + CORE_PROGRAM;
+    const std::string core = dir + config::CORE_PROGRAM;
     try {
         return tree::tdtDriveInfoList::dtGetDriveInfoList(core, config::prepareConfiguration(dir));
     } catch (...) {
