@@ -1,7 +1,6 @@
 #include "ContentFields.h"
 
 #include "FindData.h"
-#include "Resolve.h"
 
 #include "support/WideText.h"
 #include "tree/Units.h"
@@ -22,9 +21,10 @@ int writeText(void* buffer, int maxlen, const std::string& text) {
 
 // The text as today: the shown value, empty for drives and sections.
 int value(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer, int maxlen) {
-    const Resolved r = resolve(t, path);
-    if (!r.found || r.isCmd) return ft_fieldempty;
-    return writeText(buffer, maxlen, r.value);
+    // Without the content lines: a section's would hold every item's.
+    const auto shown = t.shownValue(path);
+    if (!shown) return ft_fieldempty;
+    return writeText(buffer, maxlen, std::string(*shown));
 }
 
 // The item's number; after the 8-byte double, the number written with its unit, which

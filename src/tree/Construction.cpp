@@ -8,29 +8,76 @@
 #include "support/AsciiFold.h"
 #include "support/CommaText.h"
 
+#include <cstring>
 #include <map>
 #include <new>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace talvix::tree {
 
-bool StringDict::add(std::string key, std::string value) {
+namespace {
+
+uint32_t lengthAt(const char* at) {
+    uint32_t n;
+    std::memcpy(&n, at, sizeof n);
+    return n;
+}
+
+void appendLength(std::string& block, size_t n) {
+    if (n > UINT32_MAX) throw std::length_error("text too long");
+    const auto length = static_cast<uint32_t>(n);
+    block.append(reinterpret_cast<const char*>(&length), sizeof length);
+}
+
+constexpr size_t LENGTHS = 2 * sizeof(uint32_t);
+
+} // namespace
+
+void TextPairs::emplace_back(std::string_view first, std::string_view second) {
+    appendLength(block_, first.size());
+    appendLength(block_, second.size());
+    block_.append(first);
+    block_.append(second);
+}
+
+size_t TextPairs::size() const {
+    size_t n = 0;
+    for (auto it = begin(); it != end(); ++it)
+        ++n;
+    return n;
+}
+
+TextPairs::Pair TextPairs::Iterator::operator*() const {
+    const uint32_t first = lengthAt(at_), second = lengthAt(at_ + sizeof(uint32_t));
+    const char* texts = at_ + LENGTHS;
+    return {std::string_view(texts, first), std::string_view(texts + first, second)};
+}
+
+TextPairs::Iterator& TextPairs::Iterator::operator++() {
+    at_ += LENGTHS + lengthAt(at_) + lengthAt(at_ + sizeof(uint32_t));
+    return *this;
+}
+
+bool StringDict::add(std::string_view key, std::string_view value) {
     if (contains(key)) return false;
-    pairs_.emplace_back(std::move(key), std::move(value));
+    pairs_.emplace_back(key, value);
     return true;
 }
 
-const std::string* StringDict::find(std::string_view key) const {
+std::optional<std::string_view> StringDict::find(std::string_view key) const {
     for (const auto& [k, v] : pairs_)
-        if (k == key) return &v;
-    return nullptr;
+        if (k == key) return v;
+    return std::nullopt;
 }
 
-void StringDict::set(std::string_view key, std::string value) {
-    for (auto& [k, v] : pairs_)
-        if (k == key) v = std::move(value);
+void StringDict::set(std::string_view key, std::string_view value) {
+    TextPairs changed;
+    for (const auto& [k, v] : pairs_)
+        changed.emplace_back(k, k == key ? value : v);
+    pairs_ = std::move(changed);
 }
 
 std::string NameIndex::folded(std::string_view name) {
@@ -70,7 +117,7 @@ std::unique_ptr<tdtDriveInfoList> tdtDriveInfoList::dtGetDriveInfoList(const std
     auto tree = std::make_unique<tdtDriveInfoList>(core);
     auto drives = dtGetDriveList(core, config);
     for (auto& data : drives->items) {
-        const std::string name = *data->values.find("name");
+        const std::string name(*data->values.find("name"));
         auto drive = std::make_unique<tdtDriveInfo>(false);
         try {
             drive->sectionList = dtGetDriveSectionList(core, config, name, observer);

@@ -7,7 +7,9 @@
 #include "config/ConfigTypes.h"
 #include "support/JsonDocument.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,21 +22,63 @@ namespace talvix::tree {
 
 using StringList = std::vector<std::string>;
 
-// Text keys to text values, keys compared exactly and held once, in insertion order.
+// Pairs of texts in insertion order, all in one block: an item holds several, and a string
+// of its own for each text would cost its room and often an allocation, item by item.
+class TextPairs {
+  public:
+    using Pair = std::pair<std::string_view, std::string_view>;
+    class Iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Pair;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Pair;
+        Iterator() = default;
+        Pair operator*() const;
+        Iterator& operator++();
+        Iterator operator++(int) {
+            Iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const Iterator& o) const { return at_ == o.at_; }
+
+      private:
+        friend class TextPairs;
+        explicit Iterator(const char* at) : at_(at) {}
+        const char* at_ = nullptr;
+    };
+
+    void emplace_back(std::string_view first, std::string_view second);
+    bool empty() const { return block_.empty(); }
+    size_t size() const;
+    Iterator begin() const { return Iterator(block_.data()); }
+    Iterator end() const { return Iterator(block_.data() + block_.size()); }
+    // Gives back the room the block grew beyond its texts.
+    void shrink_to_fit() { block_.shrink_to_fit(); }
+
+  private:
+    std::string block_; // per pair: both lengths (32 bits each), then both texts
+};
+
+// Text keys to text values, keys compared exactly and held once, in insertion order. Views
+// that find and the iteration give stay valid until the next add or set.
 class StringDict {
   public:
     // False, and nothing changes, when the key is already there.
-    bool add(std::string key, std::string value);
-    const std::string* find(std::string_view key) const;
-    bool contains(std::string_view key) const { return find(key) != nullptr; }
-    void set(std::string_view key, std::string value); // the key must be there
+    bool add(std::string_view key, std::string_view value);
+    std::optional<std::string_view> find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key).has_value(); }
+    void set(std::string_view key, std::string_view value); // the key must be there
     bool empty() const { return pairs_.empty(); }
     size_t size() const { return pairs_.size(); }
     auto begin() const { return pairs_.begin(); }
     auto end() const { return pairs_.end(); }
+    void shrink_to_fit() { pairs_.shrink_to_fit(); }
 
   private:
-    std::vector<std::pair<std::string, std::string>> pairs_;
+    TextPairs pairs_;
 };
 
 enum class TPathLevel { plNone, plDrive, plSection };
@@ -84,7 +128,7 @@ struct TdtSectionValues {
     // What an entry that presents its items (Units.h, Presentation.cpp) adds; without, the
     // properties list attrs and the size column reads display.
     bool presented = false;
-    std::vector<std::pair<std::string, std::string>> shown; // the properties' attribute lines
+    TextPairs shown;              // the properties' attribute lines
     std::optional<double> number; // the item's number, for the numeric content fields
     std::string numberText;       // that number written with its unit
     std::string numberUnit;       // the unit of `number`
@@ -191,6 +235,9 @@ class tdtDriveInfoList {
     bool execForUpdate(const TdtSectionValues& sv, const tdtDriveInfo& di,
                        const StringList& execParams) const;
     static void StringListAddDelimiter(StringList& sl, int count);
+    // What getPath gives as the value, without the content lines: an item's shown text, empty
+    // for the root, a drive and a section; none for a command entry and for a path not found.
+    std::optional<std::string_view> shownValue(std::string_view path) const;
     // The ordinary value item a path names, or null (the root, drives, sections, commands).
     const TdtSectionValues* findItem(std::string_view path) const;
     enum class EntryKind { None, Drive, Section, Item, Command };

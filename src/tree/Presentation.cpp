@@ -53,8 +53,8 @@ std::string expandTemplate(std::string_view text, const StringDict& shortTexts) 
     walkTemplate(
         text, [&](std::string_view s) { (inPart ? part : out) += s; },
         [&](std::string_view name) {
-            const std::string* value = shortTexts.find(name);
-            if (value == nullptr)
+            const auto value = shortTexts.find(name);
+            if (!value)
                 partComplete = false;
             else
                 (inPart ? part : out) += *value;
@@ -91,7 +91,7 @@ void presentItem(const TcfDataListContents& entry, const std::vector<size_t>& fr
         if (name == "value" && calibration >= 0 &&
             !entry.calibration.settings[static_cast<size_t>(calibration)].unit.empty())
             unit = entry.calibration.settings[static_cast<size_t>(calibration)].unit;
-        const Shown s = showValue(text, unit, v.scale);
+        const Shown s = showValue(std::string(text), unit, v.scale);
         shortTexts.add(name, s.shortText);
         if (!v.hidden) item.shown.emplace_back(v.label.empty() ? name : v.label, s.longText);
         if (name == entry.number && s.number) {
@@ -106,7 +106,7 @@ void presentItem(const TcfDataListContents& entry, const std::vector<size_t>& fr
     }
     if (!entry.text.empty())
         item.display = expandTemplate(entry.text, shortTexts);
-    else if (const std::string* shown = shortTexts.find(entry.display))
+    else if (const auto shown = shortTexts.find(entry.display))
         item.display = *shown;
 }
 

@@ -20,7 +20,7 @@ bool tdtDriveInfoList::addDriveLines(const tdtDriveInfo& drive, StringList& sl, 
     sl.push_back("Item: " + drive.driveData->name);
     sl.emplace_back("Attributes:");
     for (const auto& [key, value] : drive.driveData->values)
-        sl.push_back(key + " = " + value);
+        sl.push_back(std::string(key) + " = " + std::string(value));
     return true;
 }
 
@@ -31,10 +31,10 @@ bool tdtDriveInfoList::addValueLines(const TdtSectionValues& item, StringList& s
     sl.emplace_back("Attributes:");
     if (item.presented) {
         for (const auto& [label, text] : item.shown)
-            sl.push_back(label + " = " + text);
+            sl.push_back(std::string(label) + " = " + std::string(text));
     } else {
         for (const auto& [key, value] : item.attrs)
-            sl.push_back(key + " = " + value);
+            sl.push_back(std::string(key) + " = " + std::string(value));
     }
     StringListAddDelimiter(sl, 1);
     return true;
@@ -101,6 +101,20 @@ bool tdtDriveInfoList::getPath(std::string_view path, StringList& sl, bool& canU
         execParams = item->execParams;
     }
     return true;
+}
+
+std::optional<std::string_view> tdtDriveInfoList::shownValue(std::string_view path) const {
+    const std::vector<std::string> names = splitPath(path);
+    if (names.empty()) return std::string_view();
+    tdtDriveInfo* drive = nullptr;
+    if (!findDrive(names[0], drive, true) || drive->isCommand) return std::nullopt;
+    if (names.size() == 1) return std::string_view();
+    TdtSectionTable* section = nullptr;
+    if (!findSection(names[1], *drive, section, true) || section->isCommand) return std::nullopt;
+    if (names.size() == 2) return std::string_view();
+    TdtSectionValues* item = nullptr;
+    if (!findValue(names[2], *section, item, true) || item->isCommand) return std::nullopt;
+    return std::string_view(item->display);
 }
 
 tdtDriveInfoList::EntryKind tdtDriveInfoList::entryKind(std::string_view path) const {

@@ -131,10 +131,11 @@ void fillAttributes(const JsonValue& object, const Prepared& p, TdtSectionValues
         if (!text->empty() && item.attrs.add(v.getName(), std::move(*text))) from.push_back(i);
     }
     calibration = -1;
-    const std::string* value = item.attrs.find("value");
-    const std::string* id = item.attrs.find("id");
-    if (value != nullptr && id != nullptr)
-        item.attrs.set("value", calibrateValue(*id, *value, p, calibration));
+    const auto value = item.attrs.find("value");
+    const auto id = item.attrs.find("id");
+    if (value && id)
+        item.attrs.set("value",
+                       calibrateValue(std::string(*id), std::string(*value), p, calibration));
 }
 
 void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSectionTable& table) {
@@ -147,11 +148,14 @@ void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSect
     int calibration = -1;
     fillAttributes(node, p, *item, from, calibration);
     if (!p.entry.display.empty())
-        if (const std::string* shown = item->attrs.find(p.entry.display)) item->display = *shown;
+        if (const auto shown = item->attrs.find(p.entry.display)) item->display = *shown;
     if (p.presents) presentItem(p.entry, from, calibration, *item);
     const bool kept = !item->attrs.empty();
     if (p.observer != nullptr) p.observer->item(p.entry, *item, kept);
-    if (kept) table.values.push_back(std::move(item));
+    if (!kept) return;
+    item->attrs.shrink_to_fit();
+    item->shown.shrink_to_fit();
+    table.values.push_back(std::move(item));
 }
 
 } // namespace

@@ -91,6 +91,23 @@ TEST_F(TreeTest, CommandEntriesAndUnknownPaths) {
     EXPECT_TRUE(root.result && !root.isCmd && root.value.empty());
 }
 
+// The Value column reads shownValue: on every kind of path it gives what getPath gives as the
+// value, and nothing where getPath finds nothing or a command.
+TEST_F(TreeTest, ShownValueIsGetPathsValue) {
+    auto t = build(CONFIG, DOC);
+    for (const char* path :
+         {"\\", "\\Local", "\\local\\", "\\Local\\Vol", "\\Local\\vol\\c", "\\Local\\Vol\\D",
+          "\\Local\\Vol\\C\\extra", "\\Local\\Info\\Host", "\\~UPDATE~", "\\Local\\~update~",
+          "\\Local\\Vol\\~UPDATE~", "\\Nope", "\\Local\\Nope", "\\Local\\Vol\\Nope"}) {
+        const Resolved r = resolve(*t, path);
+        const auto shown = t->shownValue(path);
+        ASSERT_EQ(shown.has_value(), r.result && !r.isCmd) << path;
+        if (shown) EXPECT_EQ(*shown, r.value) << path;
+    }
+    EXPECT_EQ(t->shownValue("\\Local\\Vol\\C"), "42");
+    EXPECT_EQ(t->shownValue("\\Local\\Vol"), "");
+}
+
 TEST_F(TreeTest, Actions) {
     auto t = build(CONFIG, DOC);
     runnerDouble().calls.clear();
