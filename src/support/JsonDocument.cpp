@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -77,6 +78,48 @@ OwnNumbers findOwnNumbers(std::string_view utf8) {
     return found;
 }
 
+// How many values a document holds and how many bytes their texts take at most (names,
+// strings and number literals as written), so that the flat storage is made once at its size:
+// grown by doubling, it would need up to three times its size while it grows. Only a hint for
+// a document that is not valid.
+struct Extent {
+    size_t values = 0, textBytes = 0;
+};
+
+Extent measure(std::string_view utf8) {
+    Extent e;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (size_t i = 0; i < utf8.size();) {
+        const char c = utf8[i];
+        if (c == '"') {
+            const size_t start = ++i;
+            for (; i < utf8.size() && utf8[i] != '"'; ++i)
+                if (utf8[i] == '\\') ++i;
+            e.textBytes += std::min(i, utf8.size()) - start;
+            ++i;
+            size_t after = i;
+            while (after < utf8.size() && blank(utf8[after]))
+                ++after;
+            if (after >= utf8.size() || utf8[after] != ':') ++e.values; // not a member name
+        } else if (c == '{' || c == '[') {
+            ++e.values;
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) {
+            const size_t start = i;
+            while (i < utf8.size() &&
+                   (utf8[i] == '-' || utf8[i] == '+' || utf8[i] == '.' ||
+                    (utf8[i] >= '0' && utf8[i] <= '9') || (utf8[i] >= 'a' && utf8[i] <= 'z') ||
+                    (utf8[i] >= 'A' && utf8[i] <= 'Z')))
+                ++i;
+            ++e.values;
+            if (c < 'a') e.textBytes += i - start;
+        } else {
+            ++i;
+        }
+    }
+    return e;
+}
+
 } // namespace
 
 // nlohmann/json's SAX parser is iterative; this handler keeps its own stack of open containers.
@@ -137,23 +180,20 @@ class JsonBuilder {
     bool add(JsonKind kind, std::string_view text) {
         if (doc_.nodes_.size() >= NONE - 1) return false;
         Node n{kind};
-        if (!stack_.empty() && doc_.nodes_[stack_.back().node].kind == JsonKind::Object) {
-            n.keyOffset = store(pendingKey_);
-            n.keyLength = static_cast<uint32_t>(pendingKey_.size());
-        }
-        n.textOffset = store(text);
-        n.textLength = static_cast<uint32_t>(text.size());
+        const bool member =
+            !stack_.empty() && doc_.nodes_[stack_.back().node].kind == JsonKind::Object;
+        // The key and the text one after the other.
+        n.keyOffset = store(member ? std::string_view(pendingKey_) : std::string_view());
+        n.keyLength = member ? static_cast<uint32_t>(pendingKey_.size()) : 0;
+        store(text);
+        n.length = static_cast<uint32_t>(text.size());
         const auto index = static_cast<uint32_t>(doc_.nodes_.size());
         doc_.nodes_.push_back(n);
         if (!stack_.empty()) {
             Open& parent = stack_.back();
-            Node& p = doc_.nodes_[parent.node];
-            if (parent.lastChild == NONE)
-                p.firstChild = index;
-            else
-                doc_.nodes_[parent.lastChild].next = index;
+            if (parent.lastChild != NONE) doc_.nodes_[parent.lastChild].next = index;
             parent.lastChild = index;
-            ++p.count;
+            ++doc_.nodes_[parent.node].length;
         }
         return true;
     }
@@ -190,6 +230,9 @@ std::optional<JsonDocument> JsonDocument::parse(std::string_view utf8, TextMap m
         const OwnNumbers own = findOwnNumbers(utf8);
         if (!own.literals.empty()) utf8 = own.text;
         JsonDocument doc;
+        const Extent extent = measure(utf8);
+        if (extent.values < NONE) doc.nodes_.reserve(extent.values);
+        doc.pool_.reserve(extent.textBytes);
         JsonBuilder builder(doc, own, mapText);
         if (!nlohmann::json::sax_parse(utf8.begin(), utf8.end(), &builder,
                                        nlohmann::json::input_format_t::json, true, false))
@@ -210,7 +253,8 @@ JsonKind JsonValue::kind() const {
 
 std::string_view JsonValue::text() const {
     const auto& n = doc_->nodes_[index_];
-    return std::string_view(doc_->pool_).substr(n.textOffset, n.textLength);
+    if (n.kind == JsonKind::Array || n.kind == JsonKind::Object) return {};
+    return std::string_view(doc_->pool_).substr(n.keyOffset + n.keyLength, n.length);
 }
 
 std::string_view JsonValue::key() const {
@@ -219,7 +263,8 @@ std::string_view JsonValue::key() const {
 }
 
 size_t JsonValue::size() const {
-    return doc_->nodes_[index_].count;
+    const auto& n = doc_->nodes_[index_];
+    return n.kind == JsonKind::Array || n.kind == JsonKind::Object ? n.length : 0;
 }
 
 std::optional<JsonValue> JsonValue::find(std::string_view name) const {
@@ -237,7 +282,7 @@ JsonValue::Iterator& JsonValue::Iterator::operator++() {
 JsonValue::Iterator JsonValue::begin() const {
     const auto& n = doc_->nodes_[index_];
     const bool container = n.kind == JsonKind::Array || n.kind == JsonKind::Object;
-    return {doc_, container ? n.firstChild : JsonDocument::NONE};
+    return {doc_, container && n.length > 0 ? index_ + 1 : JsonDocument::NONE};
 }
 
 JsonValue::Iterator JsonValue::end() const {

@@ -80,11 +80,13 @@ class JsonDocument {
     JsonDocument() = default;
 
     static constexpr uint32_t NONE = UINT32_MAX;
+    // A node's key and text lie one after the other in the pool (without a key, the text starts
+    // at keyOffset); a container's first member or element is the node after it.
     struct Node {
         JsonKind kind;
         uint32_t keyOffset = 0, keyLength = 0;
-        uint32_t textOffset = 0, textLength = 0;
-        uint32_t firstChild = NONE, next = NONE, count = 0;
+        uint32_t length = 0; // a scalar's text, or a container's members or elements
+        uint32_t next = NONE;
     };
     std::vector<Node> nodes_;
     std::string pool_; // every key, string and number literal

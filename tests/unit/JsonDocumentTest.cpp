@@ -35,6 +35,61 @@ TEST(JsonDocument, KeepsMemberOrderDuplicatesAndLiterals) {
     EXPECT_FALSE(root.find("a")->find("0")) << "arrays have no members";
 }
 
+namespace {
+
+// The document written back from the flat storage: names, texts, kinds and sizes.
+std::string written(const JsonValue& v) {
+    switch (v.kind()) {
+    case JsonKind::Null:
+        return "null";
+    case JsonKind::False:
+        return "false";
+    case JsonKind::True:
+        return "true";
+    case JsonKind::Number:
+        return std::string(v.text());
+    case JsonKind::String:
+        return "'" + std::string(v.text()) + "'";
+    default:
+        break;
+    }
+    const bool object = v.isObject();
+    std::string out = (object ? "{" : "[") + std::to_string(v.size()) + ":";
+    for (JsonValue m : v) {
+        if (!v.text().empty()) out += "(text)";
+        out += object ? std::string(m.key()) + "=" : std::string(m.key().empty() ? "" : "(key)");
+        out += written(m) + ",";
+    }
+    return out + (object ? "}" : "]");
+}
+
+} // namespace
+
+// Empty and nested containers one after another, where a container's members follow it in
+// the storage and a node's key and text share the pool.
+TEST(JsonDocument, NestedAndEmptyContainersKeepTheirOwnMembers) {
+    const struct {
+        const char* json;
+        const char* written;
+    } cases[] = {
+        {"[]", "[0:]"},
+        {"{}", "{0:}"},
+        {R"([[], {}, [[]], [1, [2, []], 3], {"a": {}}])",
+         "[5:[0:],{0:},[1:[0:],],[3:1,[2:2,[0:],],3,],{1:a={0:},},]"},
+        {R"({"a": [], "b": {"c": [{}, {"d": "e"}]}, "f": "g", "": ""})",
+         "{4:a=[0:],b={1:c=[2:{0:},{1:d='e',},],},f='g',='',}"},
+        {R"({"k": "k", "\u006b": 1, "x": [true, false, null, "\"q\"", -0.5e1]})",
+         "{3:k='k',k=1,x=[5:true,false,null,'\"q\"',-0.5e1,],}"},
+        {R"([{"a": 1}, {"a": [2]}, {"a": {"a": 3}}])",
+         "[3:{1:a=1,},{1:a=[1:2,],},{1:a={1:a=3,},},]"},
+    };
+    for (const auto& c : cases) {
+        const auto doc = JsonDocument::parse(c.json);
+        ASSERT_TRUE(doc) << c.json;
+        EXPECT_EQ(written(doc->root()), c.written) << c.json;
+    }
+}
+
 TEST(JsonDocument, ScalarsAtTheTop) {
     EXPECT_EQ(JsonDocument::parse("42")->root().text(), "42");
     EXPECT_EQ(JsonDocument::parse(" \t\r\n\"x\" \n")->root().text(), "x");
