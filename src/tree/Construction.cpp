@@ -80,16 +80,18 @@ void StringDict::set(std::string_view key, std::string_view value) {
     pairs_ = std::move(changed);
 }
 
-std::string NameIndex::folded(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        c = support::foldAZ(c);
-    return out;
+size_t NameIndex::hash(std::string_view name) {
+    // FNV-1a on the folded bytes.
+    uint64_t h = 14695981039346656037ull;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(support::foldAZ(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
 }
 
-size_t NameIndex::find(std::string_view name) const {
-    const auto it = first_.find(folded(name));
-    return it == first_.end() ? SIZE_MAX : it->second;
+bool NameIndex::sameName(std::string_view a, std::string_view b) {
+    return support::equalsFoldAZ(a, b);
 }
 
 namespace {

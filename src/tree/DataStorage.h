@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,20 +89,48 @@ inline constexpr std::string_view COMMAND_NAME = "~UPDATE~";
 inline constexpr std::string_view LOCAL_DRIVE_NAME = "Local";
 
 // Finds the first entry of a list by name, folding only a to z; built once the list is final.
+// A table of positions in the list, found by a hash of the folded name and compared with the
+// list's own names: no name is copied.
 class NameIndex {
   public:
     template <class List> void build(const List& list) {
-        first_.clear();
-        first_.reserve(list.size());
+        size_t slots = 8;
+        while (slots < 2 * list.size())
+            slots *= 2;
+        slots_.assign(list.size() == 0 ? 0 : slots, 0);
         for (size_t i = 0; i < list.size(); ++i)
-            if (!list[i]->isCommand) first_.emplace(folded(list[i]->getName()), i);
+            if (!list[i]->isCommand)
+                insert(
+                    list[i]->getName(), i, [&](size_t j) -> auto& { return list[j]->getName(); });
+        slots_.shrink_to_fit();
     }
     // The index of the first ordinary entry with this name, or SIZE_MAX.
-    size_t find(std::string_view name) const;
+    template <class List> size_t find(const List& list, std::string_view name) const {
+        if (slots_.empty()) return SIZE_MAX;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash(name) & mask;; at = (at + 1) & mask) {
+            const uint32_t slot = slots_[at];
+            if (slot == 0) return SIZE_MAX;
+            if (sameName(list[slot - 1]->getName(), name)) return slot - 1;
+        }
+    }
 
   private:
-    static std::string folded(std::string_view name);
-    std::unordered_map<std::string, size_t> first_;
+    static size_t hash(std::string_view name);
+    static bool sameName(std::string_view a, std::string_view b);
+    template <class NameAt> void insert(std::string_view name, size_t index, NameAt nameAt) {
+        if (index >= UINT32_MAX) throw std::length_error("list too long");
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash(name) & mask;; at = (at + 1) & mask) {
+            uint32_t& slot = slots_[at];
+            if (slot == 0) {
+                slot = static_cast<uint32_t>(index + 1);
+                return;
+            }
+            if (sameName(nameAt(slot - 1), name)) return; // the first stays
+        }
+    }
+    std::vector<uint32_t> slots_; // a position in the list plus one; 0 for a free slot
 };
 
 struct TdtDriveData {

@@ -12,7 +12,7 @@ namespace {
 template <class Entry>
 Entry* lookup(std::string_view name, const std::vector<std::unique_ptr<Entry>>& list,
               const NameIndex& index, bool withCommands) {
-    const size_t i = index.find(name);
+    const size_t i = index.find(list, name);
     if (i != SIZE_MAX) return list[i].get();
     if (withCommands && !list.empty() && list.back()->isCommand &&
         support::equalsFoldAZ(name, COMMAND_NAME))

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,4 +62,65 @@ TEST(StringDict, KeysHeldOnceInInsertionOrder) {
     d.set("Value", *d.find("id"));
     EXPECT_EQ(d.find("Value"), "7");
     EXPECT_EQ(d.find("value"), "0.98");
+}
+
+namespace {
+
+struct Named {
+    std::string name;
+    bool isCommand = false;
+    const std::string& getName() const { return name; }
+};
+
+std::vector<std::unique_ptr<Named>> namedList(const std::vector<std::string>& names) {
+    std::vector<std::unique_ptr<Named>> list;
+    for (const std::string& n : names)
+        list.push_back(std::make_unique<Named>(Named{n, n == "~UPDATE~"}));
+    return list;
+}
+
+} // namespace
+
+TEST(NameIndex, FindsTheFirstOrdinaryEntryFoldingOnlyAToZ) {
+    const auto list =
+        namedList({"Disks", "disks", "Vol", "\xC3\x89t\xC3\xA9", "", "a_2", "A", "~UPDATE~"});
+    NameIndex index;
+    index.build(list);
+    const struct {
+        const char* name;
+        size_t found;
+    } cases[] = {
+        {"Disks", 0},
+        {"DISKS", 0},
+        {"disks", 0},
+        {"vOL", 2},
+        {"\xC3\x89T\xC3\xA9", 3},
+        {"\xC3\xA9t\xC3\xA9", SIZE_MAX},
+        {"", 4},
+        {"A_2", 5},
+        {"a", 6},
+        {"Vol ", SIZE_MAX},
+        {"Di", SIZE_MAX},
+        {"~UPDATE~", SIZE_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index.find(list, c.name), c.found) << c.name;
+
+    NameIndex none;
+    const auto empty = namedList({});
+    none.build(empty);
+    EXPECT_EQ(none.find(empty, "x"), SIZE_MAX);
+    EXPECT_EQ(NameIndex().find(list, "Disks"), SIZE_MAX) << "not built: finds nothing";
+}
+
+TEST(NameIndex, EveryNameOfALongListIsFound) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i)
+        names.push_back("Item " + std::to_string(i % 4000)); // the last thousand are namesakes
+    const auto list = namedList(names);
+    NameIndex index;
+    index.build(list);
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_EQ(index.find(list, "ITEM " + std::to_string(i)), static_cast<size_t>(i)) << i;
+    EXPECT_EQ(index.find(list, "Item 4000"), SIZE_MAX);
 }
