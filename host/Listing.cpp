@@ -56,9 +56,11 @@ void walk(Plugin& p, const support::WideString& path, bool nested, std::vector<L
     } while (next(p, h, out[at]));
     p.FsFindClose(h);
     bracket.reset();
+    // Entry by entry: a copy of the whole listing would double the stand-in's own share of a
+    // large folder.
     if (!nested)
-        for (const Entry& e : std::vector<Entry>(out[at].entries))
-            descend(e);
+        for (size_t i = 0; i < out[at].entries.size(); ++i)
+            if (out[at].entries[i].folder) descend(Entry(out[at].entries[i]));
 }
 
 } // namespace
