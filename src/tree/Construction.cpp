@@ -27,7 +27,7 @@ uint32_t lengthAt(const char* at) {
 }
 
 void appendLength(std::string& block, size_t n) {
-    if (n > UINT32_MAX) throw std::length_error("text too long");
+    if (static_cast<uint64_t>(n) > UINT32_MAX) throw std::length_error("text too long");
     const auto length = static_cast<uint32_t>(n);
     block.append(reinterpret_cast<const char*>(&length), sizeof length);
 }

@@ -102,7 +102,7 @@ TEST_F(TreeTest, ShownValueIsGetPathsValue) {
         const Resolved r = resolve(*t, path);
         const auto shown = t->shownValue(path);
         ASSERT_EQ(shown.has_value(), r.result && !r.isCmd) << path;
-        if (shown) EXPECT_EQ(*shown, r.value) << path;
+        EXPECT_EQ(shown.value_or("(none)"), r.result && !r.isCmd ? r.value : "(none)") << path;
     }
     EXPECT_EQ(t->shownValue("\\Local\\Vol\\C"), "42");
     EXPECT_EQ(t->shownValue("\\Local\\Vol"), "");
