@@ -81,7 +81,7 @@ OwnNumbers findOwnNumbers(std::string_view utf8) {
 // How many values a document holds and how many bytes their texts take at most (names,
 // strings and number literals as written), so that the flat storage is made once at its size:
 // grown by doubling, it would need up to three times its size while it grows. Only a hint for
-// a document that is not valid.
+// a document that is not valid, and none where a word is not JSON.
 struct Extent {
     size_t values = 0, textBytes = 0;
 };
@@ -111,8 +111,11 @@ Extent measure(std::string_view utf8) {
                     (utf8[i] >= '0' && utf8[i] <= '9') || (utf8[i] >= 'a' && utf8[i] <= 'z') ||
                     (utf8[i] >= 'A' && utf8[i] <= 'Z')))
                 ++i;
+            const std::string_view word = utf8.substr(start, i - start);
+            // Not JSON: no hint, and the parser stops at once.
+            if (c >= 'a' && word != "true" && word != "false" && word != "null") return {};
             ++e.values;
-            if (c < 'a') e.textBytes += i - start;
+            if (c < 'a') e.textBytes += word.size();
         } else {
             ++i;
         }
