@@ -32,15 +32,9 @@ NVME_KEYS = [
     ("warningTemperatureMinutes", "warning_temp_time", "warning_temp_time"),
     ("criticalTemperatureMinutes", "critical_comp_time", "critical_temp_time"),
 ]
-# The critical warning's bits: the core's flag, smartctl's.
-NVME_BITS = [
-    ("spareBelowThreshold", "spare_below_threshold"),
-    ("temperatureOutOfRange", "temperature_above_or_below_threshold"),
-    ("reliabilityDegraded", "reliability_degraded"),
-    ("readOnly", "media_read_only"),
-    ("volatileBackupFailed", "volatile_memory_backup_failed"),
-    ("persistentMemoryReadOnly", "persistent_memory_region_unreliable"),
-]
+# The core's flag for each bit of the critical warning, from bit 0 on.
+NVME_BITS = ["spareBelowThreshold", "temperatureOutOfRange", "reliabilityDegraded", "readOnly",
+             "volatileBackupFailed", "persistentMemoryReadOnly"]
 
 
 def load(name):
@@ -155,10 +149,10 @@ def nvme_log(n, doc, smart):
         key = "temperatureSensor%d" % (i + 1)
         if key in log and abs(log[key] - want) > 0.5:
             problems.append("%s: core %r, smartctl %r" % (key, log[key], want))
-    flags = smart.get("smart_status", {}).get("nvme", {})
-    for key, smart_key in NVME_BITS:
-        if smart_key in flags and log.get(key) is not flags[smart_key]:
-            problems.append("%s: core %r, smartctl %s %r" % (key, log.get(key), smart_key, flags[smart_key]))
+    bits = theirs.get("critical_warning", 0)
+    for bit, key in enumerate(NVME_BITS):
+        if log.get(key) is not bool(bits & (1 << bit)):
+            problems.append("%s: core %r, smartctl's critical warning %d" % (key, log.get(key), bits))
     title = "reading %d, %s: the NVMe health log as smartctl's" % (n, NVME)
     if unread:
         title += " (not given by udisks2: %s)" % ", ".join(unread)

@@ -82,6 +82,7 @@ boot() {
     wait "$QEMU_PID" || rc=$?
     QEMU_PID=
     echo "after $((SECONDS - start)) s: QEMU ended (exit $rc); the guest's last step: $(last_step)"
+    grep -a -m 1 -E 'Kernel panic|general protection|BUG:' "$work/console.log" 2>/dev/null | sed 's/^/the kernel said: /' || true
     if steps | grep -q 'step done$'; then return 0; fi
     if steps | grep -q 'FAIL'; then return 1; fi
     return 2 # it ended before its steps did: a crash (QEMU's, or the kernel's panic=-1)
