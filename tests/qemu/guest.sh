@@ -64,7 +64,9 @@ smart_update() {
 
 # reading N: the core's document and smartctl's on both disks, into out/.
 reading() {
+    t0=$(date +%s%N)
     "$S/kyr" --print >"$OUT/kyr-$1.json" 2>"$OUT/kyr-$1.err" || fail "kyr --print exits $? in reading $1"
+    t1=$(date +%s%N)
     smartctl -a -j /dev/sda >"$OUT/smartctl-ata-$1.json" 2>&1
     smartctl -a -j /dev/nvme0 >"$OUT/smartctl-nvme-$1.json" 2>&1
     # What udisks2 itself answered, so that the test can tell a fact the core dropped from one
@@ -73,7 +75,7 @@ reading() {
         SmartGetAttributes 'a{sv}' 0 >"$OUT/udisks-ata-$1.json" 2>&1
     busctl --system --json=short call org.freedesktop.UDisks2 "$nvme" org.freedesktop.UDisks2.NVMe.Controller \
         SmartGetAttributes 'a{sv}' 0 >"$OUT/udisks-nvme-$1.json" 2>&1
-    step "reading$1"
+    step "reading$1" "(kyr took $(((t1 - t0) / 1000000)) ms of the guest's time)"
     : >"$OUT/reading$1"
 }
 

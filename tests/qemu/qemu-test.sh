@@ -6,8 +6,11 @@
 # core's documents against smartctl's.
 #
 # Pure emulation (TCG), never KVM: the KVM some machines offer cannot run a stock kernel, and
-# one processor: two crashed one boot in two. Every wait has a generous limit, as the machine
-# may be loaded; a boot that crashes is tried once more, and the log says so.
+# one processor: two crashed one boot in two. The guest's clock counts instructions (-icount),
+# not the host's time: a loaded machine slows the guest down without running out its time
+# limits, the core's own run budget among them (with the host's clock, at a sixth of a processor
+# the core gave up on the disks). Every wait on the host has a generous limit; a boot that
+# crashes is tried once more, and the log says so.
 set -euo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
 . "$TOP/scripts/lib/cache.sh"
@@ -46,7 +49,7 @@ boot() {
     mkdir -p "$work/share/out"
     cp "$TOP/tests/qemu/guest.sh" "$kyr" "$work/share/"
     truncate -s 256M "$work/ata.img" "$work/nvme.img"
-    "$qemu" -machine pc -accel tcg -cpu max -smp 1 -m 512 -nodefaults -display none -no-reboot \
+    "$qemu" -machine pc -accel tcg -cpu max -smp 1 -m 512 -icount shift=0 -nodefaults -display none -no-reboot \
         -kernel "$guest/vmlinuz" -initrd "$guest/initrd.img" \
         -append "root=/dev/vda rw console=ttyS0 panic=-1 quiet init=/usr/local/sbin/talvix-init" \
         -drive "file=$guest/root.img,if=virtio,format=raw,snapshot=on" \
