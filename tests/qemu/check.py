@@ -43,7 +43,7 @@ def load(name):
         with open(path) as f:
             return json.load(f)
     except (OSError, ValueError) as e:
-        raise SystemExit("FAIL: %s cannot be read as JSON: %s" % (path, e))
+        raise SystemExit("Failure: %s cannot be read as JSON: %s" % (path, e))
 
 
 def check(title, problems):
@@ -81,7 +81,7 @@ def reading(n):
     disks = {ATA: (disk(doc, ATA), ata_smart), NVME: (disk(doc, NVME), nvme_smart)}
     for name, (d, _) in disks.items():
         if d is None:
-            raise SystemExit("FAIL reading %d: the core shows no disk %s (it shows %s)" % (
+            raise SystemExit("Failure: reading %d: the core shows no disk %s (it shows %s)" % (
                 n, name, [x.get("name") for x in doc.get("disks", [])]))
     return doc, disks
 
@@ -194,6 +194,8 @@ same_disks(2, {NVME: disks[NVME]})
 verdicts(2, disks, {ATA: "good", NVME: "bad"})
 
 if failures:
+    for title in failures:
+        print("Failure: %s" % title)
     print("check: %d failed" % len(failures))
     sys.exit(1)
 print("check: every check holds")

@@ -34,7 +34,7 @@ modprobe -a ata_piix sd_mod nvme || fail "cannot load the disk drivers"
 /usr/lib/systemd/systemd-udevd --daemon || fail "udevd does not start"
 udevadm trigger --action=add --subsystem-match=block --subsystem-match=nvme
 udevadm settle --timeout=300 || step "udev did not settle within 300 s; going on"
-step udev "$(ls /dev | grep -E '^(sd|nvme)' | tr '\n' ' ')"
+step udev "$(cd /dev && echo sd* nvme*)"
 
 dbus-daemon --system --fork || fail "the system bus does not start"
 /usr/libexec/udisks2/udisksd >"$OUT/udisksd.log" 2>&1 &
@@ -86,4 +86,4 @@ reading 1
 until_ok 900 test -e "$S/warning-set" || fail "the host did not set the critical warning within 900 s"
 smart_update "$nvme" org.freedesktop.UDisks2.NVMe.Controller
 reading 2
-step done
+step "done"

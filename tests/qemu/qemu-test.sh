@@ -16,7 +16,7 @@ TOP=$(cd "$(dirname "$0")/../.." && pwd)
 . "$TOP/scripts/lib/cache.sh"
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "Failure: $*" >&2
     exit 1
 }
 
@@ -26,6 +26,8 @@ guest=$(talvix_qemu_guest)
 for f in root.img vmlinuz initrd.img; do
     [ -f "$guest/$f" ] || fail "the guest image is missing ($guest/$f): scripts/setup makes it"
 done
+cmp -s "$TOP/tests/qemu/talvix-init" "$guest/talvix-init" ||
+    fail "the guest image holds another tests/qemu/talvix-init than this tree's: scripts/setup makes it anew"
 kyr="$TOP/build/linux/bin/kyr"
 [ -x "$kyr" ] || fail "$kyr is missing: build the linux preset first"
 
