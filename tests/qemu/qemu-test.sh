@@ -41,6 +41,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 steps() { cat "$work/share/out/steps" 2>/dev/null || true; }
 last_step() { steps | tail -n 1; }
@@ -125,4 +126,4 @@ if [ $rc -ne 0 ]; then
     fail "the guest did not complete its steps (results in $RESULTS)"
 fi
 echo "the guest ran in $((SECONDS - started)) s; results in $RESULTS"
-exec python3 "$TOP/tests/qemu/check.py" "$RESULTS"
+python3 "$TOP/tests/qemu/check.py" "$RESULTS"
