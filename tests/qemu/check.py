@@ -153,6 +153,10 @@ def nvme_log(n, doc, smart):
     for bit, key in enumerate(NVME_BITS):
         if log.get(key) is not bool(bits & (1 << bit)):
             problems.append("%s: core %r, smartctl's critical warning %d" % (key, log.get(key), bits))
+    # The rows the tree shows are the log's own figures.
+    for row in (h for h in doc.get("health", []) if h.get("disk") == NVME and "key" in h):
+        if row.get("raw") != log.get(row["key"]):
+            problems.append("the row %r shows %r, the log holds %r" % (row.get("name"), row.get("raw"), log.get(row["key"])))
     title = "reading %d, %s: the NVMe health log as smartctl's" % (n, NVME)
     if unread:
         title += " (not given by udisks2: %s)" % ", ".join(unread)
