@@ -10,7 +10,8 @@ export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 step() { echo "talvix-guest: step $*" | tee -a "$OUT/steps" >/dev/console; }
 fail() { echo "talvix-guest: FAIL $*" | tee -a "$OUT/steps" >/dev/console; exit 1; }
 
-# until_ok SECONDS COMMAND...: polls COMMAND every half second.
+# until_ok SECONDS COMMAND...: polls COMMAND every half second. Seconds of the guest's clock,
+# which counts instructions: a loaded host stretches them.
 until_ok() {
     n=$(($1 * 2))
     shift
@@ -48,10 +49,9 @@ step udisksd
 
 # drives: the objects of the drives udisks2 shows.
 drives() { busctl --system --list tree org.freedesktop.UDisks2 | grep '/drives/.'; }
-until_ok 300 sh -c 'busctl --system --list tree org.freedesktop.UDisks2 | grep -q /drives/.*Talvix_ATA' ||
-    fail "udisks2 shows no ATA drive: $(drives | tr '\n' ' ')"
-until_ok 300 sh -c 'busctl --system --list tree org.freedesktop.UDisks2 | grep -q /drives/.*Talvix_NVMe' ||
-    fail "udisks2 shows no NVMe drive: $(drives | tr '\n' ' ')"
+has_drive() { drives | grep -q "$1"; }
+until_ok 300 has_drive Talvix_ATA || fail "udisks2 shows no ATA drive: $(drives | tr '\n' ' ')"
+until_ok 300 has_drive Talvix_NVMe || fail "udisks2 shows no NVMe drive: $(drives | tr '\n' ' ')"
 ata=$(drives | grep Talvix_ATA | head -n 1)
 nvme=$(drives | grep Talvix_NVMe | head -n 1)
 step drives "$ata" "$nvme"
