@@ -5,3 +5,7 @@ talvix_cache() { echo "${TALVIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/talvix}";
 
 # The Debian 13 tree with Double Commander 1.1, the second real host.
 talvix_dc11_root() { echo "$(talvix_cache)/doublecmd-1.1"; }
+
+# The real-kernel layer's Debian 13 guest: its root file system image (root.img), the kernel
+# (vmlinuz) and its initial RAM disk (initrd.img).
+talvix_qemu_guest() { echo "$(talvix_cache)/qemu-guest"; }
