@@ -274,7 +274,7 @@ std::optional<UdisksDrives> readUdisks(const std::string& address, Deadline dead
                                               return Json(true);
                                           }},
                                           deadline);
-    if (!answered[0]) return std::nullopt;
+    if (!answered[0].value) return std::nullopt;
     return std::move(*drives);
 }
 

@@ -31,8 +31,8 @@ TEST(RunWithDeadline, ManyRoundsOfQuickTasksAllAnswer) {
             runWithDeadline(quickTasks(33), std::chrono::steady_clock::now() + GENEROUS);
         ASSERT_EQ(results.size(), 33u);
         for (size_t i = 0; i < results.size(); ++i) {
-            ASSERT_TRUE(results[i].has_value()) << "round " << round << ", task " << i;
-            EXPECT_EQ(*results[i], Json(i));
+            ASSERT_TRUE(results[i].value.has_value()) << "round " << round << ", task " << i;
+            EXPECT_EQ(*results[i].value, Json(i));
         }
     }
 }
@@ -54,7 +54,8 @@ TEST(RunWithDeadline, ATaskThatOutlivesTheDeadlineIsLeftOutAndEndsSafely) {
     });
     const auto results = runWithDeadline(std::move(tasks), std::chrono::steady_clock::now());
     ASSERT_EQ(results.size(), 5u);
-    EXPECT_FALSE(results[2].has_value());
+    EXPECT_FALSE(results[2].value.has_value());
+    EXPECT_EQ(results[2].missing, kyr::Missing::Late);
 
     release->store(true);
     while (!finished->load())
@@ -62,5 +63,5 @@ TEST(RunWithDeadline, ATaskThatOutlivesTheDeadlineIsLeftOutAndEndsSafely) {
     // Quick tasks and the late one's record both survive more rounds.
     const auto again = runWithDeadline(quickTasks(8), std::chrono::steady_clock::now() + GENEROUS);
     for (const auto& result : again)
-        EXPECT_TRUE(result.has_value());
+        EXPECT_TRUE(result.value.has_value());
 }
