@@ -35,7 +35,8 @@ struct Shared {
     std::vector<State> states;
     size_t next = 0;
     size_t pending = 0;
-    // Set at the deadline: no task starts after it.
+    // No task starts after the deadline, or once the caller has taken the answers.
+    std::chrono::steady_clock::time_point deadline;
     bool closed = false;
     // Per worker: it has left its loop, and only its own end is left.
     std::vector<bool> idle;
@@ -43,7 +44,8 @@ struct Shared {
 
 void work(const std::shared_ptr<Shared>& shared, size_t worker) {
     std::unique_lock lock(shared->mutex);
-    while (!shared->closed && shared->next < shared->tasks.size()) {
+    while (!shared->closed && shared->next < shared->tasks.size() &&
+           std::chrono::steady_clock::now() < shared->deadline) {
         const size_t i = shared->next++;
         auto task = std::move(shared->tasks[i]);
         shared->states[i] = State::Running;
@@ -88,6 +90,7 @@ std::vector<Answer> runWithDeadline(std::vector<std::function<Json()>> tasks,
     shared->answers.resize(count);
     shared->states.assign(count, State::Waiting);
     shared->pending = count;
+    shared->deadline = deadline;
     const size_t wanted = std::min(count, MAX_QUERY_THREADS);
     shared->idle.assign(wanted, false);
     std::vector<std::thread> workers;

@@ -162,8 +162,8 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
         if (static_cast<unsigned long long>(*sectors) <= ULLONG_MAX / 512)
             j["size"] = static_cast<unsigned long long>(*sectors) * 512;
         else
-            noteRefused(block + "/size", std::to_string(*sectors) +
-                                             " sectors: more bytes than 64 bits hold");
+            noteRefused(block + "/size",
+                        std::to_string(*sectors) + " sectors: more bytes than 64 bits hold");
     }
     if (const auto rotational = readNumber(block + "/queue/rotational"))
         j["rotational"] = *rotational != 0;

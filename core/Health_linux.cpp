@@ -100,8 +100,7 @@ DiskMonitors diskMonitors(const std::string& root) {
          std::filesystem::directory_iterator(root + "/sys/class/hwmon", error)) {
         const std::string hwmon = entry.path().string();
         if (!isDiskMonitor(hwmon)) continue;
-        if (const auto device = resolvedPath(hwmon + "/device"))
-            monitors[*device].push_back(hwmon);
+        if (const auto device = resolvedPath(hwmon + "/device")) monitors[*device].push_back(hwmon);
     }
     // The folder's order is the file system's: hwmon2 before hwmon10, whatever it is.
     for (auto& [device, folders] : monitors)

@@ -72,8 +72,8 @@ DiskMonitors diskMonitors(const std::string& root);
 // controller's state, and what udisks2 told of the drive) in a "health" array, and an NVMe
 // disk's health log from udisks2 in "nvme"; udisks null where udisks2 did not answer. monitors
 // null: they are read for this disk alone.
-Json diskInfo(const std::string& root, const std::string& name,
-              const UdisksDrive* udisks = nullptr, const DiskMonitors* monitors = nullptr);
+Json diskInfo(const std::string& root, const std::string& name, const UdisksDrive* udisks = nullptr,
+              const DiskMonitors* monitors = nullptr);
 // The health entries of one disk: its hardware-monitor temperature sensors (nvme, drivetemp)
 // and, on NVMe, the controller's state.
 Json diskHealth(const std::string& root, const std::string& name,

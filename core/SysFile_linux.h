@@ -16,8 +16,7 @@ constexpr size_t VALUE_FILE_LIMIT = 8192;
 
 // The file's bytes, when it is a regular file of at most limit bytes; none otherwise. A file
 // refused for what it is (not a regular file, too large) is noted.
-std::optional<std::string> readSmallFile(const std::string& path,
-                                         size_t limit = VALUE_FILE_LIMIT);
+std::optional<std::string> readSmallFile(const std::string& path, size_t limit = VALUE_FILE_LIMIT);
 // The file's text without surrounding blanks; none when it cannot be read or holds nothing.
 std::optional<std::string> readAttribute(const std::string& path);
 // The file's text as a decimal whole number, with a sign where negative (temperatures); none

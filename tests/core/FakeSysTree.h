@@ -31,8 +31,8 @@ inline void writeFakeSys(const std::string& root, int disks) {
     for (int i = 0; i < disks; ++i) {
         const std::string n = std::to_string(i), name = sataName(i);
         const std::string scsi = n + ":0:0:0";
-        const std::string devicePath =
-            "devices/pci0000:00/0000:00:17.0/ata" + n + "/host" + n + "/target" + n + ":0:0/" + scsi;
+        const std::string devicePath = "devices/pci0000:00/0000:00:17.0/ata" + n + "/host" + n +
+                                       "/target" + n + ":0:0/" + scsi;
         const fs::path device = sys / devicePath;
         writeFile(device / "model", "Disk " + n);
         writeFile(device / "vendor", "ATA");

@@ -65,7 +65,8 @@ TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
     ReportQueries queries;
     queries.computer = [] { return Json::object(); };
     for (const auto& m : mounts)
-        queries.volumes.push_back({[m] { return volumeInfo(m, folderWithSpace); }, m.mountPoint});
+        queries.volumes.push_back(
+            {[m] { return volumeInfo(m, folderWithSpace); }, m.mountPoint, nullptr});
     const std::string text = documentText(assembleDocument(
         std::move(queries), std::chrono::steady_clock::now() + std::chrono::seconds(5)));
     const auto doc = talvix::support::JsonDocument::parse(text);
@@ -268,12 +269,12 @@ TEST(CoreDocument, NvmeHealthLogsAreLiftedIntoTheirOwnList) {
                                      "nvme": {"disk": 0, "percentageUsed": 3},
                                      "health": [{"disk": 0, "key": "percentageUsed", "raw": 3}]})");
                              },
-                             "0"});
+                             "0", nullptr});
     queries.disks.push_back({[] {
                                  return Json::parse(R"({"index": 1, "bus": "SATA",
                                      "health": [{"disk": 1, "id": 9}]})");
                              },
-                             "1"});
+                             "1", nullptr});
     const Json doc = assembleDocument(std::move(queries),
                                       std::chrono::steady_clock::now() + std::chrono::seconds(5));
     EXPECT_EQ(
