@@ -3,6 +3,8 @@
 
 #include "Version.h"
 
+#include <string_view>
+
 namespace kyr {
 
 void RunNotes::add(const char* part, const std::string& name, const std::string& reason) {
