@@ -1,8 +1,6 @@
 #include "Queries_linux.h"
 #include "SysFile_linux.h"
 
-#include "support/FileRead.h"
-
 #include <map>
 #include <sstream>
 #include <sys/utsname.h>
@@ -26,8 +24,8 @@ std::string unquoted(const std::string& raw) {
 }
 
 std::map<std::string, std::string> osRelease(const std::string& root) {
-    auto text = talvix::support::readFileShared(root + "/etc/os-release");
-    if (!text) text = talvix::support::readFileShared(root + "/usr/lib/os-release");
+    auto text = readSmallFile(root + "/etc/os-release");
+    if (!text) text = readSmallFile(root + "/usr/lib/os-release");
     std::map<std::string, std::string> fields;
     if (!text) return fields;
     std::istringstream lines(*text);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <unordered_set>
 
 namespace kyr {
 
@@ -149,6 +150,11 @@ bool readValue(const SdBus& s, sd_bus_message* m, char type, const std::string& 
         out = isDictionary ? Json::object() : Json::array();
         if (isDictionary) {
             const std::string entry = contents.substr(1, contents.size() - 2);
+            // Appended, not inserted: an ordered object's own insertion looks for the key from
+            // its first member, which makes tens of thousands of udisks2 objects quadratic.
+            // Keys seen are kept aside; a key that comes twice keeps its first value.
+            auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+            std::unordered_set<std::string> seen;
             for (;;) {
                 const int r = s.enterContainer(m, SD_BUS_TYPE_DICT_ENTRY, entry.c_str());
                 if (r < 0) return false;
@@ -157,7 +163,7 @@ bool readValue(const SdBus& s, sd_bus_message* m, char type, const std::string& 
                 if (!readAll(s, m, pair) || pair.size() != 2) return false;
                 const std::string key =
                     pair[0].is_string() ? pair[0].get<std::string>() : pair[0].dump();
-                out[key] = std::move(pair[1]);
+                if (seen.insert(key).second) members.emplace_back(key, std::move(pair[1]));
                 if (s.exitContainer(m) < 0) return false;
             }
         } else if (!readAll(s, m, out)) {

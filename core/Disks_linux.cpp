@@ -3,10 +3,10 @@
 #include "SysFile_linux.h"
 #include "Verdict.h"
 
-#include "support/FileRead.h"
 #include "support/Trim.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string_view>
 
@@ -107,7 +107,7 @@ std::optional<std::string> firstAttribute(const std::string& block, const char* 
 
 // A SCSI device's unit serial number page: a four-byte header, then the number.
 std::optional<std::string> vpdSerial(const std::string& block) {
-    const auto page = talvix::support::readFileShared(block + "/device/vpd_pg80");
+    const auto page = readSmallFile(block + "/device/vpd_pg80");
     if (!page || page->size() < 4 || static_cast<unsigned char>((*page)[1]) != 0x80)
         return std::nullopt;
     const size_t length =
@@ -128,13 +128,18 @@ std::vector<std::string> diskNames(const std::string& root) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(root + "/sys/block", error)) {
         const std::string name = entry.path().filename().string();
+        // A link that leads nowhere or round in a loop is no device.
+        const auto target = resolvedPath(entry.path().string());
+        std::error_code notFolder;
+        if (!target || !std::filesystem::is_directory(*target, notFolder)) continue;
         if (isDisk(entry.path().string(), name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end(), diskNameLess);
     return names;
 }
 
-Json diskInfo(const std::string& root, const std::string& name, const UdisksDrive* udisks) {
+Json diskInfo(const std::string& root, const std::string& name, const UdisksDrive* udisks,
+              const DiskMonitors* monitors) {
     const std::string block = root + "/sys/block/" + name;
     Json j = Json::object();
     j["name"] = name;
@@ -153,12 +158,17 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
         if (const char* bus = busOf(root, *path)) j["bus"] = bus;
     // The kernel counts a disk's size in 512-byte sectors, whatever its own sector size; 0 is
     // a drive without a medium.
-    if (const auto sectors = readNumber(block + "/size"); sectors && *sectors > 0)
-        j["size"] = static_cast<unsigned long long>(*sectors) * 512;
+    if (const auto sectors = readNumber(block + "/size"); sectors && *sectors > 0) {
+        if (static_cast<unsigned long long>(*sectors) <= ULLONG_MAX / 512)
+            j["size"] = static_cast<unsigned long long>(*sectors) * 512;
+        else
+            noteRefused(block + "/size",
+                        std::to_string(*sectors) + " sectors: more bytes than 64 bits hold");
+    }
     if (const auto rotational = readNumber(block + "/queue/rotational"))
         j["rotational"] = *rotational != 0;
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
-    Json health = diskHealth(root, name);
+    Json health = diskHealth(root, name, monitors);
     DiskFacts facts;
     if (udisks) {
         facts = udisks->facts;

@@ -1,28 +1,83 @@
 #include "Document.h"
+#include "Verdict.h"
 
 #include "Version.h"
 
+#include <string_view>
+
 namespace kyr {
 
+void RunNotes::add(const char* part, const std::string& name, const std::string& reason) {
+    Json entry = Json::object();
+    entry["part"] = part;
+    entry["name"] = name;
+    entry["reason"] = reason;
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+}
+
+Json RunNotes::entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+namespace {
+
+// A part that gave no answer: what is known of it, and the reason in the "incomplete" list. A
+// disk known to be there is shown with that reason as its verdict's, so that it is not taken
+// for a disk with nothing to say.
+Json unanswered(const Query& query, const char* part, Missing why, Json& incomplete) {
+    Json entry = Json::object();
+    entry["part"] = part;
+    entry["name"] = query.name;
+    entry["reason"] = missingText(why);
+    incomplete.push_back(std::move(entry));
+    Json shown = query.known;
+    if (shown.is_object() && std::string_view(part) == "disk") {
+        DiskFacts facts;
+        facts.noHealthData = missingText(why);
+        addVerdict(shown, facts);
+    }
+    return shown;
+}
+
+} // namespace
+
 Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_point deadline) {
-    const size_t volumeCount = queries.volumes.size();
-    std::vector<std::function<Json()>> tasks = std::move(queries.volumes);
-    for (auto& disk : queries.disks)
-        tasks.push_back(std::move(disk));
+    // The computer first: with fewer threads than queries, a hung volume must not keep it
+    // waiting.
+    std::vector<std::function<Json()>> tasks;
+    tasks.reserve(1 + queries.volumes.size() + queries.disks.size());
     tasks.push_back(std::move(queries.computer));
-    const auto results = runWithDeadline(std::move(tasks), deadline);
+    for (auto& volume : queries.volumes)
+        tasks.push_back(std::move(volume.ask));
+    for (auto& disk : queries.disks)
+        tasks.push_back(std::move(disk.ask));
+    const auto answers = runWithDeadline(std::move(tasks), deadline);
 
     Json doc = Json::object();
     doc["program"] = "kyr";
     doc["version"] = TALVIX_VERSION_TEXT;
-    doc["computer"] = results.back().value_or(Json::object());
+    Json incomplete = Json::array();
+    if (answers[0].value) {
+        doc["computer"] = *answers[0].value;
+    } else {
+        doc["computer"] = unanswered({{}, "computer", Json::object()}, "computer",
+                                     answers[0].missing, incomplete);
+    }
+    const auto shown = [&](const Query& query, const Answer& answer, const char* part) {
+        return answer.value ? *answer.value : unanswered(query, part, answer.missing, incomplete);
+    };
     Json volumes = Json::array(), disks = Json::array(), health = Json::array(),
          nvme = Json::array();
-    for (size_t i = 0; i < volumeCount; ++i)
-        if (results[i] && !results[i]->is_null()) volumes.push_back(*results[i]);
-    for (size_t i = volumeCount; i + 1 < results.size(); ++i) {
-        if (!results[i] || results[i]->is_null()) continue;
-        Json disk = *results[i];
+    size_t next = 1;
+    for (const auto& query : queries.volumes) {
+        Json volume = shown(query, answers[next++], "volume");
+        if (!volume.is_null()) volumes.push_back(std::move(volume));
+    }
+    for (const auto& query : queries.disks) {
+        Json disk = shown(query, answers[next++], "disk");
+        if (disk.is_null()) continue;
         if (disk.contains("health")) {
             for (auto& a : disk["health"])
                 health.push_back(a);
@@ -38,6 +93,10 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     doc["disks"] = std::move(disks);
     doc["health"] = std::move(health);
     doc["nvme"] = std::move(nvme);
+    if (queries.notes)
+        for (auto& entry : queries.notes->entries())
+            incomplete.push_back(std::move(entry));
+    doc["incomplete"] = std::move(incomplete);
     return doc;
 }
 

@@ -1,6 +1,6 @@
 // The document that the core reports: what the queries answered by the deadline, in the shape
 // that configurations address ("program", "version", "computer", "volumes", "disks", "health",
-// "nvme").
+// "nvme"), and "incomplete": each part that was not read whole, and why (empty when all was).
 #pragma once
 
 #include "Report.h"
@@ -10,7 +10,9 @@
 
 namespace kyr {
 
-// Runs the queries side by side and leaves out what had not answered at the deadline.
+// Runs the queries side by side. What had not answered at the deadline is listed in
+// "incomplete", and shown with what is known of it without asking (a disk's name and device,
+// with the reason as its verdict's), or left out where nothing is.
 Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_point deadline);
 
 // The document as text, every string valid UTF-8 (system texts such as mount points are bytes,

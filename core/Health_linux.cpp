@@ -93,21 +93,34 @@ std::vector<TemperatureFacts> temperatureFacts(const Json& health) {
     return temperatures;
 }
 
-Json diskHealth(const std::string& root, const std::string& name) {
-    Json health = Json::array();
-    const std::string block = root + "/sys/block/" + name;
-    const auto controllers = controllersOf(block);
-    const auto isController = [&](const std::optional<std::string>& path) {
-        return path &&
-               std::find(controllers.begin(), controllers.end(), *path) != controllers.end();
-    };
+DiskMonitors diskMonitors(const std::string& root) {
+    DiskMonitors monitors;
     std::error_code error;
     for (const auto& entry :
          std::filesystem::directory_iterator(root + "/sys/class/hwmon", error)) {
         const std::string hwmon = entry.path().string();
-        if (isDiskMonitor(hwmon) && isController(resolvedPath(hwmon + "/device")))
-            addSensors(health, hwmon, name);
+        if (!isDiskMonitor(hwmon)) continue;
+        if (const auto device = resolvedPath(hwmon + "/device")) monitors[*device].push_back(hwmon);
     }
+    // The folder's order is the file system's: hwmon2 before hwmon10, whatever it is.
+    for (auto& [device, folders] : monitors)
+        std::sort(folders.begin(), folders.end(), diskNameLess);
+    return monitors;
+}
+
+Json diskHealth(const std::string& root, const std::string& name, const DiskMonitors* monitors) {
+    Json health = Json::array();
+    const std::string block = root + "/sys/block/" + name;
+    const auto controllers = controllersOf(block);
+    DiskMonitors ownMonitors;
+    if (!monitors) {
+        ownMonitors = diskMonitors(root);
+        monitors = &ownMonitors;
+    }
+    for (const auto& controller : controllers)
+        if (const auto found = monitors->find(controller); found != monitors->end())
+            for (const auto& hwmon : found->second)
+                addSensors(health, hwmon, name);
     // An NVMe controller's own word on itself: live, resetting, dead...
     if (name.compare(0, 4, "nvme") != 0) return health;
     for (const auto& controller : controllers) {

@@ -8,6 +8,7 @@
 #include "Verdict.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ using MountProbe = std::function<Probe(const std::string& mountPoint)>;
 
 // stat and statvfs.
 Probe probeMountPoint(const std::string& mountPoint);
+// What mountinfo tells of the volume, without asking its mount point.
+Json knownVolume(const Mount& mount);
 // The volume's object, or null when its mount point is not a folder (a file bound over a file,
 // as containers do with /etc/hosts).
 Json volumeInfo(const Mount& mount, const MountProbe& probe);
@@ -60,14 +63,21 @@ Json volumeInfo(const Mount& mount, const MountProbe& probe);
 // (device-mapper, md), no hidden NVMe path.
 std::vector<std::string> diskNames(const std::string& root);
 bool diskNameLess(const std::string& a, const std::string& b);
+// The folders of the disk monitors' sensors (hwmon: nvme, drivetemp), by the resolved path of
+// the device each belongs to: read once per run, for all disks.
+using DiskMonitors = std::map<std::string, std::vector<std::string>>;
+DiskMonitors diskMonitors(const std::string& root);
+
 // The disk's object, with its verdict, its health entries (temperature sensors, the NVMe
 // controller's state, and what udisks2 told of the drive) in a "health" array, and an NVMe
-// disk's health log from udisks2 in "nvme"; udisks null where udisks2 did not answer.
-Json diskInfo(const std::string& root, const std::string& name,
-              const UdisksDrive* udisks = nullptr);
+// disk's health log from udisks2 in "nvme"; udisks null where udisks2 did not answer. monitors
+// null: they are read for this disk alone.
+Json diskInfo(const std::string& root, const std::string& name, const UdisksDrive* udisks = nullptr,
+              const DiskMonitors* monitors = nullptr);
 // The health entries of one disk: its hardware-monitor temperature sensors (nvme, drivetemp)
 // and, on NVMe, the controller's state.
-Json diskHealth(const std::string& root, const std::string& name);
+Json diskHealth(const std::string& root, const std::string& name,
+                const DiskMonitors* monitors = nullptr);
 // The temperatures among a disk's health entries, for its verdict, in the entries' order.
 std::vector<TemperatureFacts> temperatureFacts(const Json& health);
 

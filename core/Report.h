@@ -5,18 +5,46 @@
 #include "Deadline.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace kyr {
 
+// What a run could not read whole, for the document's "incomplete" list: one entry per part,
+// each with "part" (what kind: "disk", "volume", "computer", "file", "udisks2"), "name" (which
+// one) and "reason". Shared by the run's queries, which may add to it from their threads.
+class RunNotes {
+  public:
+    void add(const char* part, const std::string& name, const std::string& reason);
+    Json entries() const;
+
+  private:
+    mutable std::mutex mutex_;
+    Json entries_ = Json::array();
+};
+
+struct Query {
+    std::function<Json()> ask;
+    // How the document's "incomplete" list names it ("sda", "/home").
+    std::string name;
+    // What the document shows of it when it gives no answer: the members known without asking,
+    // for something known to be there (a disk that /sys lists); null where nothing is known to
+    // be there, and it is left out.
+    Json known;
+};
+
 struct ReportQueries {
     std::function<Json()> computer;
-    // One per volume; each gives the volume's object.
-    std::vector<std::function<Json()>> volumes;
+    // One per volume; each gives the volume's object, or null when it is no volume.
+    std::vector<Query> volumes;
     // One per disk; each gives the disk's object, with its health entries in a "health" array
     // and an NVMe disk's health log in an "nvme" object, which the document lifts into lists
     // of their own; or null when there is no such disk.
-    std::vector<std::function<Json()>> disks;
+    std::vector<Query> disks;
+    // What the queries themselves found they could not read.
+    std::shared_ptr<RunNotes> notes = std::make_shared<RunNotes>();
 };
 
 ReportQueries reportQueries();

@@ -1,6 +1,7 @@
 #include "DBus_linux.h"
 #include "Queries_linux.h"
 #include "Report.h"
+#include "SysFile_linux.h"
 #include "Udisks_linux.h"
 
 #include <memory>
@@ -14,36 +15,89 @@ namespace {
 // the disks' own reading still fits in the run after it.
 constexpr auto UDISKS_BUDGET = std::chrono::milliseconds(600);
 
+// A query whose refused reads go into the run's notes.
+std::function<Json()> noting(std::shared_ptr<RunNotes> notes, std::function<Json()> query) {
+    return [notes = std::move(notes), query = std::move(query)] {
+        const NotesScope scope(notes.get());
+        return query();
+    };
+}
+
+// What every disk of a run needs once: udisks2's answer, which the first disk's query asks for
+// while the others wait, and the hardware monitors, which it reads.
+class DiskRun {
+  public:
+    DiskRun(std::string root, std::string udisksBus, std::shared_ptr<RunNotes> notes)
+        : root_(std::move(root)), udisksBus_(std::move(udisksBus)), notes_(std::move(notes)) {
+        unknown_.facts.noHealthData = "udisks2 knows no drive for this disk";
+        late_.facts.noHealthData = "udisks2 did not answer within its time";
+    }
+
+    Json disk(const std::string& name) {
+        std::call_once(once_, [this] { readShared(); });
+        const UdisksDrive* drive = nullptr;
+        if (udisksLate_) {
+            drive = &late_;
+        } else if (drives_) {
+            const auto found = drives_->find(name);
+            drive = found == drives_->end() ? &unknown_ : &found->second;
+        }
+        return diskInfo(root_, name, drive, &monitors_);
+    }
+
+  private:
+    void readShared() {
+        monitors_ = diskMonitors(root_);
+        if (udisksBus_.empty()) return;
+        const auto deadline = std::chrono::steady_clock::now() + UDISKS_BUDGET;
+        drives_ = readUdisks(udisksBus_, deadline);
+        // No answer by the deadline is not the same as no daemon: the document says which.
+        if (!drives_ && std::chrono::steady_clock::now() >= deadline) {
+            udisksLate_ = true;
+            notes_->add("udisks2", "udisks2", "no answer within its time");
+        }
+    }
+
+    const std::string root_, udisksBus_;
+    const std::shared_ptr<RunNotes> notes_;
+    std::once_flag once_;
+    DiskMonitors monitors_;
+    std::optional<UdisksDrives> drives_;
+    bool udisksLate_ = false;
+    UdisksDrive unknown_, late_;
+};
+
 } // namespace
 
 ReportQueries linuxQueries(const std::string& root, const MountProbe& probe,
                            const std::string& udisksBus) {
     ReportQueries queries;
-    queries.computer = [root] { return computerInfo(root, systemName()); };
-    // Each mount point in its own thread: statvfs on a dead network mount never returns.
-    for (const Mount& mount : dataMounts(root))
-        queries.volumes.emplace_back([mount, probe] { return volumeInfo(mount, probe); });
-    // udisks2 answers for every disk at once: the first disk's query asks it, the others wait
-    // for that answer.
-    struct Udisks {
-        std::once_flag asked;
-        std::optional<UdisksDrives> drives;
-        UdisksDrive unknown;
-    };
-    const auto udisks = std::make_shared<Udisks>();
-    udisks->unknown.facts.noHealthData = "udisks2 knows no drive for this disk";
-    for (const std::string& name : diskNames(root))
-        queries.disks.emplace_back([root, name, udisks, udisksBus] {
-            std::call_once(udisks->asked, [&] {
-                if (!udisksBus.empty())
-                    udisks->drives =
-                        readUdisks(udisksBus, std::chrono::steady_clock::now() + UDISKS_BUDGET);
-            });
-            if (!udisks->drives) return diskInfo(root, name, nullptr);
-            const auto drive = udisks->drives->find(name);
-            return diskInfo(root, name,
-                            drive == udisks->drives->end() ? &udisks->unknown : &drive->second);
-        });
+    const auto notes = queries.notes;
+    queries.computer = noting(notes, [root] { return computerInfo(root, systemName()); });
+    // Each mount point in its own query: statvfs on a dead network mount never returns.
+    std::vector<Mount> mounts;
+    {
+        const NotesScope scope(notes.get());
+        mounts = dataMounts(root);
+    }
+    for (const Mount& mount : mounts) {
+        queries.volumes.push_back(
+            {noting(notes, [mount, probe] { return volumeInfo(mount, probe); }), mount.mountPoint,
+             knownVolume(mount)});
+    }
+    const auto disks = std::make_shared<DiskRun>(root, udisksBus, notes);
+    std::vector<std::string> names;
+    {
+        const NotesScope scope(notes.get());
+        names = diskNames(root);
+    }
+    for (const std::string& name : names) {
+        Json known = Json::object();
+        known["name"] = name;
+        known["device"] = "/dev/" + name;
+        queries.disks.push_back(
+            {noting(notes, [disks, name] { return disks->disk(name); }), name, std::move(known)});
+    }
     return queries;
 }
 

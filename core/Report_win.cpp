@@ -12,10 +12,15 @@ constexpr int MAX_DISKS = 32;
 ReportQueries reportQueries() {
     ReportQueries queries;
     queries.computer = [] { return computerInfo(); };
-    for (const auto& root : volumeRoots())
-        queries.volumes.emplace_back([root] { return volumeInfo(root); });
+    for (const auto& root : volumeRoots()) {
+        Json known = Json::object();
+        known["root"] = utf8(root);
+        known["letter"] = utf8(root.substr(0, 1));
+        queries.volumes.push_back({[root] { return volumeInfo(root); }, utf8(root), known});
+    }
+    // Whether an index that does not answer has a disk is not known: it is left out.
     for (int i = 0; i < MAX_DISKS; ++i)
-        queries.disks.emplace_back([i] { return diskInfo(i); });
+        queries.disks.push_back({[i] { return diskInfo(i); }, std::to_string(i), nullptr});
     return queries;
 }
 

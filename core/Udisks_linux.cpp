@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 namespace kyr {
 
@@ -238,7 +239,10 @@ std::optional<UdisksDrives> askUdisks(const std::string& address, Deadline deadl
     UdisksDrives drives;
     // Each whole disk's block device names its drive; a partition names its disk's drive too.
     std::map<std::string, std::vector<std::string>> namesByDrive;
+    // By path, for the drives: an object's own lookup is linear in its members.
+    std::unordered_map<std::string, const Json*> byPath;
     for (const auto& [path, interfaces] : objects.items()) {
+        byPath.emplace(path, &interfaces);
         const Json& block = member(interfaces, BLOCK);
         if (!block.is_object() || interfaces.contains(PARTITION)) continue;
         const std::string drive = text(block, "Drive");
@@ -247,7 +251,9 @@ std::optional<UdisksDrives> askUdisks(const std::string& address, Deadline deadl
         namesByDrive[drive].push_back(device.substr(5));
     }
     for (const auto& [path, names] : namesByDrive) {
-        const Json& interfaces = member(objects, path.c_str());
+        const auto found = byPath.find(path);
+        if (found == byPath.end()) continue;
+        const Json& interfaces = *found->second;
         UdisksDrive drive;
         if (const Json& ata = member(interfaces, ATA); ata.is_object())
             drive = ataDrive(*client, path, ata, deadline);
@@ -274,7 +280,7 @@ std::optional<UdisksDrives> readUdisks(const std::string& address, Deadline dead
                                               return Json(true);
                                           }},
                                           deadline);
-    if (!answered[0]) return std::nullopt;
+    if (!answered[0].value) return std::nullopt;
     return std::move(*drives);
 }
 

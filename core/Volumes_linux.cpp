@@ -3,8 +3,6 @@
 #include "Space.h"
 #include "SysFile_linux.h"
 
-#include "support/FileRead.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -28,6 +26,9 @@ constexpr std::string_view PSEUDO_FILE_SYSTEMS[] = {
     "ramfs",           "rpc_pipefs",  "securityfs",  "selinuxfs", "sysfs",
     "tmpfs",           "tracefs",
 };
+
+// Thousands of mounts, as a busy container host has, fit many times over.
+constexpr size_t MOUNTINFO_LIMIT = 16 << 20;
 
 bool isPseudo(std::string_view type) {
     return std::find(std::begin(PSEUDO_FILE_SYSTEMS), std::end(PSEUDO_FILE_SYSTEMS), type) !=
@@ -107,7 +108,7 @@ std::string volumeName(const std::string& mountPoint) {
 
 std::vector<Mount> dataMounts(const std::string& root) {
     std::vector<Mount> mounts;
-    const auto text = talvix::support::readFileShared(root + "/proc/self/mountinfo");
+    const auto text = readSmallFile(root + "/proc/self/mountinfo", MOUNTINFO_LIMIT);
     if (!text) return mounts;
     const auto labelOf = labels(root);
     // A file system mounted again at the same root (a bind mount of the same folder) is the
@@ -150,15 +151,20 @@ Probe probeMountPoint(const std::string& mountPoint) {
     return probe;
 }
 
-Json volumeInfo(const Mount& mount, const MountProbe& probe) {
-    const Probe p = probe(mount.mountPoint);
-    if (!p.isDirectory) return nullptr;
+Json knownVolume(const Mount& mount) {
     Json j = Json::object();
     j["name"] = volumeName(mount.mountPoint);
     j["mountPoint"] = mount.mountPoint;
     if (!mount.device.empty()) j["device"] = mount.device;
     j["filesystem"] = mount.filesystem;
     if (!mount.label.empty()) j["label"] = mount.label;
+    return j;
+}
+
+Json volumeInfo(const Mount& mount, const MountProbe& probe) {
+    const Probe p = probe(mount.mountPoint);
+    if (!p.isDirectory) return nullptr;
+    Json j = knownVolume(mount);
     if (p.space) putSpace(j, p.space->total, p.space->free, p.space->available);
     return j;
 }

@@ -1,5 +1,7 @@
 // The Linux core program as the plugin starts it: posix_spawn with {path, "PIPE", name}, and
 // a Unix-domain socket listening where the runner puts it.
+#include "FakeSysTree.h"
+
 #include "runner/ChannelPath.h"
 #include "support/JsonDocument.h"
 
@@ -10,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -190,4 +195,37 @@ TEST(CoreProgram, CommandLine) {
         ASSERT_GT(pid, 0);
         EXPECT_EQ(exitCode(pid), c.code) << c.why;
     }
+}
+
+// Thousands of disks in little address space: the core makes a bounded number of threads, and a
+// thread it cannot make costs no more than its share of the time. The made-up /sys is bound over
+// /sys in a mount namespace of the test's own.
+TEST(CoreProgram, PrintsItsDocumentWithThousandsOfDisksInLittleAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit; the "
+                    "Linux edition's build runs this";
+#endif
+    if (std::system("unshare -rm true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    char folder[] = "/tmp/kyr-limits-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string root = folder;
+    kyr::test::writeFakeSys(root, 3000);
+    const std::string out = root + "/document.json";
+    const std::string command =
+        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + root +
+        "/no-bus unshare -rm sh -c "
+        "'mount --bind \"$1/sys\" /sys && ulimit -v 1000000 && exec \"$2\" --print' sh " +
+        root + " " + CORE + " >" + out + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    std::ostringstream text;
+    text << std::ifstream(out).rdbuf();
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const auto doc = support::JsonDocument::parse(text.str());
+    ASSERT_TRUE(doc) << text.str().substr(0, 200);
+    const auto disks = doc->root().find("disks");
+    ASSERT_TRUE(disks && disks->isArray());
+    EXPECT_EQ(disks->size(), 3000u) << "each disk, read whole or listed as not read";
+    ASSERT_TRUE(doc->root().find("incomplete"));
 }

@@ -65,7 +65,8 @@ TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
     ReportQueries queries;
     queries.computer = [] { return Json::object(); };
     for (const auto& m : mounts)
-        queries.volumes.emplace_back([m] { return volumeInfo(m, folderWithSpace); });
+        queries.volumes.push_back(
+            {[m] { return volumeInfo(m, folderWithSpace); }, m.mountPoint, nullptr});
     const std::string text = documentText(assembleDocument(
         std::move(queries), std::chrono::steady_clock::now() + std::chrono::seconds(5)));
     const auto doc = talvix::support::JsonDocument::parse(text);
@@ -110,7 +111,10 @@ TEST(LinuxVolumes, AHungMountDoesNotHoldUpTheDocument) {
     std::vector<std::string> shown;
     for (const auto& v : doc["volumes"])
         shown.push_back(v["mountPoint"].get<std::string>());
-    EXPECT_EQ(shown, (std::vector<std::string>{"/", "/data"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"/", "/mnt/dead-share", "/data"}));
+    EXPECT_FALSE(doc["volumes"][1].contains("total")) << "what mountinfo tells, no figures";
+    EXPECT_EQ(plain(doc["incomplete"]), nlohmann::json::parse(R"([{"part": "volume",
+        "name": "/mnt/dead-share", "reason": "no answer within the core's time"}])"));
 }
 
 TEST(LinuxDisks, OnlyWholeDisksWithSomethingBehindThem) {
@@ -260,13 +264,17 @@ TEST(LinuxHealth, LiftedIntoTheDocumentsOwnList) {
 TEST(CoreDocument, NvmeHealthLogsAreLiftedIntoTheirOwnList) {
     ReportQueries queries;
     queries.computer = [] { return Json::object(); };
-    queries.disks.emplace_back([] {
-        return Json::parse(R"({"index": 0, "bus": "NVMe", "nvme": {"disk": 0, "percentageUsed": 3},
-            "health": [{"disk": 0, "key": "percentageUsed", "raw": 3}]})");
-    });
-    queries.disks.emplace_back([] {
-        return Json::parse(R"({"index": 1, "bus": "SATA", "health": [{"disk": 1, "id": 9}]})");
-    });
+    queries.disks.push_back({[] {
+                                 return Json::parse(R"({"index": 0, "bus": "NVMe",
+                                     "nvme": {"disk": 0, "percentageUsed": 3},
+                                     "health": [{"disk": 0, "key": "percentageUsed", "raw": 3}]})");
+                             },
+                             "0", nullptr});
+    queries.disks.push_back({[] {
+                                 return Json::parse(R"({"index": 1, "bus": "SATA",
+                                     "health": [{"disk": 1, "id": 9}]})");
+                             },
+                             "1", nullptr});
     const Json doc = assembleDocument(std::move(queries),
                                       std::chrono::steady_clock::now() + std::chrono::seconds(5));
     EXPECT_EQ(

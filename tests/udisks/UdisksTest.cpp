@@ -359,7 +359,9 @@ TEST_F(RecordedDaemon, TheCoresDocumentCarriesItUnderTheDisksOfSysBlock) {
     EXPECT_EQ(nvme["nvme"][0]["availableSpare"], 5);
 }
 
-// Where no udisks2 answers, the core gives what it gives without one, and is not held up.
+// Where no udisks2 answers, the core gives what it gives without one, and is not held up; one
+// that does not answer in its time is named as such, in the disks' reasons and the document's
+// "incomplete" list.
 TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
     PrivateBus bus;
     ASSERT_FALSE(bus.address().empty());
@@ -370,16 +372,22 @@ TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
     const struct {
         const char* what;
         std::string address;
+        bool late;
     } cases[] = {
-        {"no bus at the address", "unix:path=/tmp/kyr-no-such-bus/socket"},
-        {"an address that names no bus", "nonsense"},
-        {"a bus without the daemon", emptyBus.address()},
-        {"a daemon that never answers", bus.address()},
-        {"a bus that never finishes its handshake", mute.address()},
+        {"no bus at the address", "unix:path=/tmp/kyr-no-such-bus/socket", false},
+        {"an address that names no bus", "nonsense", false},
+        {"a bus without the daemon", emptyBus.address(), false},
+        {"a daemon that never answers", bus.address(), true},
+        {"a bus that never finishes its handshake", mute.address(), true},
     };
     const auto deadline = [] { return Clock::now() + std::chrono::seconds(5); };
     const auto withoutBus = plain(
         assembleDocument(linuxQueries(fixture("nvme-with-hwmon"), folderWithSpace), deadline()));
+    auto lateBus = withoutBus;
+    lateBus["disks"][0]["reasons"].back() = "udisks2 did not answer within its time";
+    lateBus["disks"][0]["reason"] = "udisks2 did not answer within its time";
+    lateBus["incomplete"] = nlohmann::json::parse(
+        R"([{"part": "udisks2", "name": "udisks2", "reason": "no answer within its time"}])");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.address.empty());
@@ -390,7 +398,7 @@ TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
         EXPECT_EQ(
             plain(assembleDocument(
                 linuxQueries(fixture("nvme-with-hwmon"), folderWithSpace, c.address), deadline())),
-            withoutBus);
+            c.late ? lateBus : withoutBus);
     }
 }
 
