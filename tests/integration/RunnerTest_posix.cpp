@@ -175,9 +175,11 @@ TEST(RunnerPosix, ASoakOfRefreshesLeavesNoZombieNoDescriptorAndNoProgram) {
     folder.installFakeCore("connect\nwrite {}\n");
     const int descriptors = openDescriptors();
     const int cycles = 2000;
+    int hanging = 0;
     for (int i = 0; i < cycles; ++i) {
         // Now and then a core that hangs, or one that closes its channel and ends late.
         const bool hangs = i % 100 == 1, lingers = i % 100 == 2;
+        hanging += hangs ? 1 : 0;
         folder.setBehaviour(hangs     ? "connect\nsleep 30000\n"
                             : lingers ? "connect\nwrite {}\nclose\nsleep 30000\n"
                                       : "connect\nwrite {}\n");
@@ -189,11 +191,18 @@ TEST(RunnerPosix, ASoakOfRefreshesLeavesNoZombieNoDescriptorAndNoProgram) {
     EXPECT_TRUE(runner::awaitWorkers(5000)) << "every core ends with its run's limit";
     EXPECT_EQ(zombieChildren(), 0);
     EXPECT_EQ(openDescriptors(), descriptors);
+    // By the program it runs: on a busy machine the ids of 2000 ended cores pass to others.
+    const fs::path core = fs::canonical(folder.corePath());
     int live = 0;
-    for (const unsigned long pid : test::corePids(folder))
-        live += test::processExists(pid) ? 1 : 0;
+    for (const unsigned long pid : test::corePids(folder)) {
+        std::error_code ec;
+        live += fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == core ? 1 : 0;
+    }
     EXPECT_EQ(live, 0);
-    EXPECT_EQ(folder.coreStarts(), cycles);
+    // Every run that delivered started its core once; a run given up at 30 ms may be given up
+    // before its core got as far as its log (on a loaded machine it often is).
+    EXPECT_GE(folder.coreStarts(), cycles - hanging);
+    EXPECT_LE(folder.coreStarts(), cycles);
 }
 
 TEST(RunnerPosix, ARunRemovesOnlyTheSocketItMade) {
