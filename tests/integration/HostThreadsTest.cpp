@@ -4,6 +4,7 @@
 #include "Listing.h"
 #include "PluginFolder.h"
 #include "Session.h"
+#include "StandInProcess.h"
 #include "ValueReader.h"
 
 #include "plugin/PLUGIN_Types.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -235,4 +237,31 @@ TEST(HostTwoCopies, BothShowTheirDataWhenTheyListAtOnce) {
     auto listedB = std::async(std::launch::async, [&] { return list(b); });
     EXPECT_EQ(listedA.get(), DRIVE);
     EXPECT_EQ(listedB.get(), DRIVE);
+}
+
+// The host ends (it crashed, or was ended) while its listing waits for a core that hangs: no
+// core of ours stays running.
+TEST(HostEnds, NoCoreOfOursStaysRunning) {
+    PluginFolder folder;
+    folder.writeFile("talvix.json", R"({"lists": [{"id": "Vol", "cmd": ["r"], "timelimit": 60000,
+      "waittimer": 20, "contents": [{"id": "Host", "values": [{"id": "k"}]}]}]})");
+    folder.installFakeCore("connect\nsleep 60000\n");
+    test::StandInProcess host({folder.path(test::moduleFileName()), "list",
+                               utf8(hostPath("\\Local").c_str())});
+    ASSERT_TRUE(host.started());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string pids;
+    while ((pids = [&] {
+               std::ifstream in(test::fsPath(folder.path("core/pids.log")));
+               std::string line;
+               std::getline(in, line);
+               return line;
+           }())
+               .empty() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(pids.empty()) << "the core never started";
+    host.kill();
+    EXPECT_TRUE(test::programGoneWithin(std::stoul(pids), folder.corePath(), 20000))
+        << "the core outlived its host";
 }

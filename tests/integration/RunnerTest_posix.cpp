@@ -2,12 +2,14 @@
 #include "RunnerTest.h"
 
 #include "runner/ChannelPath.h"
+#include "runner/PipeRunner_posix.h"
 #include "runner/RunnerHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -231,4 +233,111 @@ TEST(RunnerPosix, ARunRemovesOnlyTheSocketItMade) {
     close(other);
     unlink(socketPath().c_str());
     EXPECT_EQ(test::run(folder, 10000, 50).output, "ok");
+}
+
+namespace {
+
+// A child of ours with exactly this id, or -1: the kernel gives the id after ns_last_pid to
+// the next process made, so a few tries win it on a busy machine (where root may set it).
+pid_t strangerWithId(pid_t target) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        {
+            std::ofstream last("/proc/sys/kernel/ns_last_pid");
+            if (!(last << (target - 1) << std::flush)) return -1;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+        if (pid == target) return pid;
+        if (pid > 0) kill(pid, SIGKILL); // ours, alive: reaped by itself (SIGCHLD ignored)
+    }
+    return -1;
+}
+
+// SIGCHLD ignored for one test, as some hosts do: a child is reaped the moment it ends.
+struct ChildrenReapedBySystem {
+    struct sigaction old = {};
+    ChildrenReapedBySystem() {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGCHLD, &ignore, &old);
+    }
+    ~ChildrenReapedBySystem() { sigaction(SIGCHLD, &old, nullptr); }
+};
+
+} // namespace
+
+// The core ends and is reaped by the system while the worker is held; another process gets
+// its id before the caller gives up, and the worker then ends the run. With a pidfd and
+// without, the stranger lives on.
+TEST(RunnerPosix, AGivenUpRunNeverSignalsAProcessThatTookItsCoresId) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to choose the stranger's id";
+    for (const bool pidfds : {true, false}) {
+        SCOPED_TRACE(pidfds ? "with pidfds" : "without pidfds");
+        ASSERT_TRUE(runner::awaitWorkers(20000));
+        runner::setPidfdsForTests(pidfds);
+        CoreFolder folder;
+        folder.installFakeCore("connect\nwrite x\n");
+        const ChildrenReapedBySystem reaped;
+        pid_t stranger = -1;
+        runner::setRunHook([&](runner::RunPoint point, const runner::RunProbe& probe) {
+            if (point != runner::RunPoint::reading) return true;
+            for (int i = 0; i < 2000 && test::corePids(folder).empty(); ++i)
+                usleep(5000);
+            const std::vector<unsigned long> pids = test::corePids(folder);
+            if (pids.size() == 1) {
+                const pid_t core = static_cast<pid_t>(pids[0]);
+                for (int i = 0; i < 2000 && test::processExists(core); ++i)
+                    usleep(5000);
+                stranger = strangerWithId(core);
+            }
+            probe.waitForCancel(20000);
+            return true;
+        });
+        EXPECT_EQ(test::run(folder, 300, 10).output, "");
+        EXPECT_TRUE(runner::awaitWorkers(20000));
+        runner::setRunHook({});
+        runner::setPidfdsForTests(true);
+        if (stranger < 0) {
+            ADD_FAILURE() << "no process got the core's id";
+            continue;
+        }
+        EXPECT_TRUE(test::processExists(static_cast<unsigned long>(stranger)))
+            << "the runner signalled the process that took its core's id";
+        kill(stranger, SIGKILL);
+    }
+}
+
+// Without pidfds (kernels before 5.3) the end of the program is seen at once all the same,
+// and a program that hangs is ended at the limit.
+TEST(RunnerPosix, WithoutPidfdsTheProgramsEndIsSeenAtOnce) {
+    runner::setPidfdsForTests(false);
+    struct Case {
+        const char* name;
+        const char* behaviour;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"exits without connecting", "exit 1\n", ""},
+        {"writes and ends", "connect\nwrite x\n", "x"},
+        {"closes the channel, then ends", "connect\nwrite y\nclose\nsleep 200\n", "y"},
+    };
+    for (const Case& c : cases) {
+        CoreFolder folder;
+        folder.installFakeCore(c.behaviour);
+        const test::RunResult r = test::run(folder, 60000, 50);
+        EXPECT_EQ(r.output, c.expected) << c.name;
+        EXPECT_LT(r.ms, 30000u) << c.name << ": seen at the limit, not at its end";
+    }
+    CoreFolder folder;
+    folder.installFakeCore("connect\nsleep 60000\n");
+    EXPECT_EQ(test::run(folder, 300, 10).output, "");
+    EXPECT_TRUE(runner::awaitWorkers(20000)) << "the hanging program was ended and reaped";
+    const std::vector<unsigned long> pids = test::corePids(folder);
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_FALSE(test::processExists(pids[0]));
+    EXPECT_EQ(zombieChildren(), 0);
+    runner::setPidfdsForTests(true);
 }
