@@ -14,9 +14,9 @@
 // a reader: a refresh never cuts it short (a copy walking a folder, a panel being listed), it
 // runs to its end on its tree, and only listings opened afterwards see the new one. Each
 // refresh counts one generation; a tree whose build began in an older generation serves the
-// listing that asked for it but never becomes the tree in use, so no refresh is lost. One lock guards the
-// handles and which tree is in use; it is held only for these few steps, never while a tree
-// is built or the core program runs, so a reader never waits for the core.
+// listing that asked for it but never becomes the tree in use, so no refresh is lost. One lock
+// guards the handles and which tree is in use; it is held only for these few steps, never while a
+// tree is built or the core program runs, so a reader never waits for the core.
 #pragma once
 
 #include "tree/DataStorage.h"

@@ -11,9 +11,9 @@
 // The host's end: the program gets a parent-death signal. That signal follows the thread that
 // started the program, not the process; the worker that starts it lives until it has reaped
 // it, so the signal comes only when the whole host goes.
+#include "PipeRunner_posix.h"
 #include "ChannelPath.h"
 #include "PipeRunner.h"
-#include "PipeRunner_posix.h"
 #include "RunnerPlatform.h"
 #include "support/FpuMode.h"
 
@@ -23,9 +23,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -81,7 +81,7 @@ std::atomic<bool> usePidfds{true};
 
 // The signals a host commonly ignores: back at their defaults in the program, since an
 // ignored signal stays ignored across exec.
-constexpr int DEFAULT_SIGNALS[] = {SIGPIPE, SIGCHLD, SIGHUP,  SIGINT,  SIGQUIT,
+constexpr int DEFAULT_SIGNALS[] = {SIGPIPE, SIGCHLD, SIGHUP,  SIGINT, SIGQUIT,
                                    SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
 
 // In the child between fork and exec: only async-signal-safe calls. Reports errno through
@@ -127,7 +127,7 @@ constexpr int DEFAULT_SIGNALS[] = {SIGPIPE, SIGCHLD, SIGHUP,  SIGINT,  SIGQUIT,
     if (null < 0) fail();
     for (int fd = 0; fd < 3; ++fd)
         if (dup2(null, fd) != fd) fail();
-    // Marked close-on-exec rather than closed, so that report stays open until the exec.
+            // Marked close-on-exec rather than closed, so that report stays open until the exec.
 #ifdef SYS_close_range
     if (syscall(SYS_close_range, first, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) != 0)
 #endif
@@ -435,7 +435,8 @@ bool Channel::start(const std::string& exename) {
     if (usePidfds) s.childEnd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 #endif
     s.endIsPidfd = s.childEnd >= 0;
-    if (!s.endIsPidfd) s.childEnd = end[0];
+    if (!s.endIsPidfd)
+        s.childEnd = end[0];
     else
         closeFd(end[0]);
     return true;

@@ -246,17 +246,18 @@ TEST(HostEnds, NoCoreOfOursStaysRunning) {
     folder.writeFile("talvix.json", R"({"lists": [{"id": "Vol", "cmd": ["r"], "timelimit": 60000,
       "waittimer": 20, "contents": [{"id": "Host", "values": [{"id": "k"}]}]}]})");
     folder.installFakeCore("connect\nsleep 60000\n");
-    test::StandInProcess host({folder.path(test::moduleFileName()), "list",
-                               utf8(hostPath("\\Local").c_str())});
+    test::StandInProcess host(
+        {folder.path(test::moduleFileName()), "list", utf8(hostPath("\\Local").c_str())});
     ASSERT_TRUE(host.started());
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string pids;
-    while ((pids = [&] {
-               std::ifstream in(test::fsPath(folder.path("core/pids.log")));
-               std::string line;
-               std::getline(in, line);
-               return line;
-           }())
+    while ((pids =
+                [&] {
+                    std::ifstream in(test::fsPath(folder.path("core/pids.log")));
+                    std::string line;
+                    std::getline(in, line);
+                    return line;
+                }())
                .empty() &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

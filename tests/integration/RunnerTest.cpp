@@ -273,8 +273,8 @@ TEST(Runner, AProgramOutlivesItsRunByNoMoreThanItsLimit) {
         {"hangs after connecting", "connect\nsleep 60000\n", 500, "", 10000},
         {"never connects", "sleep 60000\n", 500, "", 10000},
         // Its output is taken at once; then it may live on until the limit.
-        {"closes the channel, then hangs", "connect\nwrite {}\nclose\nsleep 60000\n", 8000,
-         "{}", 7000},
+        {"closes the channel, then hangs", "connect\nwrite {}\nclose\nsleep 60000\n", 8000, "{}",
+         7000},
     };
     for (const Case& c : cases) {
         CoreFolder folder;

@@ -13,7 +13,8 @@ struct StandInProcess::Native {
 };
 
 StandInProcess::StandInProcess(const std::vector<std::string>& args) : native_(new Native) {
-    const std::string program = binDirectory() + (sizeof(void*) == 8 ? "wfxhost.exe" : "wfxhost32.exe");
+    const std::string program =
+        binDirectory() + (sizeof(void*) == 8 ? "wfxhost.exe" : "wfxhost32.exe");
     std::wstring line = L"\"" + support::widen(program) + L"\"";
     for (const std::string& a : args)
         line += L" \"" + support::widen(a) + L"\"";

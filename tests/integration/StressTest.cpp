@@ -43,12 +43,12 @@ const char* DOCUMENT = R"({"k": "v", "v": [{"n": "A", "shown": 42}, {"n": "B", "
 
 // The cores a run may meet.
 const char* const BEHAVIOURS[] = {
-    "connect\nwritefile doc.json 4096\n",           // delivers
-    "connect\nwritefile doc.json 4096\n",           // (mostly)
-    "exit 3\n",                                     // dies before connecting
-    "connect\nwrite {\"k\":\nexit 1\n",             // dies half-way
-    "connect\nsleep 2500\n",                        // hangs past the limit
-    "sleep 100\nconnect\nwritefile doc.json 7\n",   // crawls
+    "connect\nwritefile doc.json 4096\n",         // delivers
+    "connect\nwritefile doc.json 4096\n",         // (mostly)
+    "exit 3\n",                                   // dies before connecting
+    "connect\nwrite {\"k\":\nexit 1\n",           // dies half-way
+    "connect\nsleep 2500\n",                      // hangs past the limit
+    "sleep 100\nconnect\nwritefile doc.json 7\n", // crawls
 };
 
 using Names = std::vector<std::string>;
@@ -69,19 +69,37 @@ int stressSeconds() {
 
 class Stress {
   public:
-    Stress(host::Plugin& p, PluginFolder& f, std::string out) : p_(p), f_(f), out_(std::move(out)) {}
+    Stress(host::Plugin& p, PluginFolder& f, std::string out)
+        : p_(p), f_(f), out_(std::move(out)) {}
 
     void run(unsigned seed) {
         std::mt19937 rng(seed);
+        const std::string mine = out_ + std::to_string(seed) + "-"; // one thread's files
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(stressSeconds());
         while (std::chrono::steady_clock::now() < until && !failed_) {
             switch (rng() % 12) {
-            case 0: case 1: case 2: panel(rng); break;
-            case 3: case 4: copy(rng); break;
-            case 5: refresh(rng); break;
-            case 6: case 7: values(rng); break;
-            case 8: f_.setBehaviour(BEHAVIOURS[rng() % std::size(BEHAVIOURS)]); break;
-            default: others(rng); break;
+            case 0:
+            case 1:
+            case 2:
+                panel(rng);
+                break;
+            case 3:
+            case 4:
+                copy(rng, mine);
+                break;
+            case 5:
+                refresh(rng);
+                break;
+            case 6:
+            case 7:
+                values(rng);
+                break;
+            case 8:
+                f_.setBehaviour(BEHAVIOURS[rng() % std::size(BEHAVIOURS)]);
+                break;
+            default:
+                others(rng);
+                break;
             }
             ++calls_;
         }
@@ -121,8 +139,8 @@ class Stress {
         WideString path = hostPath(folder);
         const HANDLE h = p_.FsFindFirstW(path.data(), &fd);
         if (h == INVALID_HANDLE_VALUE) {
-            if (host::lastError() != NO_MORE_FILES) fail(folder + ": failed with error " +
-                                              std::to_string(host::lastError()));
+            if (host::lastError() != NO_MORE_FILES)
+                fail(folder + ": failed with error " + std::to_string(host::lastError()));
             return std::nullopt;
         }
         Names n = {utf8(fd.cFileName)};
@@ -161,7 +179,7 @@ class Stress {
     }
 
     // A copy of the drive: its folders' items only, each copied out.
-    void copy(std::mt19937& rng) {
+    void copy(std::mt19937& rng, const std::string& out) {
         status("\\Local\\", plugin::FS_STATUS_START);
         const std::optional<Names> drive = list("\\Local");
         expectOneOf("copied \\Local", drive, {Names{"Vol", "Plain"}, std::nullopt});
@@ -172,7 +190,7 @@ class Stress {
                 for (const std::string& item : *items) {
                     if (item == "~UPDATE~") fail("a copy listed a command entry");
                     WideString remote = hostPath("\\Local\\" + section + "\\" + item);
-                    WideString local = wide(out_ + std::to_string(rng() % 8) + ".txt");
+                    WideString local = wide(out + std::to_string(rng() % 8) + ".txt");
                     const int r = p_.FsGetFileW(remote.data(), local.data(),
                                                 plugin::FS_COPYFLAGS_OVERWRITE, nullptr);
                     // Not found: a refresh came between the listing and the copy.
