@@ -92,7 +92,7 @@ TEST(Runner, CollectsEverythingTheProgramWrote) {
         const char* name;
         const char* behaviour;
         std::string expected;
-        unsigned maxMs = 5000;
+        unsigned maxMs = 10000; // half the limit: it ends with the program, not at the limit
     };
     const Case cases[] = {
         {"messages joined in order",
