@@ -3,8 +3,8 @@
 //
 // Every listing reads a tree and keeps its own cursor on it: a host that lists a sub-folder
 // before it has finished the parent (a copy of a folder, a search) gets each folder's own
-// entries. Handles are numbers, never reused while the module is loaded, so that a handle from
-// before a refresh or after its close is refused without touching freed memory. They stay
+// entries. Handles are numbers, never reused while the module is loaded, so that a handle
+// after its close (or from before an unload) is refused without touching freed memory. They stay
 // within 32 bits: a host may keep them in a 32-bit handle type.
 //
 // Sharing: a built tree is never changed, and is held by shared ownership. Whoever reads it

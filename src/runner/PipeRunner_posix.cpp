@@ -5,8 +5,8 @@
 // Signals: a process id alone names our program only while it is our unreaped child. A host
 // may reap its own children or ignore SIGCHLD, and then the id is free the moment the program
 // ends. So the program is signalled through its pidfd, which cannot reach another process;
-// without a pidfd, only after waitid (without reaping) has shown it still running as our
-// child; otherwise not at all.
+// without a pidfd, only while its end pipe is open and waitid (without reaping) shows it
+// running as our child; otherwise not at all. Reaping likewise touches only that process.
 //
 // The host's end: the program gets a parent-death signal. That signal follows the thread that
 // started the program, not the process; the worker that starts it lives until it has reaped
@@ -299,7 +299,7 @@ struct Channel::State {
                 // The end pipe also closes when the program closes it itself: it is the end
                 // only once waitid says so; otherwise the pipe tells no more.
                 if (endIsPidfd || exited()) return Step::processEnded;
-                closeFd(childEnd);
+                closeFd(childEnd); // its end is no longer known: it is never signalled
                 return waitFor(fd);
             }
         }
@@ -336,7 +336,8 @@ struct Channel::State {
         return true;
     }
 
-    // Ends our child. Only through its pidfd, or while waitid shows it running as our child:
+    // Ends our child. Only through its pidfd, or, without one, while its end pipe is open (so
+    // the program still runs: its id is not free) and waitid shows it running as our child:
     // never a bare id that may have passed to another process.
     void kill() {
         if (endIsPidfd) {
@@ -345,13 +346,34 @@ struct Channel::State {
 #endif
             return; // ESRCH: it has ended; nothing else can be hit
         }
-        if (!exited()) ::kill(child, SIGKILL);
+        if (childEnd < 0) return; // its end is not known: its id may be another's
+        pollfd p = {childEnd, POLLIN, 0};
+        if (poll(&p, 1, 0) == 0 && !exited()) ::kill(child, SIGKILL);
     }
 
+    // Reaps our child once it has ended, and never another process: a host that reaps its
+    // children or ignores SIGCHLD may have reaped ours already, and its id may now name a
+    // child of the host's. With a pidfd the wait is on that very process; without, only a
+    // zombie of that id is reaped (a zombie's id cannot pass on), right after its end.
     void reap() {
-        int status = 0;
-        // ECHILD: a host that ignores SIGCHLD, or reaps its children, has it reaped already.
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        if (childEnd >= 0) {
+            // After SIGKILL the end comes at once; a descendant that holds the end pipe open
+            // is given a few seconds.
+            pollfd p = {childEnd, POLLIN, 0};
+            pollFor(&p, 1, endIsPidfd ? WAIT_FOREVER : 5000);
+        }
+        siginfo_t info = {};
+        if (endIsPidfd) {
+            constexpr idtype_t P_PIDFD_ID = static_cast<idtype_t>(3); // kernels from 5.4
+            while (waitid(P_PIDFD_ID, static_cast<id_t>(childEnd), &info, WEXITED) < 0 &&
+                   errno == EINTR) {
+            }
+        } else if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                       0 &&
+                   info.si_pid == child) {
+            int status = 0;
+            while (waitpid(child, &status, WNOHANG) < 0 && errno == EINTR) {
+            }
         }
         child = -1;
         closeFd(childEnd);
