@@ -55,7 +55,7 @@ int properties(HWND owner, const std::string& path) {
 // The refresh entry: the tree is dropped and the host sent to the entry's folder, to list it
 // afresh.
 int refresh(WCHAR* remoteName) {
-    state().listingHandles.clear();
+    state().listingHandles.dropTree();
     // The parent folder: up to and including the last separator.
     const support::WideString remote = remoteName;
     copyWide(remoteName, PARAMETER_CHARS + 1, remote.substr(0, lastNameStart(remote)));
@@ -74,11 +74,12 @@ bool namesTheRefresh(const std::string& path) {
 int open(WCHAR* remoteName) {
     const std::string path = treePath(remoteName);
     const TreeShare t = treeInUse();
-    // A second press on the refresh entry comes before the host has listed again, while no
-    // tree is held: it is the same refresh.
+    // The refresh entry refreshes wherever it is opened: also a second press before the host
+    // has listed again (no tree held), and in a folder the tree in use no longer has (the
+    // panel still shows one listed from an older tree).
     if (!t) return namesTheRefresh(path) ? refresh(remoteName) : FS_EXEC_ERROR;
     Resolved r = resolve(*t, path);
-    if (!r.found) return FS_EXEC_ERROR;
+    if (!r.found) return namesTheRefresh(path) ? refresh(remoteName) : FS_EXEC_ERROR;
     if (r.isCmd) return refresh(remoteName);
     if (!r.canUpdate) return FS_EXEC_ERROR;
 

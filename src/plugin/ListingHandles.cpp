@@ -15,12 +15,14 @@ std::optional<uint32_t> keyOf(HANDLE handle) {
 
 TreeShare ListingHandles::inUse() const {
     const std::lock_guard lock(mutex_);
-    return inUse_;
+    TreeShare share = inUse_;
+    share.generation = generation_;
+    return share;
 }
 
 HANDLE ListingHandles::append(tree::Cursor cursor, TreeShare on, bool built, bool commands) {
     const std::lock_guard lock(mutex_);
-    if (built && !inUse_) inUse_ = on;
+    if (built && !inUse_ && on.generation == generation_) inUse_ = on;
     // Never 0, never all ones (INVALID_HANDLE_VALUE, also as a 32-bit value), never one still
     // open.
     do {
@@ -63,6 +65,17 @@ void ListingHandles::close(HANDLE handle) {
     // A tree whose last share this was is released here, outside the lock.
 }
 
+void ListingHandles::dropTree() {
+    TreeShare tree;
+    {
+        const std::lock_guard lock(mutex_);
+        tree = std::move(inUse_);
+        inUse_ = {};
+        ++generation_;
+    }
+    // Released outside the lock, when this was its last share.
+}
+
 void ListingHandles::clear() {
     std::unordered_map<uint32_t, Listing> dropped;
     TreeShare tree;
@@ -71,6 +84,7 @@ void ListingHandles::clear() {
         dropped.swap(open_);
         tree = std::move(inUse_);
         inUse_ = {};
+        ++generation_;
     }
     // Released outside the lock: a large tree takes a while, and readers need not wait.
 }

@@ -1,5 +1,17 @@
 // The runner's platform part on Linux: a Unix-domain socket in a directory only this user can
-// reach, the program started with posix_spawn (no shell), its end seen through a pidfd.
+// reach, the program started without a shell, its end seen through a pidfd (or, on kernels
+// without, through a pipe of its own).
+//
+// Signals: a process id alone names our program only while it is our unreaped child. A host
+// may reap its own children or ignore SIGCHLD, and then the id is free the moment the program
+// ends. So the program is signalled through its pidfd, which cannot reach another process;
+// without a pidfd, only while its end pipe is open and waitid (without reaping) shows it
+// running as our child; otherwise not at all. Reaping likewise touches only that process.
+//
+// The host's end: the program gets a parent-death signal. That signal follows the thread that
+// started the program, not the process; the worker that starts it lives until it has reaped
+// it, so the signal comes only when the whole host goes.
+#include "PipeRunner_posix.h"
 #include "ChannelPath.h"
 #include "PipeRunner.h"
 #include "RunnerPlatform.h"
@@ -9,7 +21,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -63,7 +77,81 @@ bool readable(const pollfd& p) {
     return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
+std::atomic<bool> usePidfds{true};
+
+// The signals a host commonly ignores: back at their defaults in the program, since an
+// ignored signal stays ignored across exec.
+constexpr int DEFAULT_SIGNALS[] = {SIGPIPE, SIGCHLD, SIGHUP,  SIGINT, SIGQUIT,
+                                   SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
+
+// In the child between fork and exec: only async-signal-safe calls. Reports errno through
+// report (close-on-exec, so an exec that works closes it with nothing written).
+[[noreturn]] void becomeProgram(const char* path, char* const argv[], int report, int endWrite,
+                                pid_t host) {
+    const auto fail = [report] {
+        const int e = errno;
+        (void)!write(report, &e, sizeof e);
+        _exit(127);
+    };
+    // Ended with the host (see the file's head).
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+    if (getppid() != host) _exit(127); // the host ended before the signal was armed
+    // No handler of the host's runs here: every caught signal goes back to its default before
+    // the signals the host blocked (all, around fork) are let through.
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction old = {};
+        if (sigaction(sig, nullptr, &old) != 0) continue;
+        const bool caught = (old.sa_flags & SA_SIGINFO) != 0 ||
+                            (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN);
+        if (caught) sigaction(sig, &dfl, nullptr);
+    }
+    for (int sig : DEFAULT_SIGNALS)
+        sigaction(sig, &dfl, nullptr);
+    // Descriptors: standard input, output and error on /dev/null, the end pipe (if any) as 3,
+    // nothing else of the host's.
+    if (report <= 3) {
+        const int moved = fcntl(report, F_DUPFD_CLOEXEC, 4);
+        if (moved < 0) _exit(127);
+        close(report);
+        report = moved;
+    }
+    int first = 3;
+    if (endWrite >= 0) {
+        if (endWrite == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(endWrite, 3) != 3) fail();
+        first = 4;
+    }
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0) fail();
+    for (int fd = 0; fd < 3; ++fd)
+        if (dup2(null, fd) != fd) fail();
+            // Marked close-on-exec rather than closed, so that report stays open until the exec.
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, first, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) != 0)
+#endif
+    {
+        rlimit limit = {};
+        const long top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                             ? static_cast<long>(limit.rlim_cur)
+                             : 65536;
+        for (int fd = first; fd < top; ++fd)
+            if (fd != report) close(fd);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(path, argv, environ);
+    fail();
+    _exit(127);
+}
+
 } // namespace
+
+void setPidfdsForTests(bool use) {
+    usePidfds = use;
+}
 
 struct Signal::Native {
     int fds[2] = {-1, -1}; // readable once set
@@ -142,17 +230,57 @@ bool startWorker(std::function<void()> body) {
     }
 }
 
+// This process's turn at its channel name, which every copy of the module in the process
+// shares (a host may load two: two folders, two names). A lock on a file beside the socket:
+// flock locks belong to the open file, so two copies exclude each other even within one
+// process, and a lock dies with its process. The copy whose turn ends removes the file before
+// it unlocks; whoever then finds its locked file gone takes the turn on the new one.
+class ChannelTurn {
+  public:
+    // done once it is ours; cancelled when the cancel signal comes first.
+    Step take(const Signal& cancel, const std::string& path) {
+        for (;;) {
+            fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd_ < 0) return Step::failed;
+            while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK && errno != EINTR) return give(), Step::failed;
+                if (cancel.wait(5)) return give(), Step::cancelled;
+            }
+            struct stat held = {}, named = {};
+            if (fstat(fd_, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                path_ = path;
+                return Step::done;
+            }
+            closeFd(fd_);
+        }
+    }
+    void give() {
+        if (fd_ < 0) return;
+        if (!path_.empty()) unlink(path_.c_str());
+        path_.clear();
+        closeFd(fd_);
+    }
+    ~ChannelTurn() { give(); }
+
+  private:
+    int fd_ = -1;
+    std::string path_; // set while the turn is ours
+};
+
 struct Channel::State {
     const Signal& cancel;
     std::string shortName;
     std::string path;
+    ChannelTurn turn;
     bool bound = false;
     dev_t boundDevice = 0; // the socket this run made, so that only that one is removed
     ino_t boundInode = 0;
     int listener = -1;
     int connection = -1;
     pid_t child = -1;  // started and not yet reaped
-    int childEnd = -1; // pidfd: readable once the child has ended; -1 where the kernel has none
+    int childEnd = -1; // readable once the child has ended: its pidfd, or the end pipe
+    bool endIsPidfd = false;
     std::vector<char> block = std::vector<char>(READ_BLOCK_BYTES);
 
     explicit State(const Signal& c) : cancel(c) {}
@@ -167,46 +295,89 @@ struct Channel::State {
             if (std::any_of(p, p + count, [](const pollfd& q) { return q.revents & POLLNVAL; }))
                 return Step::failed;
             if (readable(p[1])) return Step::done;
-            if (count == 3 && readable(p[2])) return Step::processEnded;
+            if (count == 3 && readable(p[2])) {
+                // The end pipe also closes when the program closes it itself: it is the end
+                // only once waitid says so; otherwise the pipe tells no more.
+                if (endIsPidfd || exited()) return Step::processEnded;
+                closeFd(childEnd); // its end is no longer known: it is never signalled
+                return waitFor(fd);
+            }
+        }
+    }
+
+    // Whether our child has ended, without reaping it (an id no longer ours counts as ended).
+    bool exited() const {
+        siginfo_t info = {};
+        for (;;) {
+            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+                return info.si_pid != 0;
+            if (errno != EINTR) return true; // ECHILD: the host has reaped it already
         }
     }
 
     // True once the child has ended (it is then reaped), waiting up to ms.
     bool childEnded(uint32_t ms) {
+        const Stopwatch clock;
+        const auto left = [&]() -> uint32_t {
+            if (ms == WAIT_FOREVER) return WAIT_FOREVER;
+            const uint64_t spent = clock.elapsedMs();
+            return spent >= ms ? 0 : static_cast<uint32_t>(ms - spent);
+        };
         if (childEnd >= 0) {
             pollfd p = {childEnd, POLLIN, 0};
             if (pollFor(&p, 1, ms) <= 0) return false;
-        } else {
-            // A kernel without pidfds: the only way left is to look now and then.
-            const Stopwatch clock;
-            for (;;) {
-                int status = 0;
-                const pid_t r = waitpid(child, &status, WNOHANG);
-                if (r != 0 && !(r < 0 && errno == EINTR)) break;
-                if (ms != WAIT_FOREVER && clock.elapsedMs() >= ms) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+        }
+        // Without a pidfd: the end pipe closed, or none could be made; waitid settles it.
+        while (!endIsPidfd && !exited()) {
+            if (left() == 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(10, left())));
         }
         reap();
         return true;
     }
 
-    // Ends our child, still unreaped, so its id cannot have passed to another process.
+    // Ends our child. Only through its pidfd, or, without one, while its end pipe is open (so
+    // the program still runs: its id is not free) and waitid shows it running as our child:
+    // never a bare id that may have passed to another process.
     void kill() {
+        if (endIsPidfd) {
 #ifdef SYS_pidfd_send_signal
-        if (childEnd >= 0 && syscall(SYS_pidfd_send_signal, childEnd, SIGKILL, nullptr, 0) == 0)
-            return;
+            syscall(SYS_pidfd_send_signal, childEnd, SIGKILL, nullptr, 0);
 #endif
-        ::kill(child, SIGKILL);
+            return; // ESRCH: it has ended; nothing else can be hit
+        }
+        if (childEnd < 0) return; // its end is not known: its id may be another's
+        pollfd p = {childEnd, POLLIN, 0};
+        if (poll(&p, 1, 0) == 0 && !exited()) ::kill(child, SIGKILL);
     }
 
+    // Reaps our child once it has ended, and never another process: a host that reaps its
+    // children or ignores SIGCHLD may have reaped ours already, and its id may now name a
+    // child of the host's. With a pidfd the wait is on that very process; without, only a
+    // zombie of that id is reaped (a zombie's id cannot pass on), right after its end.
     void reap() {
-        int status = 0;
-        // ECHILD: a host that ignores SIGCHLD has it reaped already.
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        if (childEnd >= 0) {
+            // After SIGKILL the end comes at once; a descendant that holds the end pipe open
+            // is given a few seconds.
+            pollfd p = {childEnd, POLLIN, 0};
+            pollFor(&p, 1, endIsPidfd ? WAIT_FOREVER : 5000);
+        }
+        siginfo_t info = {};
+        if (endIsPidfd) {
+            constexpr idtype_t P_PIDFD_ID = static_cast<idtype_t>(3); // kernels from 5.4
+            while (waitid(P_PIDFD_ID, static_cast<id_t>(childEnd), &info, WEXITED) < 0 &&
+                   errno == EINTR) {
+            }
+        } else if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                       0 &&
+                   info.si_pid == child) {
+            int status = 0;
+            while (waitpid(child, &status, WNOHANG) < 0 && errno == EINTR) {
+            }
         }
         child = -1;
         closeFd(childEnd);
+        endIsPidfd = false;
     }
 };
 
@@ -226,9 +397,10 @@ bool Channel::open() {
     address.sun_family = AF_UNIX;
     if (s.path.size() >= sizeof address.sun_path) return false;
     std::copy(s.path.begin(), s.path.end(), address.sun_path);
+    if (s.turn.take(s.cancel, s.path + ".turn") != Step::done) return false;
 
     // Left behind by a run of this process that could not remove it: the directory is ours
-    // alone, and runs of one process never overlap, so a socket of this name is a stale one.
+    // alone, and the turn is ours, so a socket of this name is a stale one.
     struct stat st = {};
     if (lstat(s.path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode) || unlink(s.path.c_str()) != 0) return false;
@@ -247,41 +419,48 @@ bool Channel::start(const std::string& exename) {
     std::string pipeWord = "PIPE";
     std::string program = exename;
     char* argv[] = {program.data(), pipeWord.data(), s.shortName.data(), nullptr};
+    char* const* args = argv;
 
-    // The program starts with no signal blocked, and with the signals a host commonly
-    // ignores back at their defaults (an ignored signal stays ignored across exec).
-    posix_spawnattr_t attr;
-    if (posix_spawnattr_init(&attr) != 0) return false;
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    // Nothing of the host's reaches it: not its descriptors that lack close-on-exec, nor its
-    // standard input, output and error.
-    posix_spawn_file_actions_t files;
-    if (posix_spawn_file_actions_init(&files) != 0) {
-        posix_spawnattr_destroy(&attr);
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    int end[2] = {-1, -1};
+    if (!usePidfds) (void)!pipe2(end, O_CLOEXEC); // without one the end is looked for now and then
+    const pid_t host = getpid();
+    // All signals blocked across fork: no handler of the host's runs in the child.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t pid = fork();
+    if (pid == 0) becomeProgram(program.c_str(), args, report[1], end[1], host);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    closeFd(report[1]);
+    closeFd(end[1]);
+    int error = 0;
+    ssize_t got = -1;
+    if (pid > 0) {
+        do {
+            got = ::read(report[0], &error, sizeof error);
+        } while (got < 0 && errno == EINTR);
+    }
+    closeFd(report[0]);
+    if (pid < 0 || got > 0) {
+        closeFd(end[0]);
+        if (pid > 0) {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
         return false;
     }
-    const bool filesReady =
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-        posix_spawn_file_actions_adddup2(&files, 1, 2) == 0 &&
-        posix_spawn_file_actions_addclosefrom_np(&files, 3) == 0;
-    pid_t pid = -1;
-    const int r =
-        filesReady ? posix_spawn(&pid, exename.c_str(), &files, &attr, argv, environ) : -1;
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attr);
-    if (r != 0) return false;
     s.child = pid;
 #ifdef SYS_pidfd_open
-    s.childEnd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (usePidfds) s.childEnd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 #endif
+    s.endIsPidfd = s.childEnd >= 0;
+    if (!s.endIsPidfd)
+        s.childEnd = end[0];
+    else
+        closeFd(end[0]);
     return true;
 }
 
@@ -319,12 +498,13 @@ void Channel::close() {
     State& s = *state_;
     closeFd(s.connection);
     closeFd(s.listener);
-    if (!s.bound) return;
+    if (!s.bound) return s.turn.give();
     s.bound = false;
     struct stat st = {};
     if (lstat(s.path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == s.boundDevice &&
         st.st_ino == s.boundInode)
         unlink(s.path.c_str());
+    s.turn.give();
 }
 
 void Channel::stopProgram() {

@@ -137,6 +137,26 @@ class UserOnlySecurity {
     bool ready_ = false;
 };
 
+// Every program we start belongs to this job, which ends them all when its last handle is
+// closed: at the latest when the host's process ends, however it ends. Never closed before.
+// None where the system refuses (a host in a job that allows no nested one, before Windows 8):
+// the program then runs as before.
+HANDLE programsJob() {
+    static const HANDLE job = [] {
+        HANDLE j = CreateJobObjectW(nullptr, nullptr);
+        if (j == nullptr) return HANDLE(nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits)) {
+            CloseHandle(j);
+            return HANDLE(nullptr);
+        }
+        return j;
+    }();
+    return job;
+}
+
 ClientProcessIdFn clientProcessId() {
     static const auto fn =
         support::lateBound<ClientProcessIdFn>(L"kernel32.dll", "GetNamedPipeClientProcessId");
@@ -215,10 +235,46 @@ bool startWorker(std::function<void()> body) {
     return true;
 }
 
+namespace {
+
+// This process's turn at its pipe name, which every copy of the module in the process shares
+// (a host may load two: two folders, two names): a semaphore of one, named after the pipe, that
+// every copy opens.
+class PipeTurn {
+  public:
+    Step take(const Signal& cancel, const std::wstring& shortName) {
+        const std::wstring name = L"Local\\talvix-turn-" + shortName;
+        semaphore_ = CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+        if (semaphore_ == nullptr) return Step::failed;
+        const HANDLE waits[2] = {cancel.native().event, semaphore_};
+        if (waitAny(waits, 2) != 1) {
+            give();
+            return Step::cancelled;
+        }
+        held_ = true;
+        return Step::done;
+    }
+    void give() {
+        if (semaphore_ == nullptr) return;
+        if (held_) ReleaseSemaphore(semaphore_, 1, nullptr);
+        held_ = false;
+        CloseHandle(semaphore_);
+        semaphore_ = nullptr;
+    }
+    ~PipeTurn() { give(); }
+
+  private:
+    HANDLE semaphore_ = nullptr;
+    bool held_ = false;
+};
+
+} // namespace
+
 struct Channel::State {
     const Signal& cancel;
     HANDLE pipe = INVALID_HANDLE_VALUE;
     HANDLE process = nullptr;
+    PipeTurn turn;
     HANDLE ioDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     OVERLAPPED ov = {};
     std::vector<char> block = std::vector<char>(READ_BLOCK_BYTES);
@@ -263,6 +319,7 @@ bool Channel::open() {
     const DWORD remote = windowsVistaOrLater() ? PIPE_REJECT_REMOTE_CLIENTS : 0;
     UserOnlySecurity security;
     if (security.attributes() == nullptr) return false;
+    if (s.turn.take(s.cancel, shortPipeName(GetCurrentProcessId())) != Step::done) return false;
     s.pipe =
         CreateNamedPipeW(fullPipeName(GetCurrentProcessId()).c_str(),
                          PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
@@ -285,6 +342,8 @@ bool Channel::start(const std::string& exename) {
     sei.nShow = SW_HIDE;
     if (!ShellExecuteExW(&sei)) return false;
     s.process = sei.hProcess;
+    if (s.process != nullptr && programsJob() != nullptr)
+        AssignProcessToJobObject(programsJob(), s.process);
     return true;
 }
 
@@ -335,12 +394,13 @@ bool Channel::dropPeer() {
 
 void Channel::close() {
     State& s = *state_;
-    if (s.pipe == INVALID_HANDLE_VALUE) return;
+    if (s.pipe == INVALID_HANDLE_VALUE) return s.turn.give();
     // Also after a connection that completed while we were told to stop: an instance left
     // connected would keep the next run from creating the pipe.
     DisconnectNamedPipe(s.pipe);
     CloseHandle(s.pipe);
     s.pipe = INVALID_HANDLE_VALUE;
+    s.turn.give();
 }
 
 void Channel::stopProgram() {

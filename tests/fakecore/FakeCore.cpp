@@ -2,6 +2,7 @@
 // command line to starts.log beside itself and then follows behaviour.txt there, one step per
 // line (without the file: connect, write {}):
 //   sleep MS                 wait
+//   waitfile PATH MS         wait until the file PATH exists, at most MS (a test's cue)
 //   connect                  open the channel for writing (fails: exit code 3)
 //   write TEXT               one message: the rest of the line
 //   writehex HEX             one message: these bytes
@@ -71,6 +72,13 @@ int fakeCoreMain(const std::vector<std::string>& args) {
         const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
         if (verb == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(arg)));
+        } else if (verb == "waitfile") {
+            const size_t last = arg.rfind(' ');
+            const std::string path = arg.substr(0, last);
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(std::stoul(arg.substr(last + 1)));
+            while (!std::ifstream(path) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } else if (verb == "connect") {
             if (!connectChannel(name)) return 3;
         } else if (verb == "write") {

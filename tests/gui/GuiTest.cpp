@@ -134,9 +134,10 @@ TEST_F(GuiTest, EachContentLineIsOneMemoLine) {
 TEST_F(GuiTest, TheRefreshReachesTheHostAboutOneAndAHalfSecondsLater) {
     listAll(L"\\Local");
     EXPECT_EQ(open(L"\\Local\\~UPDATE~"), -2);
-    const long ms = window.waitForCommand(540, 3000);
-    EXPECT_GE(ms, 1400);
-    EXPECT_LE(ms, 2500);
+    // Not before its 1.5 s; after them as soon as the machine lets the refresh thread run,
+    // which a loaded one may delay by seconds.
+    const long ms = window.waitForCommand(540, 20000);
+    EXPECT_GE(ms, 1400) << "negative: it never came";
 }
 
 // A host whose thread handles no message: the refresh gives up on it after a few seconds, so

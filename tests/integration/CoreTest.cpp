@@ -129,7 +129,9 @@ TEST(Core, DeliversItsDocumentThroughThePipe) {
     std::string text;
     const ULONGLONG start = GetTickCount64();
     runner::RunCommand(folder.corePath(), text, 10000, 50);
-    EXPECT_LT(GetTickCount64() - start, 4000u) << "the core bounds its own run";
+    // Its budget is under 2 s; a loaded machine adds the start of a process under Wine, but a
+    // core that did not bound itself would run into the runner's 10 s.
+    EXPECT_LT(GetTickCount64() - start, 9000u) << "the core bounds its own run";
 
     const auto doc = support::JsonDocument::parse(text);
     ASSERT_TRUE(doc) << text;

@@ -275,10 +275,12 @@ TEST_F(PluginTest, FailedListingsAndHandles) {
     EXPECT_FALSE(p->FsFindNextW(INVALID_HANDLE_VALUE, &fd));
 
     EXPECT_EQ(execute("\\~UPDATE~", "open"), -2);
-    EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "a handle from before the refresh";
+    // A listing open across the refresh goes on to its folder's end (the root's two entries),
+    // and no further.
+    EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "past the end of its folder";
     list("\\");
     EXPECT_EQ(folder.coreStarts(), 4) << "the next listing builds a new tree";
-    EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "still refused after the new tree";
+    EXPECT_FALSE(p->FsFindNextW(again, &fd)) << "still at its end after the new tree";
 }
 
 // Hosts list a sub-folder before they finish the parent (a copy of a folder, a search) and

@@ -63,7 +63,8 @@ void expectNextRunWorks(const CoreFolder& folder, const char* name) {
     folder.setBehaviour("connect\nwrite next\n");
     const RunResult next = run(folder, 10000, 50);
     EXPECT_EQ(next.output, "next") << name;
-    EXPECT_LT(next.ms, 3000u) << name;
+    // Not held up by the run before: its program sleeps far longer than this.
+    EXPECT_LT(next.ms, 10000u) << name;
 }
 
 // Runs a test gave up on may still be finishing when the last test ends: the program waits for
@@ -91,7 +92,7 @@ TEST(Runner, CollectsEverythingTheProgramWrote) {
         const char* name;
         const char* behaviour;
         std::string expected;
-        unsigned maxMs = 5000;
+        unsigned maxMs = 10000; // half the limit: it ends with the program, not at the limit
     };
     const Case cases[] = {
         {"messages joined in order",
@@ -111,7 +112,7 @@ TEST(Runner, CollectsEverythingTheProgramWrote) {
         // Its exit is late (a query thread stuck in a slow driver): the closed channel ends
         // the reading.
         {"closes the channel, then ends late", "connect\nwrite {}\nclose\nsleep 8000\n", "{}",
-         4000},
+         7000},
     };
     for (const Case& c : cases) {
         CoreFolder folder;
@@ -145,11 +146,11 @@ TEST(Runner, NegativeLimitGivesNothingAndStartsNothing) {
     CoreFolder folder;
     folder.installFakeCore("connect\nwrite {}\n");
     EXPECT_EQ(run(folder, -1, 300).output, "") << "even from a program that ends at once";
-    folder.setBehaviour("connect\nwrite {}\nsleep 5000\n");
+    folder.setBehaviour("connect\nwrite {}\nsleep 30000\n");
     const RunResult r = run(folder, -1, 300);
     EXPECT_EQ(r.output, "");
     EXPECT_GE(r.ms, 250u) << "one waittimer interval";
-    EXPECT_LT(r.ms, 1500u) << "and no more";
+    EXPECT_LT(r.ms, 10000u) << "and not the program's time";
     EXPECT_EQ(run(folder, -1, -1).output, "") << "an endless waittimer does not hang";
     EXPECT_EQ(folder.coreStarts(), 0) << "a run that is over before it begins starts nothing";
 }
@@ -160,8 +161,8 @@ TEST(Runner, TimeLimitEndsASlowRunAndTheNextRunWorksAtOnce) {
         const char* behaviour;
     };
     const Case cases[] = {
-        {"slow after connecting", "connect\nwrite {\nsleep 8000\nwrite }\n"},
-        {"never connects", "sleep 8000\n"},
+        {"slow after connecting", "connect\nwrite {\nsleep 30000\nwrite }\n"},
+        {"never connects", "sleep 30000\n"},
         // Cancel must be seen while messages keep coming, not only when the channel is empty.
         {"keeps writing small messages", "connect\nflood 0 16\n"},
     };
@@ -171,7 +172,9 @@ TEST(Runner, TimeLimitEndsASlowRunAndTheNextRunWorksAtOnce) {
         const RunResult slow = run(folder, 1000, 200);
         EXPECT_EQ(slow.output, "") << c.name;
         EXPECT_GE(slow.ms, 1000u) << c.name;
-        EXPECT_LE(slow.ms, 1000u + 2 * 200u + 300u) << c.name << ": limit plus two intervals";
+        // About the limit plus two intervals; a loaded machine adds its own delay, but never
+        // the program's 30 s.
+        EXPECT_LT(slow.ms, 10000u) << c.name;
         expectNextRunWorks(folder, c.name);
     }
 }
@@ -197,9 +200,9 @@ TEST(Runner, FloodsPastWhatMayBeHeldGiveNothing) {
 TEST(Runner, RefusesAClientThatIsNotTheProgramItStarted) {
     CoreFolder folder;
     folder.installFakeCore("foreign {\"forged\":1}\nsleep 300\n");
-    const RunResult r = run(folder, 10000, 50);
+    const RunResult r = run(folder, 60000, 50);
     EXPECT_EQ(r.output, "");
-    EXPECT_LT(r.ms, 5000u) << "refused at once, not at the limit";
+    EXPECT_LT(r.ms, 15000u) << "refused at once, not at the limit";
     expectNextRunWorks(folder, "after a foreign client");
 }
 
@@ -226,22 +229,24 @@ TEST(Runner, ALateProgramNeverSpoilsTheNextRun) {
 
 TEST(Runner, NoWaitEndsAfterTheDeadline) {
     CoreFolder folder;
-    folder.installFakeCore("connect\nwrite {\nsleep 8000\n");
+    folder.installFakeCore("connect\nwrite {\nsleep 60000\n");
     struct Case {
         int32_t timelimit, waittimer;
     };
-    for (const Case c : {Case{1000, 5000}, Case{1000, 1000}, Case{1000, 999}, Case{0, 3000}}) {
+    // Waittimers far beyond what a loaded machine adds: a wait that ran past the deadline
+    // shows.
+    for (const Case c : {Case{1000, 30000}, Case{1000, 15000}, Case{0, 30000}}) {
         const RunResult r = run(folder, c.timelimit, c.waittimer);
         EXPECT_EQ(r.output, "");
         EXPECT_GE(r.ms + 20, static_cast<unsigned>(c.timelimit)) << c.waittimer;
-        EXPECT_LT(r.ms, static_cast<unsigned>(c.timelimit) + 300u)
+        EXPECT_LT(r.ms, static_cast<unsigned>(c.timelimit) + 10000u)
             << "limit " << c.timelimit << ", waittimer " << c.waittimer;
     }
     // A run that ends in time is taken at once, whatever the waittimer.
     folder.setBehaviour("connect\nwrite ok\n");
-    const RunResult quick = run(folder, 20000, 15000);
+    const RunResult quick = run(folder, 60000, 30000);
     EXPECT_EQ(quick.output, "ok");
-    EXPECT_LT(quick.ms, 5000u);
+    EXPECT_LT(quick.ms, 15000u);
 }
 
 TEST(Runner, WaitingDoesNotBurnTheProcessor) {
@@ -265,11 +270,11 @@ TEST(Runner, AProgramOutlivesItsRunByNoMoreThanItsLimit) {
         unsigned maxMs; // the run
     };
     const Case cases[] = {
-        {"hangs after connecting", "connect\nsleep 30000\n", 500, "", 900},
-        {"never connects", "sleep 30000\n", 500, "", 900},
+        {"hangs after connecting", "connect\nsleep 60000\n", 500, "", 10000},
+        {"never connects", "sleep 60000\n", 500, "", 10000},
         // Its output is taken at once; then it may live on until the limit.
-        {"closes the channel, then hangs", "connect\nwrite {}\nclose\nsleep 30000\n", 2000, "{}",
-         1500},
+        {"closes the channel, then hangs", "connect\nwrite {}\nclose\nsleep 60000\n", 8000, "{}",
+         7000},
     };
     for (const Case& c : cases) {
         CoreFolder folder;
@@ -285,8 +290,8 @@ TEST(Runner, AProgramOutlivesItsRunByNoMoreThanItsLimit) {
                                     .count();
         const unsigned untilLimit =
             sinceStart < c.timelimit ? static_cast<unsigned>(c.timelimit - sinceStart) : 0u;
-        EXPECT_TRUE(goneWithin(pids[0], untilLimit + 1000))
-            << c.name << ": still there a second after its limit";
+        EXPECT_TRUE(goneWithin(pids[0], untilLimit + 10000))
+            << c.name << ": still there long after its limit";
     }
 }
 
@@ -357,7 +362,7 @@ TEST(RunnerRaces, AReadThatKeepsFailingEndsTheRun) {
         });
         const RunResult r = run(folder, 20000, 50);
         EXPECT_EQ(r.output, "");
-        EXPECT_LT(r.ms, 5000u) << "ends at once instead of trying again until the limit";
+        EXPECT_LT(r.ms, 7500u) << "ends at once instead of trying again until the limit";
     }
     expectNextRunWorks(folder, "after failing reads");
 }

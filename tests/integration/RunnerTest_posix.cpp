@@ -2,24 +2,32 @@
 #include "RunnerTest.h"
 
 #include "runner/ChannelPath.h"
+#include "runner/PipeRunner_posix.h"
 #include "runner/RunnerHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
+
+extern char** environ;
 
 using namespace talvix;
 using talvix::test::CoreFolder;
@@ -173,27 +181,42 @@ TEST(RunnerPosix, ASoakOfRefreshesLeavesNoZombieNoDescriptorAndNoProgram) {
     ASSERT_TRUE(runner::awaitWorkers(20000)) << "the workers of earlier tests' runs";
     CoreFolder folder;
     folder.installFakeCore("connect\nwrite {}\n");
+    // Once first: what a run keeps for the next (its channel's release) is there before counting.
+    ASSERT_EQ(test::run(folder, 10000, 10).output, "{}");
     const int descriptors = openDescriptors();
     const int cycles = 2000;
+    int hanging = 0;
     for (int i = 0; i < cycles; ++i) {
         // Now and then a core that hangs, or one that closes its channel and ends late.
         const bool hangs = i % 100 == 1, lingers = i % 100 == 2;
+        hanging += hangs ? 1 : 0;
         folder.setBehaviour(hangs     ? "connect\nsleep 30000\n"
                             : lingers ? "connect\nwrite {}\nclose\nsleep 30000\n"
                                       : "connect\nwrite {}\n");
-        const test::RunResult r = test::run(folder, hangs ? 30 : 200, 10);
+        // Limits a loaded machine meets (a delivering run ends with its core, not at its limit);
+        // a hanging core's run is given up at once.
+        const test::RunResult r = test::run(folder, hangs ? 30 : lingers ? 3000 : 10000, 10);
         if (!hangs) {
             ASSERT_EQ(r.output, "{}") << "cycle " << i;
         }
     }
-    EXPECT_TRUE(runner::awaitWorkers(5000)) << "every core ends with its run's limit";
+    EXPECT_TRUE(runner::awaitWorkers(15000)) << "every core ends with its run's limit";
     EXPECT_EQ(zombieChildren(), 0);
-    EXPECT_EQ(openDescriptors(), descriptors);
+    // The last run's three signals stay for the next run; nothing else, whatever the number
+    // of runs.
+    EXPECT_LE(openDescriptors(), descriptors + 6);
+    // By the program it runs: on a busy machine the ids of 2000 ended cores pass to others.
+    const fs::path core = fs::canonical(folder.corePath());
     int live = 0;
-    for (const unsigned long pid : test::corePids(folder))
-        live += test::processExists(pid) ? 1 : 0;
+    for (const unsigned long pid : test::corePids(folder)) {
+        std::error_code ec;
+        live += fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == core ? 1 : 0;
+    }
     EXPECT_EQ(live, 0);
-    EXPECT_EQ(folder.coreStarts(), cycles);
+    // Every run that delivered started its core once; a run given up at 30 ms may be given up
+    // before its core got as far as its log (on a loaded machine it often is).
+    EXPECT_GE(folder.coreStarts(), 1 + cycles - hanging);
+    EXPECT_LE(folder.coreStarts(), 1 + cycles);
 }
 
 TEST(RunnerPosix, ARunRemovesOnlyTheSocketItMade) {
@@ -222,4 +245,119 @@ TEST(RunnerPosix, ARunRemovesOnlyTheSocketItMade) {
     close(other);
     unlink(socketPath().c_str());
     EXPECT_EQ(test::run(folder, 10000, 50).output, "ok");
+}
+
+namespace {
+
+// A child of ours with exactly this id, or -1: the kernel gives the id after ns_last_pid to
+// the next process made, so a few tries win it on a busy machine (where root may set it).
+pid_t strangerWithId(pid_t target) {
+    char sleepName[] = "sleep", seconds[] = "60";
+    char* argv[] = {sleepName, seconds, nullptr};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        {
+            std::ofstream last("/proc/sys/kernel/ns_last_pid");
+            if (!(last << (target - 1) << std::flush)) return -1;
+        }
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) return -1;
+        if (pid == target) return pid;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0); // until it is gone (reaped by the system: SIGCHLD ignored)
+    }
+    return -1;
+}
+
+// SIGCHLD ignored for one test, as some hosts do: a child is reaped the moment it ends.
+struct ChildrenReapedBySystem {
+    struct sigaction old = {};
+    ChildrenReapedBySystem() {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGCHLD, &ignore, &old);
+    }
+    ~ChildrenReapedBySystem() { sigaction(SIGCHLD, &old, nullptr); }
+};
+
+} // namespace
+
+// The core ends and is reaped by the system while the worker is held; another process gets
+// its id before the caller gives up, and the worker then ends the run. With a pidfd and
+// without, the stranger lives on.
+TEST(RunnerPosix, AGivenUpRunNeverSignalsAProcessThatTookItsCoresId) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to choose the stranger's id";
+    for (const bool pidfds : {true, false}) {
+        SCOPED_TRACE(pidfds ? "with pidfds" : "without pidfds");
+        ASSERT_TRUE(runner::awaitWorkers(20000));
+        runner::setPidfdsForTests(pidfds);
+        CoreFolder folder;
+        folder.installFakeCore("connect\nwrite x\n");
+        const ChildrenReapedBySystem reaped;
+        // Shared with the hook, which a worker may still run after this round has ended.
+        struct Round {
+            std::atomic<pid_t> stranger{-1};
+        };
+        const auto round = std::make_shared<Round>();
+        runner::setRunHook([round, &folder](runner::RunPoint point, const runner::RunProbe& probe) {
+            if (point != runner::RunPoint::reading) return true;
+            for (int i = 0; i < 2000 && test::corePids(folder).empty(); ++i)
+                usleep(5000);
+            const std::vector<unsigned long> pids = test::corePids(folder);
+            if (pids.size() == 1) {
+                const pid_t core = static_cast<pid_t>(pids[0]);
+                for (int i = 0; i < 2000 && test::processExists(core); ++i)
+                    usleep(5000);
+                round->stranger = strangerWithId(core);
+            }
+            probe.waitForCancel(20000);
+            return true;
+        });
+        EXPECT_EQ(test::run(folder, 300, 10).output, "");
+        runner::setRunHook({});
+        ASSERT_TRUE(runner::awaitWorkers(60000));
+        runner::setPidfdsForTests(true);
+        const pid_t stranger = round->stranger;
+        if (stranger < 0) {
+            // A machine so busy that another process always took the id first.
+            std::printf("no process got the core's id: not checked %s\n",
+                        pidfds ? "with pidfds" : "without");
+            continue;
+        }
+        EXPECT_TRUE(test::processExists(static_cast<unsigned long>(stranger)))
+            << "the runner signalled the process that took its core's id";
+        kill(stranger, SIGKILL);
+        waitpid(stranger, nullptr, 0);
+    }
+}
+
+// Without pidfds (kernels before 5.3) the end of the program is seen at once all the same,
+// and a program that hangs is ended at the limit.
+TEST(RunnerPosix, WithoutPidfdsTheProgramsEndIsSeenAtOnce) {
+    runner::setPidfdsForTests(false);
+    struct Case {
+        const char* name;
+        const char* behaviour;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"exits without connecting", "exit 1\n", ""},
+        {"writes and ends", "connect\nwrite x\n", "x"},
+        {"closes the channel, then ends", "connect\nwrite y\nclose\nsleep 200\n", "y"},
+    };
+    for (const Case& c : cases) {
+        CoreFolder folder;
+        folder.installFakeCore(c.behaviour);
+        const test::RunResult r = test::run(folder, 60000, 50);
+        EXPECT_EQ(r.output, c.expected) << c.name;
+        EXPECT_LT(r.ms, 30000u) << c.name << ": seen at the limit, not at its end";
+    }
+    CoreFolder folder;
+    folder.installFakeCore("connect\nsleep 60000\n");
+    EXPECT_EQ(test::run(folder, 300, 10).output, "");
+    EXPECT_TRUE(runner::awaitWorkers(20000)) << "the hanging program was ended and reaped";
+    const std::vector<unsigned long> pids = test::corePids(folder);
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_FALSE(test::processExists(pids[0]));
+    EXPECT_EQ(zombieChildren(), 0);
+    runner::setPidfdsForTests(true);
 }

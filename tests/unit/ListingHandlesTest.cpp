@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace talvix;
 using namespace talvix::plugin;
@@ -30,6 +31,14 @@ std::string valueOf(const tree::tdtDriveInfoList& t, const std::string& path) {
 class ListingHandlesTest : public TreeTest {
   protected:
     TreeShare built() { return {build(CONFIG, DOC), std::chrono::system_clock::now()}; }
+    // A tree built because none was in use, as FsFindFirstW builds it: with the generation
+    // its build began in.
+    TreeShare builtFor(const ListingHandles& h) {
+        TreeShare share = h.inUse();
+        share.tree = build(CONFIG, DOC);
+        share.builtAt = std::chrono::system_clock::now();
+        return share;
+    }
 
     // Opens a listing of the folder on share, as FsFindFirstW does.
     static HANDLE open(ListingHandles& h, const TreeShare& share, const std::string& folder,
@@ -59,13 +68,15 @@ TEST_F(ListingHandlesTest, AReaderKeepsItsTreeAcrossARefreshOnAnotherThread) {
         return mine ? valueOf(*mine, "\\Local\\Vol\\C") : "(no tree)";
     });
     taken.get_future().wait();
-    handles.clear();
+    handles.dropTree();
     refreshed.set_value();
     EXPECT_EQ(worker.get(), "42");
     EXPECT_FALSE(handles.inUse()) << "the refresh dropped the tree in use";
 }
 
-TEST_F(ListingHandlesTest, ARefreshEndsTheListingsAndDropsTheTree) {
+// A copy walking a folder, or a panel being listed, while another thread refreshes: the open
+// listing runs to its end on its own tree; only the next listing misses the tree in use.
+TEST_F(ListingHandlesTest, ARefreshDropsTheTreeButOpenListingsRunToTheirEnd) {
     ListingHandles handles;
     const TreeShare first = built();
     const HANDLE h = open(handles, first, "\\Local\\Vol", true);
@@ -76,9 +87,37 @@ TEST_F(ListingHandlesTest, ARefreshEndsTheListingsAndDropsTheTree) {
     EXPECT_EQ(second->name, "D");
     EXPECT_EQ(second->value, "7");
 
-    handles.clear();
-    EXPECT_FALSE(handles.next(h)) << "a handle from before the refresh";
+    handles.dropTree();
     EXPECT_FALSE(handles.inUse());
+    std::vector<std::string> rest;
+    while (const auto e = handles.next(h))
+        rest.push_back(e->name);
+    EXPECT_EQ(rest, (std::vector<std::string>{"E", "~UPDATE~"}));
+    handles.close(h);
+    EXPECT_FALSE(handles.next(h)) << "a closed handle";
+
+    const HANDLE unloaded = open(handles, first, "\\Local\\Vol", false);
+    handles.clear();
+    EXPECT_FALSE(handles.next(unloaded)) << "unloading ends every listing";
+}
+
+// The refresh lost, forced: a listing finds no tree and builds one; before it opens, another
+// thread refreshes. The tree serves that listing but is not the tree in use: the refresh came
+// after its core run began.
+TEST_F(ListingHandlesTest, ATreeWhoseBuildBeganBeforeARefreshIsNeverInstalled) {
+    ListingHandles handles;
+    TreeShare building = handles.inUse();
+    ASSERT_FALSE(building);
+    handles.dropTree(); // the user opens the refresh entry while the core runs
+    building.tree = built().tree;
+    const HANDLE h = open(handles, building, "\\Local\\Vol", true);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(handles.inUse()) << "the refresh was lost";
+    EXPECT_TRUE(handles.next(h)) << "the listing itself goes on";
+
+    const TreeShare after = builtFor(handles);
+    ASSERT_NE(open(handles, after, "\\Local\\Vol", true), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(handles.inUse().tree, after.tree) << "a build begun after the refresh is installed";
 }
 
 // A listing that started on the old tree and opens after a refresh on another thread reads
@@ -88,7 +127,7 @@ TEST_F(ListingHandlesTest, AListingOpenedAfterARefreshNeverBringsItsTreeBack) {
     const TreeShare old = built();
     ASSERT_NE(open(handles, old, "\\Local", true), INVALID_HANDLE_VALUE);
     const TreeShare taken = handles.inUse();
-    handles.clear();
+    handles.dropTree();
     const HANDLE late = open(handles, taken, "\\Local\\Vol", false);
     ASSERT_NE(late, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(handles.inUse());
@@ -96,7 +135,7 @@ TEST_F(ListingHandlesTest, AListingOpenedAfterARefreshNeverBringsItsTreeBack) {
     ASSERT_TRUE(next);
     EXPECT_EQ(next->name, "D");
 
-    const TreeShare fresh = built();
+    const TreeShare fresh = builtFor(handles);
     ASSERT_NE(open(handles, fresh, "\\Local", true), INVALID_HANDLE_VALUE);
     EXPECT_EQ(handles.inUse().tree, fresh.tree);
 }
@@ -122,12 +161,12 @@ TEST_F(ListingHandlesTest, ValuesReadWhileAnotherThreadListsAndRefreshes) {
         }
     });
     for (int round = 0; round < 300; ++round) {
-        const TreeShare t = handles.inUse() ? handles.inUse() : built();
+        const TreeShare t = handles.inUse() ? handles.inUse() : builtFor(handles);
         const HANDLE h = open(handles, t, "\\Local\\Vol", true);
         while (handles.next(h)) {
         }
         handles.close(h);
-        if (round % 3 == 2) handles.clear();
+        if (round % 3 == 2) handles.dropTree();
     }
     done = true;
     reader.join();
