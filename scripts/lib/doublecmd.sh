@@ -172,11 +172,21 @@ EOF
     if [ -n "${DC_WIN:-}" ] && [ ! -f "$(dc_wine_prefix)/system.reg" ]; then
         mkdir -p "$(dc_wine_prefix)"
         dc_wine wineboot -i >"$DC_WORK/wineboot.log" 2>&1 || dc_fail "no Wine prefix in $(dc_wine_prefix) (log: $DC_WORK/wineboot.log)"
+        # Until the new prefix's own programs have ended: the first start must find it whole.
+        timeout 120 env WINEPREFIX="$(dc_wine_prefix)" wineserver -w || true
+    fi
+    if [ -n "${DC_WIN:-}" ]; then
+        # The prefix's services (among them the one OLE needs) start with its first program:
+        # started here, on this display, before the host's own start asks for them.
+        dc_wine wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
     fi
     (dc_program "${args[@]}" "$(dc_path "$left")" "$(dc_path "$right")") >"$DC_WORK/doublecmd.log" 2>&1 &
     DC_PID=$!
     DC_PIDS+=("$DC_PID")
-    wait_until 60 dc_find_main >/dev/null || dc_fail "Double Commander did not show its window (log: $DC_WORK/doublecmd.log)"
+    wait_until 60 dc_find_main >/dev/null || {
+        [ -z "${DC_WIN:-}" ] || cat "$DC_WORK/program/settings/doublecmd.err" 2>/dev/null | head -n 5 | sed 's/^/      /' >&2
+        dc_fail "Double Commander did not show its window (log: $DC_WORK/doublecmd.log)"
+    }
     DC_MAIN=$(dc_find_main)
 }
 
@@ -201,11 +211,13 @@ dc_talvix_columns() {
   </ColumnsSets>"
 }
 
-# The main window: a visible window of class doublecmd whose title names the program.
+# The main window: a visible window of class doublecmd whose title names the program (not its
+# box for an unhandled exception, "Double Commander - Error").
 dc_find_main() {
     local w
     for w in $(xdotool search --onlyvisible --class doublecmd 2>/dev/null); do
         case $(xdotool getwindowname "$w" 2>/dev/null) in
+        *" - Error") ;;
         *"Double Commander"*) echo "$w" && return 0 ;;
         esac
     done

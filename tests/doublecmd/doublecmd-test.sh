@@ -96,7 +96,7 @@ expected_field() {
     P="$(sp "$2")$SEP$3  Value " awk 'index($0, ENVIRON["P"]) == 1 { print; exit }' "$standin/fields.txt" |
         case $1 in
         Value) sed -n 's/^.*  Value "\(.*\)"  Number .*$/\1/p' ;;
-        Number) sed -n 's/^.*  Number \([-+.0-9eE]*\) ".*$/\1/p' ;;
+        Number) sed -n 's/^.*  Number \([-+.,0-9eE]*\) ".*$/\1/p' ;;
         esac
 }
 
@@ -220,7 +220,7 @@ shows() {
     Value) [ "$2" = "$3" ] ;;
     Number)
         if [ -z "$3" ]; then [ -z "$2" ]; else
-            awk -v a="${2/,/.}" -v b="$3" 'BEGIN { d = a - b; exit !(a ~ /^-?[0-9]+(\.[0-9]+)?$/ && d < 0.005 && d > -0.005) }'
+            awk -v a="${2/,/.}" -v b="${3/,/.}" 'BEGIN { d = a - b; exit !(a ~ /^-?[0-9]+(\.[0-9]+)?$/ && d < 0.005 && d > -0.005) }'
         fi
         ;;
     esac
@@ -415,6 +415,9 @@ run_version() {
         DC_WIN=win64 kind=win64 checks=(check_tree check_value_column check_decimal_separator check_number_sort)
         export LC_ALL=de_DE.UTF-8 WINEPREFIX=$TOP/build/wineprefix-de TALVIX_DC_WINEPREFIX=$TOP/build/wineprefix-dc-de
         [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+        # Double Commander started a second time in a German prefix dies at start (EOleError,
+        # Wine 8): a fresh prefix for each run.
+        rm -rf "$TALVIX_DC_WINEPREFIX"
         ;;
     *) dc_fail "no version '$1' (system, 1.1, win64, win32 or win64-de)" ;;
     esac
@@ -438,6 +441,8 @@ run_version() {
     mkdir -p "$work/left" "$work/right"
     DC_CONFIG_EXTRA=""
     dpkg --compare-versions "$(dc_version)" ge 1.1 || DC_CONFIG_EXTRA=$(dc_talvix_columns)
+    # The keys below are the English menus': an English interface, whatever the locale.
+    [ -z "$DC_WIN" ] || DC_CONFIG_EXTRA="  <Language><POFileName>doublecmd.po</POFileName></Language>"
     copied="$work/right/${ITEM##*/}"
     dc_begin "$work/dc" Talvix "$work/plugin/${module##*/}" "$work/left" "$work/right"
     ok "started"
