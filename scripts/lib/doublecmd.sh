@@ -314,13 +314,19 @@ dc_enter() {
     xdotool key Return Down
 }
 
-# dc_open_plugin NAME [right]: the drive bar's "//" button shows vfs:/, the plugins by their
+# dc_open_plugin NAME [right]: into the plugin NAME from vfs:/. The drive bar's "//" button shows vfs:/, the plugins by their
 # names; the button sits at the left end of each panel's drive bar (GTK), or after the drives C:
 # and Z: ("\\", under Wine).
 dc_open_plugin() {
+    dc_open_vfs "${2:-}"
+    dc_enter "vfs:$DC_SEP$1"
+}
+
+# dc_open_vfs [right]: the panel in vfs:/, the cursor past "[..]".
+dc_open_vfs() {
     local x=30 y=64 width
     [ -z "${DC_WIN:-}" ] || x=100 y=55
-    if [ "${2:-}" = right ]; then
+    if [ "${1:-}" = right ]; then
         width=$(xdotool getwindowgeometry --shell "$DC_MAIN" | sed -n 's/^WIDTH=//p')
         x=$((width / 2 + x + 2))
     fi
@@ -330,9 +336,9 @@ dc_open_plugin() {
     for ((i = 0; i < 20; i++)); do
         xdotool windowactivate --sync "$DC_MAIN" mousemove --window "$DC_MAIN" "$x" "$y" click 1
         xdotool key Down
-        wait_until 2 dc_in_vfs && break
+        wait_until 2 dc_in_vfs && return 0
     done
-    dc_enter "vfs:$DC_SEP$1"
+    dc_fail "the drive bar's button does not open vfs:"
 }
 dc_in_vfs() { case $(dc_cursor) in vfs:*) return 0 ;; *) return 1 ;; esac; }
 
