@@ -5,6 +5,7 @@
 #include "RunnerPlatform.h"
 #include "support/FpuMode.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -242,6 +244,32 @@ bool Channel::open() {
     return listen(s.listener, 1) == 0;
 }
 
+namespace {
+
+// The spawned program closes every descriptor from 3 up. glibc 2.34 and later do that in one
+// action; the older ones the module also runs on get one action per descriptor open now (the
+// close of one closed meanwhile is no error).
+bool addCloseFrom3(posix_spawn_file_actions_t& files) {
+    using CloseFrom = int (*)(posix_spawn_file_actions_t*, int);
+    static const auto closeFrom = reinterpret_cast<CloseFrom>(
+        dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addclosefrom_np"));
+    if (closeFrom != nullptr) return closeFrom(&files, 3) == 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return false;
+    const int own = dirfd(dir);
+    bool ok = true;
+    while (const dirent* e = readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd < 3 || fd == own) continue;
+        ok = ok && posix_spawn_file_actions_addclose(&files, static_cast<int>(fd)) == 0;
+    }
+    closedir(dir);
+    return ok;
+}
+
+} // namespace
+
 bool Channel::start(const std::string& exename) {
     State& s = *state_;
     std::string pipeWord = "PIPE";
@@ -270,8 +298,7 @@ bool Channel::start(const std::string& exename) {
     const bool filesReady =
         posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0) == 0 &&
         posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-        posix_spawn_file_actions_adddup2(&files, 1, 2) == 0 &&
-        posix_spawn_file_actions_addclosefrom_np(&files, 3) == 0;
+        posix_spawn_file_actions_adddup2(&files, 1, 2) == 0 && addCloseFrom3(files);
     pid_t pid = -1;
     const int r =
         filesReady ? posix_spawn(&pid, exename.c_str(), &files, &attr, argv, environ) : -1;
