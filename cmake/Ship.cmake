@@ -20,6 +20,9 @@ function(talvix_ship target)
     if(NOT TALVIX_SHIP)
         return()
     endif()
+    if(TALVIX_LINUX_EDITION)
+        talvix_glibc_floor(${target})
+    endif()
     set(file $<TARGET_FILE_NAME:${target}>)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug

@@ -1,23 +1,31 @@
 #include "IconProbe.h"
 
-#include "support/WideText.h"
+#include "plugin/EntryIcons.h"
 
+#include <string>
 #include <vector>
 
 namespace talvix::host {
 
 namespace {
 
-BOOL CALLBACK addName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
-    if (!IS_INTRESOURCE(name)) reinterpret_cast<std::vector<std::wstring>*>(list)->push_back(name);
+BOOL CALLBACK addId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
+    if (IS_INTRESOURCE(name))
+        reinterpret_cast<std::vector<WORD>*>(list)->push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
     return TRUE;
 }
 
-// The names of the module's icon resources (icon groups).
-std::vector<std::wstring> iconNames(HMODULE module) {
-    std::vector<std::wstring> names;
-    EnumResourceNamesW(module, RT_GROUP_ICON, addName, reinterpret_cast<LONG_PTR>(&names));
-    return names;
+// The numbers of the module's icon resources (icon groups).
+std::vector<WORD> iconIds(HMODULE module) {
+    std::vector<WORD> ids;
+    EnumResourceNamesW(module, RT_GROUP_ICON, addId, reinterpret_cast<LONG_PTR>(&ids));
+    return ids;
+}
+
+std::string iconName(WORD id) {
+    for (const plugin::EntryIconName& icon : plugin::ENTRY_ICONS)
+        if (icon.id == id) return icon.name;
+    return "#" + std::to_string(id);
 }
 
 } // namespace
@@ -33,9 +41,9 @@ bool extractIcon(Plugin& p, const support::WideString& path, bool small, IconAns
     const auto module = static_cast<HMODULE>(p.module);
     const int size = small ? 16 : 32;
     // A shared icon is the same handle for every load of the same resource and size.
-    for (const std::wstring& name : iconNames(module))
-        if (LoadImageW(module, name.c_str(), IMAGE_ICON, size, size, LR_SHARED) == icon)
-            answer.name = support::narrow(name);
+    for (const WORD id : iconIds(module))
+        if (LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_SHARED) == icon)
+            answer.name = iconName(id);
     if (answer.name.empty()) answer.name = "(not one of the module's icons)";
     return true;
 }

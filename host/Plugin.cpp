@@ -29,6 +29,7 @@ bool Plugin::load(const std::string& path) {
     TALVIX_RESOLVE(FsContentGetSupportedField);
     TALVIX_RESOLVE(FsContentGetValueW);
     TALVIX_RESOLVE(FsContentGetDefaultView);
+    TALVIX_RESOLVE(FsContentGetDefaultViewW);
     TALVIX_RESOLVE(FsInit);
     TALVIX_RESOLVE(FsFindFirst);
     TALVIX_RESOLVE(FsFindNext);

@@ -28,6 +28,7 @@ struct Plugin {
     plugin::FsContentGetSupportedField_t FsContentGetSupportedField = nullptr;
     plugin::FsContentGetValueW_t FsContentGetValueW = nullptr;
     plugin::FsContentGetDefaultView_t FsContentGetDefaultView = nullptr;
+    plugin::FsContentGetDefaultViewW_t FsContentGetDefaultViewW = nullptr;
     plugin::FsInit_t FsInit = nullptr;
     plugin::FsFindFirst_t FsFindFirst = nullptr;
     plugin::FsFindNext_t FsFindNext = nullptr;

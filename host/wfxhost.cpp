@@ -24,7 +24,7 @@ constexpr int PLUGIN_NR = 7;
 
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
-    print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu] [--c-locale]");
+    print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu | --unmask-overflow] [--c-locale]");
     print("       [--extension packed|aligned|wrong-size|none] [--value-thread]");
     print("commands:");
     print("  info               root name and the exported functions");
@@ -49,6 +49,8 @@ void usage() {
     print("options:");
     print("  --unmask-fpu       invalid operation, division by zero and overflow trap, as in");
     print("                     a Pascal host (x87 control word and MXCSR), from before loading");
+    print("  --unmask-overflow  only overflow traps, as on Double Commander for Windows' UI");
+    print("                     thread");
     print("  --c-locale         keeps the C library's \"C\" locale; without it the stand-in");
     print("                     calls setlocale(LC_ALL, \"\") at start, as real hosts do");
     print("  --extension RECORD what the Linux stand-in hands to ExtensionInitialize: packed");
@@ -84,14 +86,16 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     unsigned hangMs = 0;
     bool nested = false;
     bool overwrite = false;
-    bool unmaskFpu = false;
+    unsigned unmasked = 0; // the floating-point exceptions that trap
     bool cLocale = false;
     bool valueThread = false;
     ExtensionOffer offer = ExtensionOffer::packed;
     for (size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
         if (a == "--unmask-fpu") {
-            unmaskFpu = true;
+            unmasked = support::FPU_INVALID | support::FPU_ZERO_DIVIDE | support::FPU_OVERFLOW;
+        } else if (a == "--unmask-overflow") {
+            unmasked = support::FPU_OVERFLOW;
         } else if (a == "--c-locale") {
             cLocale = true;
         } else if (a == "--value-thread") {
@@ -126,9 +130,7 @@ int wfxhostMain(const std::vector<std::string>& argv) {
     setRequestAnswer(answer);
     setExtensionOffer(offer);
     reportCrashes();
-    if (unmaskFpu)
-        support::unmaskFpuExceptions(support::FPU_INVALID | support::FPU_ZERO_DIVIDE |
-                                     support::FPU_OVERFLOW);
+    if (unmasked != 0) support::unmaskFpuExceptions(unmasked);
 
     Session session;
     if (!session.plugin.load(args[0])) {

@@ -5,11 +5,19 @@
 # Two versions: the system's (1.0), and with DC_ROOT set to the Debian 13 tree that scripts/setup
 # makes, its 1.1 in a chroot. Xvfb, openbox and the tools stay outside; they reach the program
 # through the display. Every file the program opens must then lie inside the tree (dc_workdir).
+#
+# With DC_WIN set to win64 or win32 instead: the Windows build of 1.1 that scripts/setup makes
+# from its source, under Wine, in a Wine prefix of its own (build/wineprefix-dc), with a portable
+# configuration in the program folder's settings\, as a copy of the program in the session's
+# folder; the paths it gets are Wine's (Z:\...).
 # shellcheck shell=bash
 
 . "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
 
 DC_PIDS=()
+# The separator in the host's names of the plugin's entries: "/" on Linux, "\" under Windows
+# (wfx://Talvix\Local\Disks); set by dc_begin.
+DC_SEP=/
 
 dc_fail() {
     echo "FAIL: $*" >&2
@@ -31,6 +39,10 @@ wait_until() {
 
 # dc_version: the version of the Double Commander that dc_begin starts.
 dc_version() {
+    if [ -n "${DC_WIN:-}" ]; then
+        cat "$(talvix_dcwin_root "$DC_WIN")/version" 2>/dev/null
+        return 0
+    fi
     dpkg-query ${DC_ROOT:+--admindir="$DC_ROOT/var/lib/dpkg"} -W -f='${Version}' doublecmd-gtk 2>/dev/null |
         sed 's/-[^-]*$//'
 }
@@ -41,7 +53,28 @@ dc_workdir() {
 }
 
 # dc_path FILE: the name under which the program sees a file of its work folder.
-dc_path() { echo "${1#"${DC_ROOT:-}"}"; }
+dc_path() {
+    if [ -n "${DC_WIN:-}" ]; then
+        printf 'Z:%s\n' "$(readlink -m "$1" | sed 's|/|\\|g')"
+    else
+        echo "${1#"${DC_ROOT:-}"}"
+    fi
+}
+
+# The Wine prefix of the Windows builds, and the environment Wine runs them in.
+dc_wine_prefix() { echo "${TALVIX_DC_WINEPREFIX:-$TOP/build/wineprefix-dc}"; }
+dc_wine() {
+    WINEPREFIX=$(dc_wine_prefix) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" "$@"
+}
+
+# dc_check_win: whether the Windows build can run here; says why not.
+dc_check_win() {
+    local program
+    program=$(talvix_dcwin_root "$DC_WIN")
+    [ -f "$program/doublecmd.exe" ] ||
+        { echo "there is no Double Commander for $DC_WIN in $program (scripts/setup builds it from its source)"; return 1; }
+    command -v wine >/dev/null || { echo "wine is missing (scripts/setup installs it)"; return 1; }
+}
 
 # dc_check_root: whether the tree of DC_ROOT can be used here; says why not.
 dc_check_root() {
@@ -63,6 +96,10 @@ dc_check_root() {
 # the mounts end with the last process in it, however the run ends, and the system never sees
 # them. The tree is bound onto itself first, so that its root is a mount, as on a real system.
 dc_program() {
+    if [ -n "${DC_WIN:-}" ]; then
+        exec env WINEPREFIX="$(dc_wine_prefix)" WINEDEBUG=-all \
+            WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" wine "$DC_WORK/program/doublecmd.exe" "$@"
+    fi
     if [ -z "${DC_ROOT:-}" ]; then
         exec doublecmd "$@"
     fi
@@ -90,8 +127,23 @@ dc_begin() {
     if [ -n "${DC_ROOT:-}" ]; then
         why=$(dc_check_root) || dc_fail "Double Commander $(dc_version) cannot run: $why"
     fi
-    mkdir -p "$DC_WORK/config" "$DC_WORK/home"
-    cat >"$DC_WORK/config/doublecmd.xml" <<EOF
+    local config=$DC_WORK/config args
+    DC_SEP=/
+    [ -z "${DC_WIN:-}" ] || DC_SEP='\'
+    if [ -n "${DC_WIN:-}" ]; then
+        why=$(dc_check_win) || dc_fail "Double Commander for $DC_WIN cannot run: $why"
+        # A copy of its own: the portable configuration lies in the program's folder.
+        mkdir -p "$DC_WORK"
+        cp -r "$(talvix_dcwin_root "$DC_WIN")" "$DC_WORK/program"
+        config=$DC_WORK/program/settings
+        mkdir -p "$config"
+        : >"$config/doublecmd.inf"
+        args=(--no-splash)
+    else
+        args=(--no-splash --config-dir="$(dc_path "$config")")
+    fi
+    mkdir -p "$config" "$DC_WORK/home"
+    cat >"$config/doublecmd.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <doublecmd DCVersion="1.0.10" ConfigVersion="13">
 ${DC_CONFIG_EXTRA:-}
@@ -117,11 +169,24 @@ EOF
     DC_PIDS+=($!)
     wait_until 20 test -f "$DC_WORK/openbox-ready" || dc_fail "openbox did not start"
     DC_SHOT=${DC_SHOT:-$DC_WORK/failure.png}
-    (dc_program --no-splash --config-dir="$(dc_path "$DC_WORK/config")" "$(dc_path "$left")" \
-        "$(dc_path "$right")") >"$DC_WORK/doublecmd.log" 2>&1 &
+    if [ -n "${DC_WIN:-}" ] && [ ! -f "$(dc_wine_prefix)/system.reg" ]; then
+        mkdir -p "$(dc_wine_prefix)"
+        dc_wine wineboot -i >"$DC_WORK/wineboot.log" 2>&1 || dc_fail "no Wine prefix in $(dc_wine_prefix) (log: $DC_WORK/wineboot.log)"
+        # Until the new prefix's own programs have ended: the first start must find it whole.
+        timeout 120 env WINEPREFIX="$(dc_wine_prefix)" wineserver -w || true
+    fi
+    if [ -n "${DC_WIN:-}" ]; then
+        # The prefix's services (among them the one OLE needs) start with its first program:
+        # started here, on this display, before the host's own start asks for them.
+        dc_wine wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+    fi
+    (dc_program "${args[@]}" "$(dc_path "$left")" "$(dc_path "$right")") >"$DC_WORK/doublecmd.log" 2>&1 &
     DC_PID=$!
     DC_PIDS+=("$DC_PID")
-    wait_until 60 dc_find_main >/dev/null || dc_fail "Double Commander did not show its window (log: $DC_WORK/doublecmd.log)"
+    wait_until 60 dc_find_main >/dev/null || {
+        [ -z "${DC_WIN:-}" ] || cat "$DC_WORK/program/settings/doublecmd.err" 2>/dev/null | head -n 5 | sed 's/^/      /' >&2
+        dc_fail "Double Commander did not show its window (log: $DC_WORK/doublecmd.log)"
+    }
     DC_MAIN=$(dc_find_main)
 }
 
@@ -146,11 +211,13 @@ dc_talvix_columns() {
   </ColumnsSets>"
 }
 
-# The main window: a visible window of class doublecmd whose title names the program.
+# The main window: a visible window of class doublecmd whose title names the program (not its
+# box for an unhandled exception, "Double Commander - Error").
 dc_find_main() {
     local w
     for w in $(xdotool search --onlyvisible --class doublecmd 2>/dev/null); do
         case $(xdotool getwindowname "$w" 2>/dev/null) in
+        *" - Error") ;;
         *"Double Commander"*) echo "$w" && return 0 ;;
         esac
     done
@@ -160,6 +227,11 @@ dc_find_main() {
 # Ends what dc_begin started, newest first; a program that ignores SIGTERM for 10 s is killed.
 dc_end() {
     local i pid
+    # Under Wine: the programs of our own prefix, and its server, end together.
+    if [ -n "${DC_WIN:-}" ] && [ -n "${DC_PID:-}" ]; then
+        dc_wine wineserver -k >/dev/null 2>&1 || true
+        timeout 20 env WINEPREFIX="$(dc_wine_prefix)" wineserver -w >/dev/null 2>&1 || true
+    fi
     for ((i = ${#DC_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${DC_PIDS[i]}
         kill "$pid" 2>/dev/null || true
@@ -216,7 +288,7 @@ dc_is() { [ "$1" = "$2" ]; }
 
 # dc_goto_item FOLDER: onto an entry of that folder other than the refresh entry.
 dc_goto_item() { dc_seek dc_is_item "$1"; }
-dc_is_item() { case $1 in "$2"/~UPDATE~) return 1 ;; "$2"/?*) return 0 ;; *) return 1 ;; esac; }
+dc_is_item() { case $1 in "$2$DC_SEP~UPDATE~") return 1 ;; "$2$DC_SEP"?*) return 0 ;; *) return 1 ;; esac; }
 
 # dc_seek TEST ARG: moves the cursor down until "TEST CURSOR ARG" holds; back to the top when
 # it stops moving at the end of the list. A busy host (a listing runs the core on its UI
@@ -242,18 +314,33 @@ dc_enter() {
     xdotool key Return Down
 }
 
-# dc_open_plugin NAME [right]: the drive bar's "//" button shows vfs:/, the plugins by their
-# names; the button sits at the left end of each panel's drive bar.
+# dc_open_plugin NAME [right]: into the plugin NAME from vfs:/. The drive bar's "//" button shows vfs:/, the plugins by their
+# names; the button sits at the left end of each panel's drive bar (GTK), or after the drives C:
+# and Z: ("\\", under Wine).
 dc_open_plugin() {
-    local x=30 width
-    if [ "${2:-}" = right ]; then
-        width=$(xdotool getwindowgeometry --shell "$DC_MAIN" | sed -n 's/^WIDTH=//p')
-        x=$((width / 2 + 32))
-    fi
-    xdotool windowactivate --sync "$DC_MAIN" mousemove --window "$DC_MAIN" "$x" 64 click 1
-    xdotool key Down
-    dc_enter "vfs:/$1"
+    dc_open_vfs "${2:-}"
+    dc_enter "vfs:$DC_SEP$1"
 }
+
+# dc_open_vfs [right]: the panel in vfs:/, the cursor past "[..]".
+dc_open_vfs() {
+    local x=30 y=64 width
+    [ -z "${DC_WIN:-}" ] || x=100 y=55
+    if [ "${1:-}" = right ]; then
+        width=$(xdotool getwindowgeometry --shell "$DC_MAIN" | sed -n 's/^WIDTH=//p')
+        x=$((width / 2 + x + 2))
+    fi
+    # A window still being laid out (Wine maximises it after showing it) lets a click miss the
+    # button: again until the panel shows vfs:.
+    local i
+    for ((i = 0; i < 20; i++)); do
+        xdotool windowactivate --sync "$DC_MAIN" mousemove --window "$DC_MAIN" "$x" "$y" click 1
+        xdotool key Down
+        wait_until 2 dc_in_vfs && return 0
+    done
+    dc_fail "the drive bar's button does not open vfs:"
+}
+dc_in_vfs() { case $(dc_cursor) in vfs:*) return 0 ;; *) return 1 ;; esac; }
 
 # dc_window REGEX SECONDS: the id of a visible window whose title matches, once it is there.
 dc_window() {
@@ -261,9 +348,17 @@ dc_window() {
     dc_find_window "$1"
 }
 
-# Never the main window, whose title may be the program's name alone.
+# Never the main window, whose title may be the program's name alone, nor the 1x1 window that
+# the LCL keeps for the application under Windows (titled with the program's name, and shown
+# while a dialog is up).
 dc_find_window() {
-    xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${DC_MAIN:-none}" | head -n 1 | grep .
+    local w
+    for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${DC_MAIN:-none}"); do
+        [ "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p')" -gt 1 ] 2>/dev/null || continue
+        echo "$w"
+        return 0
+    done
+    return 1
 }
 
 dc_gone() { ! dc_find_window "$1" >/dev/null; }
@@ -301,17 +396,19 @@ dc_rows() {
 
 # dc_click_header INDEX: a click on the header of the left panel's column INDEX (from 0), which
 # sorts the panel by it. The header is the band where the most column borders (a grey and a
-# black line side by side) run down 20 rows and more; tabs and address bars have fewer.
+# dark line side by side: GTK's and Wine's own colours) run down 20 rows and more; tabs and
+# address bars have fewer.
 dc_click_header() {
-    local column=$1 width geometry
+    local column=$1 width geometry dark=#000000 grey=#9E9A91
+    [ -z "${DC_WIN:-}" ] || dark=#6A6A6A grey=#A6A6A6
     width=$(xdotool getwindowgeometry --shell "$DC_MAIN" | sed -n 's/^WIDTH=//p')
     import -window "$DC_MAIN" "$DC_WORK/window.png"
-    geometry=$(convert "$DC_WORK/window.png" -crop "$((width / 2))x400+0+0" -depth 8 txt:- | awk -v width=$((width / 2)) '
+    geometry=$(convert "$DC_WORK/window.png" -crop "$((width / 2))x400+0+0" -depth 8 txt:- | awk -v width=$((width / 2)) -v dark="$dark" -v grey="$grey" '
         match($0, /^[0-9]+,[0-9]+:/) {
             split(substr($0, 1, RLENGTH - 1), p, ",")
             x = p[1] + 0; y = p[2] + 0
-            if (index($0, "#000000") && x > 8 && x < width - 1 && grey[y] == x - 1) borders[y] = borders[y] " " x
-            if (index($0, "#9E9A91")) grey[y] = x
+            if (index($0, dark) && x > 8 && x < width - 1 && greyAt[y] == x - 1) borders[y] = borders[y] " " x
+            if (index($0, grey)) greyAt[y] = x
         }
         END {
             for (y = 1; y < 400; y++) {

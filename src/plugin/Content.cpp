@@ -52,3 +52,19 @@ TALVIX_EXPORT BOOL WINAPI FsContentGetDefaultView(char* viewContents, char* view
         return TRUE;
     });
 }
+
+// The same view for hosts that prefer the wide form (Double Commander asks for it first).
+TALVIX_EXPORT BOOL WINAPI FsContentGetDefaultViewW(WCHAR* viewContents, WCHAR* viewHeaders,
+                                                   WCHAR* viewWidths, WCHAR* viewOptions,
+                                                   int maxlen) {
+    return barrier(FALSE, [&] {
+        if (maxlen < 1) return TRUE;
+        const DefaultView view = defaultView();
+        const auto size = static_cast<size_t>(maxlen);
+        copyWide(viewContents, size, support::widen(view.contents));
+        copyWide(viewHeaders, size, support::widen(view.headers));
+        copyWide(viewWidths, size, support::widen(view.widths));
+        copyWide(viewOptions, size, support::widen(view.options));
+        return TRUE;
+    });
+}

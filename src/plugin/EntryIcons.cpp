@@ -2,27 +2,27 @@
 
 namespace talvix::plugin {
 
-const char* entryIcon(const tree::tdtDriveInfoList& t, const std::string& path) {
+int entryIcon(const tree::tdtDriveInfoList& t, const std::string& path) {
     using Kind = tree::tdtDriveInfoList::EntryKind;
     switch (t.entryKind(path)) {
     case Kind::Drive:
-        return "DRIVE";
+        return TALVIX_ICON_DRIVE;
     case Kind::Section:
-        return "SECTION";
+        return TALVIX_ICON_SECTION;
     case Kind::Command:
-        return "UPDATE";
+        return TALVIX_ICON_UPDATE;
     case Kind::Item: {
         const tree::TdtSectionValues* item = t.findItem(path);
-        if (item == nullptr || item->verdict.empty()) return "ITEM";
-        if (item->verdict == "good") return "DISK_GOOD";
-        if (item->verdict == "caution") return "DISK_CAUTION";
-        if (item->verdict == "bad") return "DISK_BAD";
-        return "DISK_UNKNOWN";
+        if (item == nullptr || item->verdict.empty()) return TALVIX_ICON_ITEM;
+        if (item->verdict == "good") return TALVIX_ICON_DISK_GOOD;
+        if (item->verdict == "caution") return TALVIX_ICON_DISK_CAUTION;
+        if (item->verdict == "bad") return TALVIX_ICON_DISK_BAD;
+        return TALVIX_ICON_DISK_UNKNOWN;
     }
     case Kind::None:
         break;
     }
-    return nullptr;
+    return 0;
 }
 
 } // namespace talvix::plugin

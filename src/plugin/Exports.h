@@ -24,6 +24,7 @@ using FsDeleteFileW_t = BOOL(WINAPI*)(WCHAR*);
 using FsContentGetSupportedField_t = int(WINAPI*)(int, char*, char*, int);
 using FsContentGetValueW_t = int(WINAPI*)(WCHAR*, int, int, void*, int, int);
 using FsContentGetDefaultView_t = BOOL(WINAPI*)(char*, char*, char*, char*, int);
+using FsContentGetDefaultViewW_t = BOOL(WINAPI*)(WCHAR*, WCHAR*, WCHAR*, WCHAR*, int);
 
 #ifdef _WIN32
 using FsExtractCustomIconW_t = int(WINAPI*)(WCHAR*, int, HICON*);
@@ -46,6 +47,7 @@ inline constexpr char EXTENSION_INITIALIZE_NAME[] = "ExtensionInitialize";
 // Every function of the plugin interface that the module exports.
 inline constexpr const char* INTERFACE_NAMES[] = {
     "FsContentGetDefaultView",
+    "FsContentGetDefaultViewW",
     "FsContentGetSupportedField",
     "FsContentGetValue",
     "FsContentGetValueW",

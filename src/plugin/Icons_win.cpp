@@ -6,7 +6,6 @@
 #include "PluginState.h"
 
 #include "support/OwnModule_win.h"
-#include "support/WideText.h"
 
 using namespace talvix;
 using namespace talvix::plugin;
@@ -17,12 +16,12 @@ int extractIcon(const WCHAR* remoteName, int extractFlags, HICON* theIcon) {
     if (remoteName == nullptr || theIcon == nullptr) return FS_ICON_USEDEFAULT;
     const TreeShare t = treeInUse();
     if (!t) return FS_ICON_USEDEFAULT;
-    const char* name = entryIcon(*t, treePath(remoteName));
-    if (name == nullptr) return FS_ICON_USEDEFAULT;
+    const int id = entryIcon(*t, treePath(remoteName));
+    if (id == 0) return FS_ICON_USEDEFAULT;
     const int size = (extractFlags & FS_ICONFLAG_SMALL) != 0 ? 16 : 32;
     // Shared: the system keeps one copy per size, and the host must not destroy it.
     const auto icon = static_cast<HICON>(LoadImageW(
-        support::ownModule(), support::widen(name).c_str(), IMAGE_ICON, size, size, LR_SHARED));
+        support::ownModule(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_SHARED));
     if (icon == nullptr) return FS_ICON_USEDEFAULT;
     *theIcon = icon;
     return FS_ICON_EXTRACTED;

@@ -1,5 +1,6 @@
 #include "plgMain.h"
 
+#include "IconIds.h"
 #include "MemoText.h"
 
 #include "support/OwnModule_win.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int CLIENT_WIDTH = 418; // at 96 dpi
 constexpr int CLIENT_HEIGHT = 281;
 constexpr int FONT_HEIGHT = -11; // Tahoma 8 pt at 96 dpi
-constexpr int ICON_ID = 1;
+constexpr int ICON_ID = TALVIX_ICON_PLUGIN;
 
 struct Window {
     HWND memo = nullptr;

@@ -414,6 +414,10 @@ bool Channel::open() {
     return listen(s.listener, 1) == 0;
 }
 
+namespace {
+
+} // namespace
+
 bool Channel::start(const std::string& exename) {
     State& s = *state_;
     std::string pipeWord = "PIPE";
@@ -452,6 +456,7 @@ bool Channel::start(const std::string& exename) {
         }
         return false;
     }
+
     s.child = pid;
 #ifdef SYS_pidfd_open
     if (usePidfds) s.childEnd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The Linux module in the real Double Commander, in each version we support: the system's
-# (1.0.10) and the Debian 13 tree's (1.1.22) that scripts/setup makes. The module is registered
-# in a fresh configuration and opened through vfs:/; then every check below runs against it. The
-# core is the fake one, serving a recorded document, so that the tree is known.
+# The modules in the real Double Commander, in each version we support: the Linux module in the
+# system's (1.0.10) and the Debian 13 tree's (1.1.22) that scripts/setup makes; the Windows
+# modules in 1.1.22 for Windows, built from its source by scripts/setup, under Wine (win64 with
+# Talvix.wfx64, win32 with Talvix.wfx), and win64 once more under a German locale (win64-de).
+# The module is registered in a fresh configuration and opened through vfs:/; then every check
+# below runs against it. The core is the fake one, serving a recorded document, so that the
+# tree is known; the stand-in reads the same module for what each host must show.
 #
-# usage: doublecmd-test.sh [system|1.1]...   (no argument: both)
+# usage: doublecmd-test.sh [system|1.1|win64|win32|win64-de]...   (no argument: all)
 #
 # Each check is a function that starts with the panel in /Local/Disks and leaves it there; every
 # check runs in every version. 1.1 takes the module's default view (the content fields after
@@ -14,51 +17,86 @@ set -euo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
 . "$TOP/scripts/lib/doublecmd.sh"
 
-module="$TOP/out/Talvix-linux/Talvix.wfx"
-bin="$TOP/build/linux/bin"
-for f in "$module" "$bin/wfxhost" "$bin/fakecore"; do
-    [ -f "$f" ] || dc_fail "$f is missing: build the linux preset first"
-done
+# The plugin's paths are written with "/" below; sp gives one as the stand-in names it, fs as the
+# host's full name of the entry (Ctrl+Shift+C).
+sp() { printf '%s' "${1//\//$SEP}"; }
+fs() { printf 'wfx://Talvix%s' "$(sp "$1")"; }
 
-DISKS="wfx://Talvix/Local/Disks"
-ITEM="/Local/Disks/sda Samsung SSD 860"
+# use_kind linux|win64|win32: the module, its fake core and configuration, the stand-in that
+# reads it (Windows: under Wine, in the test layers' prefix) and the names the host gives.
+use_kind() {
+    case $1 in
+    linux)
+        bin="$TOP/build/linux/bin" module="$TOP/out/Talvix-linux/Talvix.wfx" core=kyr fake=fakecore
+        config="$TOP/dist/talvix-linux.json" host=("$bin/wfxhost") SEP=/
+        ITEM="/Local/Disks/sda Samsung SSD 860" CODESET=UTF-8
+        ;;
+    win64 | win32)
+        bin="$TOP/build/$1/bin" module="$TOP/build/$1/bin/Talvix.wfx64" core=kyr.exe fake=fakecore.exe
+        config="$TOP/dist/talvix.json" host=(standin_wine "$bin/wfxhost.exe") SEP='\'
+        [ "$1" = win64 ] || module="$bin/Talvix.wfx" host=(standin_wine "$bin/wfxhost32.exe")
+        # A copied-out file is in the user's ANSI code page (en-US and de-DE: 1252).
+        ITEM="/Local/Disks/0 Samsung SSD 970 EVO 500GB" CODESET=CP1252
+        ;;
+    esac
+    for f in "$module" "${host[-1]}" "$bin/$fake"; do
+        [ -f "$f" ] || dc_fail "$f is missing: build the ${1/linux/linux preset and out\/} first"
+    done
+    DISKS=$(fs /Local/Disks)
+}
+
+standin_wine() {
+    WINEPREFIX=${WINEPREFIX:-$TOP/build/wineprefix} WINEDEBUG=-all wine "$@" 2>/dev/null | tr -d '\r'
+}
 
 # plugin_folder DIR: the module, the default configuration and the fake core with its document.
+# A volume with 9.5 GiB free joins the recorded ones, so that their sizes sort otherwise as
+# numbers than as texts.
 plugin_folder() {
     mkdir -p "$1/core"
-    cp "$module" "$1/Talvix.wfx"
-    cp "$TOP/dist/talvix-linux.json" "$1/talvix.json"
-    cp "$bin/fakecore" "$1/core/kyr"
-    # The recorded document predates the volumes' names; the core names each by its mount
-    # point, without the leading "/" ("root" for "/"), and so do we here. A stick with 9.5 GiB
-    # free joins the volumes, so that their sizes sort otherwise as numbers than as texts.
-    jq '.volumes += [{"mountPoint": "/media/ann/STICK", "device": "/dev/sdb1", "filesystem": "vfat",
-            "label": "STICK", "total": 16008609792, "free": 10200547328,
-            "available": 10200547328, "used": 5808062464, "usedPercent": 36.3}]
-        | .volumes |= map(.name //= ((.mountPoint | ltrimstr("/")) | if . == "" then "root" else . end))' \
-        "$TOP/tests/fixtures/kyr-linux-two-disks.json" >"$1/core/document.json"
+    cp "$module" "$1/"
+    cp "$config" "$1/talvix.json"
+    cp "$bin/$fake" "$1/core/$core"
+    if [ "$SEP" = / ]; then
+        # The recorded document predates the volumes' names; the core names each by its mount
+        # point, without the leading "/" ("root" for "/"), and so do we here.
+        jq '.volumes += [{"mountPoint": "/media/ann/STICK", "device": "/dev/sdb1", "filesystem": "vfat",
+                "label": "STICK", "total": 16008609792, "free": 10200547328,
+                "available": 10200547328, "used": 5808062464, "usedPercent": 36.3}]
+            | .volumes |= map(.name //= ((.mountPoint | ltrimstr("/")) | if . == "" then "root" else . end))' \
+            "$TOP/tests/fixtures/kyr-linux-two-disks.json" >"$1/core/document.json"
+    else
+        jq '.volumes += [{"root": "F:\\", "letter": "F", "type": "removable", "label": "STICK",
+                "filesystem": "FAT32", "serial": "0A0B-0C0D", "total": 16008609792, "free": 10200547328,
+                "available": 10200547328, "used": 5808062464, "usedPercent": 36.3}]' \
+            "$TOP/tests/fixtures/kyr-two-disks.json" >"$1/core/document.json"
+    fi
     printf 'connect\nwritefile document.json 4096\n' >"$1/core/behaviour.txt"
 }
 
-# What the stand-in gets, to hold each host against.
-standin=$(mktemp -d "$TOP/build/doublecmd-standin.XXXXXX")
-trap 'rm -rf "$standin"' EXIT
-plugin_folder "$standin"
-"$bin/wfxhost" "$standin/Talvix.wfx" get "$ITEM" "$standin/expected" >"$standin/get.log" 2>&1 ||
-    { cat "$standin/get.log"; dc_fail "the stand-in cannot copy $ITEM out"; }
-[ -s "$standin/expected" ] || dc_fail "the stand-in copied $ITEM out as an empty file"
-
-# The content fields of every entry, as the stand-in reads them: "PATH  Value "text"  Number
-# n "text"  Unit ...", with (-3) for an empty field.
-"$bin/wfxhost" "$standin/Talvix.wfx" fields >"$standin/fields.txt"
+# What the stand-in gets, to hold the host against: the item copied out, and the content fields
+# of every entry ("PATH  Value "text"  Number n "text"  Unit ...", with (-3) for an empty field).
+# The stand-in's paths are those of the host's machine.
+standin_reads() {
+    standin=$(dc_workdir doublecmd-standin)
+    plugin_folder "$standin"
+    local m
+    m=$(stand_path "$standin/${module##*/}")
+    "${host[@]}" "$m" get "$(sp "$ITEM")" "$(stand_path "$standin/expected")" >"$standin/get.log" 2>&1 ||
+        { cat "$standin/get.log"; dc_fail "the stand-in cannot copy $ITEM out"; }
+    [ -s "$standin/expected" ] || dc_fail "the stand-in copied $ITEM out as an empty file"
+    "${host[@]}" "$m" fields >"$standin/fields.txt"
+}
+stand_path() { if [ "$SEP" = / ]; then echo "$1"; else wine_path "$1"; fi; }
+wine_path() { printf 'Z:%s' "$(readlink -m "$1" | sed 's|/|\\|g')"; }
 
 # expected_field Value|Number FOLDER NAME: that field of an entry of the plugin's FOLDER, as the
 # stand-in reads it (Number: the number alone); empty where the field is empty.
 expected_field() {
-    awk -v p="$2/$3  Value " 'index($0, p) == 1 { print; exit }' "$standin/fields.txt" |
+    P="$(sp "$2")$SEP$3  Value " awk 'index($0, ENVIRON["P"]) == 1 { print; exit }' "$standin/fields.txt" |
         case $1 in
         Value) sed -n 's/^.*  Value "\(.*\)"  Number .*$/\1/p' ;;
-        Number) sed -n 's/^.*  Number \([-+.0-9eE]*\) ".*$/\1/p' ;;
+        Number) sed -n 's/^.*  Number \([-+.,0-9eE]*\) ".*$/\1/p' ;;
         esac
 }
 
@@ -76,15 +114,15 @@ no_message_box() {
 
 check_tree() {
     dc_open_plugin Talvix
-    dc_enter "wfx://Talvix/Local"
+    dc_enter "$(fs /Local)"
     dc_enter "$DISKS"
-    dc_goto "wfx://Talvix$ITEM"
+    dc_goto "$(fs "$ITEM")"
     [ "$(starts)" -ge 1 ] || dc_fail "the tree is there, but the core never ran"
     ok "the tree through vfs:/ (core runs: $(starts))"
 }
 
 check_copy() {
-    dc_goto "wfx://Talvix$ITEM"
+    dc_goto "$(fs "$ITEM")"
     xdotool key F5
     local w
     w=$(dc_window '^Copy file\(s\)$' 20) || dc_fail "F5 opened no copy dialog"
@@ -96,7 +134,7 @@ check_copy() {
 
 # Again, onto a changed copy: the host asks before the plugin replaces it.
 check_overwrite() {
-    dc_goto "wfx://Talvix$ITEM"
+    dc_goto "$(fs "$ITEM")"
     printf 'changed\n' >"$copied"
     xdotool key F5
     local w
@@ -113,7 +151,7 @@ check_overwrite() {
 # The properties window's memo is read back through the clipboard: it shows the item's content
 # lines, the same lines that copying out writes.
 check_properties() {
-    dc_goto "wfx://Talvix$ITEM"
+    dc_goto "$(fs "$ITEM")"
     xdotool key alt+Return
     local w line
     w=$(dc_window '^Vescara$' 20) || dc_fail "Alt+Enter showed no window captioned Vescara"
@@ -123,7 +161,7 @@ check_properties() {
         line=${line%$'\r'}
         [ -z "$line" ] || grep -qxF -- "$line" "$work/window.txt" ||
             dc_fail "the properties window lacks the line '$line' (it shows: $(cat "$work/window.txt"))"
-    done <"$standin/expected"
+    done < <(iconv -f "$CODESET" -t UTF-8 "$standin/expected")
     xdotool windowactivate --sync "$w" key alt+F4
     wait_until 20 dc_gone '^Vescara$' || dc_fail "the properties window does not close"
     ok "the properties window shows the item's lines"
@@ -143,12 +181,12 @@ check_closes_on_escape() { closes_on Escape; }
 check_closes_on_return() { closes_on Return; }
 
 check_update() {
-    dc_goto "$DISKS/~UPDATE~"
+    dc_goto "$DISKS$SEP~UPDATE~"
     local before
     before=$(starts)
     xdotool key Return
     wait_until 30 eval '[ "$(starts)" -gt "$before" ]' || dc_fail "~UPDATE~ did not start the core again"
-    dc_goto "wfx://Talvix$ITEM"
+    dc_goto "$(fs "$ITEM")"
     ok "~UPDATE~ ran the core again (runs: $before -> $(starts)) and the folder is listed afresh"
 }
 
@@ -182,7 +220,7 @@ shows() {
     Value) [ "$2" = "$3" ] ;;
     Number)
         if [ -z "$3" ]; then [ -z "$2" ]; else
-            awk -v a="${2/,/.}" -v b="$3" 'BEGIN { d = a - b; exit !(a ~ /^-?[0-9]+(\.[0-9]+)?$/ && d < 0.005 && d > -0.005) }'
+            awk -v a="${2/,/.}" -v b="${3/,/.}" 'BEGIN { d = a - b; exit !(a ~ /^-?[0-9]+(\.[0-9]+)?$/ && d < 0.005 && d > -0.005) }'
         fi
         ;;
     esac
@@ -209,7 +247,7 @@ check_value_column() {
 check_number_sort() {
     local rows value number sorted numbers
     xdotool key BackSpace
-    dc_enter "wfx://Talvix/Local/Volumes"
+    dc_enter "$(fs /Local/Volumes)"
     rows=$(dc_rows)
     value=$(value_column "$rows" /Local/Volumes)
     number=$(field_column Number "$rows" /Local/Volumes)
@@ -247,7 +285,7 @@ numbers_of() {
 # drops the module's tree while those reads run: the host must stay up, show no message, and
 # list the folder with its values afterwards.
 check_refresh_while_reading() {
-    dc_goto "$DISKS/~UPDATE~"
+    dc_goto "$DISKS$SEP~UPDATE~"
     local first i runs rows pause
     first=$(starts)
     for ((i = 0; i < 20; i++)); do
@@ -272,14 +310,14 @@ check_refresh_while_reading() {
 # ~UPDATE~ opened twice in a row, as a double press does: the second finds the module without a
 # tree while the host lists the folder afresh. Neither may bring a message.
 check_update_twice() {
-    dc_goto "$DISKS/~UPDATE~"
+    dc_goto "$DISKS$SEP~UPDATE~"
     local runs
     runs=$(starts)
     xdotool key Return Return
     wait_until 30 eval '[ "$(starts)" -gt "$runs" ]' || dc_fail "~UPDATE~ did not start the core again"
     sleep 2
     no_message_box
-    dc_goto "wfx://Talvix$ITEM"
+    dc_goto "$(fs "$ITEM")"
     ok "~UPDATE~ opened twice in a row brings no message"
 }
 
@@ -289,9 +327,10 @@ check_update_twice() {
 # program's name as title).
 copy_without_boxes() {
     local folder=$1 target=$2 count w
-    count=$("$bin/wfxhost" "$standin/Talvix.wfx" copy "$folder" "$(mktemp -d "$standin/copy.XXXXXX")" | grep -c '^copied: ') ||
+    count=$("${host[@]}" "$(stand_path "$standin/${module##*/}")" copy "$(sp "$folder")" \
+        "$(stand_path "$(mktemp -d "$standin/copy.XXXXXX")")" | grep -c '^copied: ') ||
         dc_fail "the stand-in copies nothing out of $folder"
-    dc_goto "wfx://Talvix$folder"
+    dc_goto "$(fs "$folder")"
     xdotool key F5
     w=$(dc_window '^Copy file\(s\)$' 20) || dc_fail "F5 on $folder opened no copy dialog"
     xdotool windowactivate --sync "$w" key Return
@@ -314,10 +353,10 @@ check_copy_section() {
 # The whole drive, from the plugin's root.
 check_copy_drive() {
     xdotool key BackSpace
-    dc_goto "wfx://Talvix/Local/Volumes"
+    dc_goto "$(fs /Local/Volumes)"
     xdotool key BackSpace
     copy_without_boxes /Local "$work/right/Local"
-    dc_enter "wfx://Talvix/Local"
+    dc_enter "$(fs /Local)"
     dc_enter "$DISKS"
 }
 
@@ -346,34 +385,69 @@ run_known() {
     "$1"
 }
 
-# run_version system|1.1: every check against that version, in a session of its own.
+# The user's decimal separator: under a German locale the host shows the module's numbers with
+# "," (measured: Number "51,49", Value "51,5 GiB"), as the stand-in reads them there.
+check_decimal_separator() {
+    local rows
+    xdotool key BackSpace
+    dc_enter "$(fs /Local/Volumes)"
+    rows=$(dc_rows)
+    grep -q '[0-9],[0-9]' <<<"$(in_column "$rows" "$(value_column "$rows" /Local/Volumes)")" ||
+        dc_fail "no Value of /Local/Volumes shows a decimal comma: ${rows//$'\n'/; }"
+    grep -q '[0-9],[0-9]' <<<"$(in_column "$rows" "$(field_column Number "$rows" /Local/Volumes)")" ||
+        dc_fail "no Number of /Local/Volumes shows a decimal comma: ${rows//$'\n'/; }"
+    xdotool key BackSpace
+    dc_enter "$DISKS"
+    ok "under a German locale, Value and Number show the decimal comma: ${rows//$'\n'/; }"
+}
+
+# run_version system|1.1|win64|win32|win64-de: every check against that version, in a session
+# of its own.
 run_version() {
+    DC_ROOT="" DC_WIN=""
+    local kind=linux checks=("${CHECKS[@]}")
     case $1 in
-    system) DC_ROOT="" ;;
+    system) ;;
     1.1) DC_ROOT=$(talvix_dc11_root) ;;
-    *) dc_fail "no version '$1' (system or 1.1)" ;;
+    win64 | win32) DC_WIN=$1 kind=$1 ;;
+    win64-de)
+        # Wine keeps the regional settings in the prefix: prefixes of their own.
+        DC_WIN=win64 kind=win64 checks=(check_tree check_value_column check_decimal_separator check_number_sort)
+        export LC_ALL=de_DE.UTF-8 WINEPREFIX=$TOP/build/wineprefix-de TALVIX_DC_WINEPREFIX=$TOP/build/wineprefix-dc-de
+        [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+        # Double Commander started a second time in a German prefix dies at start (EOleError,
+        # Wine 8): a fresh prefix for each run.
+        rm -rf "$TALVIX_DC_WINEPREFIX"
+        ;;
+    *) dc_fail "no version '$1' (system, 1.1, win64, win32 or win64-de)" ;;
     esac
     if [ -n "$DC_ROOT" ]; then
         [ -d "$DC_ROOT" ] || dc_fail "there is no Debian 13 tree at $DC_ROOT: run scripts/setup"
+    elif [ -n "$DC_WIN" ]; then
+        why=$(dc_check_win) || dc_fail "$why"
     else
         command -v doublecmd >/dev/null || dc_fail "doublecmd is not installed (scripts/setup installs it)"
     fi
-    DC_LABEL="Double Commander $(dc_version)"
+    use_kind "$kind"
+    DC_LABEL="Double Commander $(dc_version)${DC_WIN:+ for $1}"
     [ "$DC_LABEL" != "Double Commander " ] || dc_fail "no Double Commander package for '$1'"
     work=$(dc_workdir doublecmd-test)
-    trap 'dc_end; rm -rf "$work"' EXIT
-    DC_SHOT="$TOP/build/test-logs/doublecmd-$(dc_version)-failure.png"
+    trap 'dc_end; rm -rf "$work" "${standin:-}"' EXIT
+    standin_reads
+    DC_SHOT="$TOP/build/test-logs/doublecmd-$(dc_version)${DC_WIN:+-$1}-failure.png"
     mkdir -p "${DC_SHOT%/*}"
     rm -f "$DC_SHOT"
     plugin_folder "$work/plugin"
     mkdir -p "$work/left" "$work/right"
     DC_CONFIG_EXTRA=""
     dpkg --compare-versions "$(dc_version)" ge 1.1 || DC_CONFIG_EXTRA=$(dc_talvix_columns)
+    # The keys below are the English menus': an English interface, whatever the locale.
+    [ -z "$DC_WIN" ] || DC_CONFIG_EXTRA="  <Language><POFileName>doublecmd.po</POFileName></Language>"
     copied="$work/right/${ITEM##*/}"
-    dc_begin "$work/dc" Talvix "$work/plugin/Talvix.wfx" "$work/left" "$work/right"
+    dc_begin "$work/dc" Talvix "$work/plugin/${module##*/}" "$work/left" "$work/right"
     ok "started"
     local check
-    for check in "${CHECKS[@]}"; do
+    for check in "${checks[@]}"; do
         run_known "$check"
     done
     local rc=0
@@ -382,7 +456,7 @@ run_version() {
     ok "quits cleanly with the plugin loaded"
 }
 
-[ $# -gt 0 ] || set -- system 1.1
+[ $# -gt 0 ] || set -- system 1.1 win64 win32 win64-de
 failed=0
 for version in "$@"; do
     (run_version "$version") || failed=1

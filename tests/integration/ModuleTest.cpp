@@ -32,7 +32,7 @@ TEST(Module, ExportsExactlyTheInterfaceNames) {
     const std::vector<std::string> names = host::exportedNames(p.module);
     std::set<std::string> expected(std::begin(plugin::INTERFACE_NAMES),
                                    std::end(plugin::INTERFACE_NAMES));
-    EXPECT_EQ(expected.size(), 22u);
+    EXPECT_EQ(expected.size(), 23u);
 #ifndef _WIN32
     // Double Commander's extension interface, for its dialogs.
     expected.insert(plugin::EXTENSION_INITIALIZE_NAME);

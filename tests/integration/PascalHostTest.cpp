@@ -1,6 +1,7 @@
 // The real module in a host that unmasks invalid operation, division by zero and overflow, as
-// Pascal programs do: calibrations that fail in each of these ways and numbers beyond the
-// double range neither trap nor change the host's mode, and show what they should.
+// Pascal programs do, and in one that unmasks overflow alone, as Double Commander for Windows'
+// UI thread does: calibrations that fail in each of these ways and numbers beyond the double
+// range neither trap nor change the host's mode, and show what they should.
 #include "CrashReport.h"
 #include "HostWindow.h"
 #include "PluginFolder.h"
@@ -46,13 +47,17 @@ constexpr char LINE_END[] = "\r\n";
 constexpr char LINE_END[] = "\n";
 #endif
 
-class PascalHostTest : public ::testing::Test {
+// The exceptions a host unmasks.
+constexpr unsigned PASCAL_HOST =
+    support::FPU_INVALID | support::FPU_ZERO_DIVIDE | support::FPU_OVERFLOW;
+constexpr unsigned OVERFLOW_ONLY = support::FPU_OVERFLOW;
+
+class PascalHostTest : public ::testing::TestWithParam<unsigned> {
   protected:
     void SetUp() override {
         host::setRequestEcho(false);
         host::reportCrashes(); // a trap ends the program with its code, not in a debugger
-        support::unmaskFpuExceptions(support::FPU_INVALID | support::FPU_ZERO_DIVIDE |
-                                     support::FPU_OVERFLOW);
+        support::unmaskFpuExceptions(GetParam());
         host_ = support::currentFpuWords();
         folder.writeFile("talvix.json", CONFIG);
     }
@@ -132,15 +137,20 @@ class PascalHostTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(PascalHostTest, CalibrationsThatFailKeepTheRawValue) {
+TEST_P(PascalHostTest, CalibrationsThatFailKeepTheRawValue) {
     expectSection(
         R"({"items": [{"id": "over", "value": 10}, {"id": "zero", "value": 0},
                                 {"id": "invalid", "value": 4}, {"id": "ok", "value": 21}]})",
         {{"over", "10", 10}, {"zero", "0", 0}, {"invalid", "4", 4}, {"ok", "42", 42}});
 }
 
-TEST_F(PascalHostTest, NumbersBeyondTheDoubleRangeShowAsWritten) {
+TEST_P(PascalHostTest, NumbersBeyondTheDoubleRangeShowAsWritten) {
     expectSection(R"({"items": [{"id": "huge", "value": 1e400}, {"id": "ok", "value": 21},
                                 {"id": "negative", "value": -1E+400}]})",
                   {{"huge", "1e400", 0}, {"ok", "42", 42}, {"negative", "-1E+400", 0}});
 }
+
+INSTANTIATE_TEST_SUITE_P(HostModes, PascalHostTest, ::testing::Values(PASCAL_HOST, OVERFLOW_ONLY),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return info.param == OVERFLOW_ONLY ? "OverflowOnly" : "PascalHost";
+                         });

@@ -597,6 +597,18 @@ TEST_F(PluginTest, TheValueColumn) {
     EXPECT_STREQ(headers, "Value\\nNumber\\nUnit\\nVerdict");
     EXPECT_STREQ(widths, "150,30,200,80,50,90");
     EXPECT_STREQ(options, "-1|0");
+    // The wide form, which Double Commander prefers, gives the same texts, and cuts them as the
+    // narrow one does.
+    ASSERT_NE(p->FsContentGetDefaultViewW, nullptr);
+    for (const int maxlen : {64, 12}) {
+        WCHAR wide[4][128];
+        char narrow[4][128];
+        ASSERT_TRUE(p->FsContentGetDefaultViewW(wide[0], wide[1], wide[2], wide[3], maxlen));
+        ASSERT_TRUE(
+            p->FsContentGetDefaultView(narrow[0], narrow[1], narrow[2], narrow[3], maxlen));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(utf8(wide[i]), narrow[i]) << "text " << i << ", maxlen " << maxlen;
+    }
 
     std::string text;
     EXPECT_EQ(value("\\Local\\Vol\\A", &text), -3) << "no tree yet";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks out/Talvix-linux.tar.gz into a fresh folder and shows the tree from there through the
 # native stand-in, as a Double Commander user who unpacked it would get it; checks that the
-# module needs nothing beyond the C library and exports only the interface.
+# module needs nothing beyond the C library, that every binary holds the glibc floor, and that
+# the module exports only the interface.
 set -euo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
 . "$TOP/tests/package/lib.sh"
@@ -21,13 +22,35 @@ done
 [ -x "$pkg/core/kyr" ] || fail "core/kyr is not executable"
 
 file -b "$pkg/Talvix.wfx" | grep -q '^ELF 64-bit LSB shared object, x86-64' || fail "Talvix.wfx is no 64-bit ELF object"
-needed=$(readelf -d "$pkg/Talvix.wfx" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
-for lib in $needed; do
-    case "$lib" in
-    libc.so.6 | libm.so.6 | ld-linux-x86-64.so.2) ;;
-    *) fail "Talvix.wfx needs $lib" ;;
-    esac
+
+# Every binary runs on the oldest C library the edition names: it needs only the C library's own
+# files, and no symbol of a version above the floor.
+floor=$(sed -n 's/^set(TALVIX_GLIBC_FLOOR \([0-9.]*\))$/\1/p' "$TOP/cmake/GlibcFloor.cmake")
+[ -n "$floor" ] || fail "no glibc floor in cmake/GlibcFloor.cmake"
+# above_floor FILE: the symbols FILE needs from a glibc newer than the floor, "name (GLIBC_x)".
+above_floor() {
+    objdump -T "$1" | awk -v floor="$floor" '
+        function rank(v, p) { split(v, p, "."); return p[1] * 10000 + p[2] * 100 + p[3] }
+        match($0, /\(GLIBC_[0-9.]+\)/) {
+            v = substr($0, RSTART + 7, RLENGTH - 8)
+            if (rank(v) > rank(floor)) print "  " $NF " (GLIBC_" v ")"
+        }'
+}
+# The check itself, on a binary built against this machine's newer glibc: the stand-in.
+[ -n "$(above_floor "$TOP/out/host/wfxhost-linux")" ] ||
+    fail "the glibc check finds nothing above $floor even in out/host/wfxhost-linux"
+for f in Talvix.wfx core/kyr talvix-check; do
+    newer=$(above_floor "$pkg/$f")
+    [ -z "$newer" ] || fail "$f needs a glibc newer than $floor:"$'\n'"$newer"
+    for lib in $(readelf -d "$pkg/$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        case "$lib" in
+        libc.so.6 | libm.so.6 | libpthread.so.0 | libdl.so.2 | ld-linux-x86-64.so.2) ;;
+        *) fail "$f needs $lib" ;;
+        esac
+    done
 done
+needed=$(readelf -d "$pkg/Talvix.wfx" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+echo "ok: the module, the core and the doctor need only the C library and no symbol above glibc $floor"
 exports=$(nm -D --defined-only "$pkg/Talvix.wfx" | awk '{print $3}' | sort | tr '\n' ' ')
 expected=$(sed -n 's/^ *\(Fs[A-Za-z]*\|ExtensionInitialize\);$/\1/p' "$TOP/src/plugin/Talvix.map" | sort | tr '\n' ' ')
 [ "$exports" = "$expected" ] || fail "Talvix.wfx exports: $exports"

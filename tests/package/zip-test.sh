@@ -80,6 +80,21 @@ for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin
     echo "ok: $1 carries no debug information and loads on Windows $floor ($(echo "$imports" | wc -l) imports)"
 done
 
+# --- The module's first icon group is the plugin's own (icon 1, talvix.ico): a host that shows a
+# module's first icon (ExtractIconEx index 0, Double Commander in its network root) shows it.
+# Named groups would sort before it in the resource directory: there must be none.
+for module in Talvix.wfx64 Talvix.wfx; do
+    groups=$("$OBJDUMP" -p "$shipped/$module" | awk '
+        /^The \.rsrc Resource Directory section:/ { inside = 1; next }
+        !inside { next }
+        /^[0-9a-f]+   Entry: ID: / { type = $4; sub(/,$/, "", type); next }
+        type == "0x00000e" && /^[0-9a-f]+    Name Table:/ { names = $0; sub(/.*Num Names: /, "", names); sub(/,.*/, "", names); print "names " names }
+        type == "0x00000e" && /^[0-9a-f]+     Entry: ID: / { id = $4; sub(/,$/, "", id); print "id " id }')
+    [ "$(echo "$groups" | sed -n 1p)" = "names 0" ] || fail "$module has named icon groups: $groups"
+    [ "$(echo "$groups" | sed -n 2p)" = "id 0x000001" ] || fail "$module: its first icon group is not 1: $groups"
+done
+echo "ok: the first icon group of both modules is the plugin's own"
+
 # --- Installed as the file manager installs it: a new folder named after defaultdir.
 installed="$work/plugins/wfx/$defaultdir"
 mkdir -p "$installed"

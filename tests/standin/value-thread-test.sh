@@ -52,6 +52,11 @@ out=$(run refresh 40)
 grep -q '^refresh: 40 rounds' <<<"$out" || fail "the refreshes did not all run: $out"
 echo "ok: 40 refreshes with the Value column read on a second thread"
 
+# Overflow traps on the first thread, as on Double Commander for Windows' UI thread.
+out=$(run refresh 20 --unmask-overflow)
+grep -q '^refresh: 20 rounds' <<<"$out" || fail "the refreshes with overflow unmasked did not all run: $out"
+echo "ok: 20 refreshes with overflow trapping on the first thread"
+
 for folder in "${sep}Local${sep}Vol" "${sep}Local"; do
     out=$(run copy "$folder" "$work/out")
     grep -q '^copy: [1-9][0-9]* files, 0 failed$' <<<"$out" || fail "copying $folder: $out"
