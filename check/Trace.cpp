@@ -6,7 +6,6 @@ void Trace::listOutput(const config::TcfDataListRec& list, const std::string& ou
                        bool isObject) {
     ++list_;
     contents_ = 0;
-    current_.clear();
     report_.line("list " + std::to_string(list_) + " " + quoted(list.id) + ":");
     std::string what = cached ? "the output of an earlier list with the same command"
                               : "the output of its own run";
@@ -55,7 +54,6 @@ void Trace::calibration(const config::TcfDataListContents&, const std::string& i
 void Trace::item(const config::TcfDataListContents&, const tree::TdtSectionValues& item,
                  bool kept) {
     if (kept) {
-        current_.push_back(item.name);
         report_.line(
             "item " + quoted(item.name) + ": " + std::to_string(item.attrs.size()) + " attributes" +
                 (item.display.empty() ? ", no shown value" : ", shows " + quoted(item.display)),
@@ -74,24 +72,12 @@ void Trace::section(const config::TcfDataListRec& list, size_t items) {
         return;
     }
     report_.line("section " + quoted(list.id) + " with " + std::to_string(items) + " items", 1);
-    keptNames_.push_back(current_);
 }
 
-void Trace::renamed(const tree::tdtDriveInfoList& built) {
-    size_t s = 0;
-    for (const auto& drive : built.items) {
-        if (drive->isCommand) continue;
-        for (const auto& section : drive->sectionList) {
-            if (section->isCommand || s >= keptNames_.size()) continue;
-            const auto& before = keptNames_[s++];
-            for (size_t i = 0; i < before.size() && i < section->values.size(); ++i)
-                if (before[i] != section->values[i]->name)
-                    report_.line("renamed in " + quoted(section->name) + ": " + quoted(before[i]) +
-                                     " -> " + quoted(section->values[i]->name) +
-                                     " (the name was taken)",
-                                 1);
-        }
-    }
+void Trace::renamed(const std::string& section, const std::string& before, const std::string& after,
+                    const std::string& why) {
+    const std::string what = section.empty() ? "section " : "in " + quoted(section) + ": ";
+    report_.line("renamed " + what + quoted(before) + " -> " + quoted(after) + " (" + why + ")", 1);
 }
 
 } // namespace talvix::check

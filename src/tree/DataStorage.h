@@ -28,6 +28,8 @@ class StringDict {
     const std::string* find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     void set(std::string_view key, std::string value); // the key must be there
+    // The pairs, to clean in place.
+    std::vector<std::pair<std::string, std::string>>& entries() { return pairs_; }
     bool empty() const { return pairs_.empty(); }
     size_t size() const { return pairs_.size(); }
     auto begin() const { return pairs_.begin(); }
@@ -156,7 +158,10 @@ class tdtDriveInfoList {
     static void fillSectionTable(const support::JsonValue& document,
                                  const config::TcfDataListRec& dataList, TdtSectionTable& table,
                                  BuildObserver* observer = nullptr);
+    // Names made ones a path carries and unique in their list (letter case aside), and every
+    // shown text cleaned of control characters; an observer hears of each name changed.
     void postprocess();
+    void postprocess(BuildObserver* observer);
     void addCommands();
 
     // Navigation with the tree's own cursor.

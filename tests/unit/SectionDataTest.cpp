@@ -131,11 +131,13 @@ TEST_F(TreeTest, ItemNamesFromPrimaryValues) {
     Names names;
     for (const auto& i : items(*t))
         names.push_back(i.name);
-    EXPECT_EQ(names, (Names{"A.b/c",
+    // An object's configured id keeps its dots; a path separator in it cannot stand.
+    EXPECT_EQ(names, (Names{"A.b\xE2\x88\x95"
+                            "c",
                             "1\xEF\xBC\x8E"
                             "5 a\xE2\x88\x95"
                             "b",
-                            "Link true", "spaced deep", ""}));
+                            "Link true", "spaced deep", "(no name)"}));
 }
 
 TEST_F(TreeTest, AttributesFromPathsAndWhatAddsNothing) {
