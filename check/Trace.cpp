@@ -1,5 +1,9 @@
 #include "Trace.h"
 
+#include "support/NumberFormat.h"
+#include "support/NumberText.h"
+#include "tree/Units.h"
+
 namespace talvix::check {
 
 void Trace::listOutput(const config::TcfDataListRec& list, const std::string& output, bool cached,
@@ -51,7 +55,7 @@ void Trace::calibration(const config::TcfDataListContents&, const std::string& i
                                        std::to_string(pattern + 1));
 }
 
-void Trace::item(const config::TcfDataListContents&, const tree::TdtSectionValues& item,
+void Trace::item(const config::TcfDataListContents& entry, const tree::TdtSectionValues& item,
                  bool kept) {
     if (kept) {
         report_.line(
@@ -64,6 +68,35 @@ void Trace::item(const config::TcfDataListContents&, const tree::TdtSectionValue
     for (const auto& c : pendingCalibrations_)
         report_.line(c, 3);
     pendingCalibrations_.clear();
+    if (kept && item.presented) numbersOutOfRange(entry, item);
+}
+
+void Trace::numbersOutOfRange(const config::TcfDataListContents& entry,
+                              const tree::TdtSectionValues& item) {
+    const std::string& separator = support::defaultNumberFormat().decimalSeparator;
+    for (size_t i = 0; i < entry.values.size(); ++i) {
+        const config::TcfValueRec& v = entry.values[i];
+        if (v.unit.empty() && v.scale.empty()) continue;
+        const std::string* raw = item.attrs.find(v.getName());
+        if (raw == nullptr) continue;
+        const std::string member = "values[" + std::to_string(i) + "]";
+        if (tree::showValue(*raw, v.unit, v.scale).scaledBeyondRange) {
+            report_.line(member + ".scale " + quoted(v.scale) + " takes " + quoted(*raw) +
+                             " beyond the range of numbers: it is shown as it stands, with no "
+                             "number",
+                         3);
+            continue;
+        }
+        std::string dotted = *raw;
+        if (separator != ".")
+            if (const size_t at = dotted.find(separator); at != std::string::npos)
+                dotted.replace(at, separator.size(), ".");
+        if (!support::readNumber(*raw, separator) && support::beyondDoubleRange(dotted))
+            report_.line(member + " " + quoted(*raw) +
+                             " is beyond the range of numbers: it is shown as it stands, with "
+                             "no number",
+                         3);
+    }
 }
 
 void Trace::section(const config::TcfDataListRec& list, size_t items) {

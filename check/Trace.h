@@ -25,6 +25,9 @@ class Trace : public tree::BuildObserver {
                  const std::string& why) override;
 
   private:
+    // Numbers of an item's attributes that no number can hold: as written, or as scaled.
+    void numbersOutOfRange(const config::TcfDataListContents&, const tree::TdtSectionValues&);
+
     Report& report_;
     size_t list_ = 0;
     size_t contents_ = 0;

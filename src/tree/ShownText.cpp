@@ -97,7 +97,7 @@ std::string describeNameChanges(unsigned changes, std::string_view before) {
     if (changes & BlanksTrimmed) add("blanks at the ends were cut");
     if (changes & Unnamed) add("it had no name");
     if (changes & CommandsName) add("it would hide the ~UPDATE~ entry");
-    if (changes & Taken) add("the name was taken");
+    if (changes & Taken) add("an earlier entry bears the name, letter case aside");
     return out;
 }
 
