@@ -291,8 +291,6 @@ TEST_F(TreeTest, LinuxDefaultConfigurationTellsSensorsFromUdisksTemperatures) {
     auto t = build(readSource("dist/talvix-linux.json"), R"({"health": [
         {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850},
         {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "raw": 39}]})");
-    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.9 \xc2\xb0"
-                                                               "C");
-    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Temperature"), "39 \xc2\xb0"
-                                                                 "C");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.9 \xc2\xb0" "C");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Temperature"), "39 \xc2\xb0" "C");
 }
