@@ -14,7 +14,7 @@ using StringList = std::vector<std::string>;
 
 // The longest calibration expression the reader takes, in bytes. The evaluator's work grows
 // faster than an expression's length; no calibration needs more than a few dozen bytes.
-inline constexpr size_t MAX_EXPRESSION_LENGTH = 4096;
+inline constexpr size_t MAX_EXPRESSION_LENGTH = 1024;
 
 struct TcfCalibration {
     std::string pattern;    // matched against the item's "id" attribute
