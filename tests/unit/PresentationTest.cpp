@@ -216,10 +216,12 @@ TEST_F(TreeTest, TheSizeColumnComesFromTheNumberAttribute) {
 
 TEST_F(TreeTest, TheSizeColumnHoldsEveryWholeNumberOf64Bits) {
     auto t = build(R"({"lists": [{"id": "S", "contents": [{"path": ["d"], "primary": ["n"],
-        "number": "size", "values": [{"id": "n"}, {"id": "size", "unit": "bytes"}]}]}]})",
+        "number": "size", "text": "{t}",
+        "values": [{"id": "n"}, {"id": "size", "unit": "bytes"}, {"id": "t", "unit": "celsius"}]}]}]})",
                    R"({"d": [{"n": "a", "size": 9007199254740993},
                              {"n": "b", "size": 18446744073709551615},
-                             {"n": "c", "size": 18446744073709551616}]})");
+                             {"n": "c", "size": 18446744073709551616,
+                              "t": 18446744073709551616}]})");
     ASSERT_TRUE(t->gotoPath("\\Local\\S"));
     TPathLevel level;
     bool command;
@@ -229,6 +231,9 @@ TEST_F(TreeTest, TheSizeColumnHoldsEveryWholeNumberOf64Bits) {
     EXPECT_EQ(t->getCurrentPositionSize(), 18446744073709551615u);
     ASSERT_TRUE(t->findNext(level, command));
     EXPECT_FALSE(t->getCurrentPositionSize()) << "beyond 64 bits: none";
+    EXPECT_EQ(t->getCurrentPositionValue(), "18446744073709551616 \xC2\xB0"
+                                            "C")
+        << "as written: no digit the core did not write";
 }
 
 TEST_F(TreeTest, EntryKindsForIcons) {
