@@ -4,6 +4,7 @@
 #include "support/Ansi.h"
 #include "support/JsonDocument.h"
 #include "support/JsonText.h"
+#include "support/NumberText.h"
 #include "support/Regex.h"
 #include "tree/DataStorage.h"
 #include "tree/Presentation.h"
@@ -259,7 +260,10 @@ class Linter {
         if (scale && (scale->isString() || scale->isNumber()) &&
             !tree::readScale(*support::jsonText(*scale)))
             report_.problem(at + ".scale " + quoted(std::string(scale->text())) +
-                            " is not a number: the attribute is shown as it stands");
+                            (support::beyondDoubleRange(scale->text())
+                                 ? " is beyond the range of numbers"
+                                 : " is not a number") +
+                            ": the attribute is shown as it stands");
     }
 
     // The attribute names an entry's items can have, and whether its text and number name
@@ -311,6 +315,14 @@ class Linter {
                                 std::to_string(offset) + "; it matches nothing");
         }
         if (const auto e = c.find("expression"); e && (e->isString() || e->isNumber())) {
+            if (e->text().size() > config::MAX_EXPRESSION_LENGTH) {
+                report_.problem(at + ".expression is " + std::to_string(e->text().size()) +
+                                " bytes long, more than the " +
+                                std::to_string(config::MAX_EXPRESSION_LENGTH) +
+                                " the plugin reads: it is refused, and the values keep their raw "
+                                "text");
+                return;
+            }
             const std::string sample = tree::calibrationExpression(std::string(e->text()), 1000);
             try {
                 const expr::TExpressionParser parser('.', 2);
@@ -338,6 +350,84 @@ std::string position(const std::string& text, size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Follows a parse to the member it fails in: names and array positions of the open
+// containers, as the problems above name members.
+class MemberPath : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    bool null() override { return done(); }
+    bool boolean(bool) override { return done(); }
+    bool number_integer(number_integer_t) override { return done(); }
+    bool number_unsigned(number_unsigned_t) override { return done(); }
+    bool number_float(number_float_t, const string_t&) override { return done(); }
+    bool string(string_t&) override { return done(); }
+    bool binary(binary_t&) override { return done(); }
+    bool start_object(std::size_t) override { return open(false); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        levels_.back().key = k;
+        levels_.back().read = false;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        std::string path, after;
+        for (const Level& l : levels_) {
+            if (l.array) {
+                path += "[" + std::to_string(l.count) + "]";
+            } else if (l.key.empty()) {
+                break;
+            } else if (l.read) { // between members: after the last one read
+                after = l.key;
+                break;
+            } else {
+                path += (path.empty() ? "" : ".") + l.key;
+            }
+        }
+        if (!after.empty())
+            where = (path.empty() ? std::string("the top object") : path) + ", after " +
+                    check::quoted(after);
+        else
+            where = path;
+        return false;
+    }
+
+    std::string where;
+
+  private:
+    struct Level {
+        bool array;
+        size_t count = 0;  // elements completed
+        std::string key;   // the member being read, or the last one read
+        bool read = false; // that member's value is complete
+    };
+    bool done() {
+        if (levels_.empty()) return true;
+        if (levels_.back().array)
+            ++levels_.back().count;
+        else
+            levels_.back().read = true;
+        return true;
+    }
+    bool open(bool array) {
+        levels_.push_back({array});
+        return true;
+    }
+    bool close() {
+        levels_.pop_back();
+        return done();
+    }
+    std::vector<Level> levels_;
+};
+
+// Where a text that does not parse fails, as a member: "lists[0].contents[1].id"; empty at
+// the top.
+std::string memberAtError(const std::string& text) {
+    MemberPath path;
+    nlohmann::json::sax_parse(text, &path);
+    return path.where;
+}
+
 } // namespace
 
 FileVerdict lintConfiguration(const std::string& bytes, Report& report) {
@@ -363,8 +453,10 @@ FileVerdict lintConfiguration(const std::string& bytes, Report& report) {
             return none(std::string("the file is not one JSON value: it is read as ") +
                         parsed.type_name());
         } catch (const nlohmann::json::parse_error& e) {
-            return none("syntax error at " + position(text, e.byte > 0 ? e.byte - 1 : 0) + " (" +
-                        e.what() + ")");
+            const std::string member = memberAtError(text);
+            return none("syntax error at " + position(text, e.byte > 0 ? e.byte - 1 : 0) +
+                        (member.empty() ? std::string() : ", in " + member) + " (" + e.what() +
+                        ")");
         }
     }
     const JsonValue root = doc->root();

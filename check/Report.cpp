@@ -22,7 +22,25 @@ void Report::print() const {
 }
 
 std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    // Control characters written as JSON writes them, so that the report shows what they are.
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (u < 0x20 || u == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 } // namespace talvix::check

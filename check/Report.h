@@ -18,6 +18,7 @@ class Report {
     size_t problems_ = 0;
 };
 
+// The text in double quotes, its control characters escaped.
 std::string quoted(const std::string& text);
 
 } // namespace talvix::check

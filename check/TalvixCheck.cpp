@@ -185,7 +185,6 @@ int run(const std::vector<std::string>& args) {
 
     Trace trace(report);
     const auto built = tree::tdtDriveInfoList::dtGetDriveInfoList(core, config, &trace);
-    trace.renamed(*built);
     std::vector<std::string> sections;
     for (const auto& drive : built->items) {
         if (drive->isCommand) continue;

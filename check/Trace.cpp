@@ -1,12 +1,15 @@
 #include "Trace.h"
 
+#include "support/NumberFormat.h"
+#include "support/NumberText.h"
+#include "tree/Units.h"
+
 namespace talvix::check {
 
 void Trace::listOutput(const config::TcfDataListRec& list, const std::string& output, bool cached,
                        bool isObject) {
     ++list_;
     contents_ = 0;
-    current_.clear();
     report_.line("list " + std::to_string(list_) + " " + quoted(list.id) + ":");
     std::string what = cached ? "the output of an earlier list with the same command"
                               : "the output of its own run";
@@ -52,10 +55,9 @@ void Trace::calibration(const config::TcfDataListContents&, const std::string& i
                                        std::to_string(pattern + 1));
 }
 
-void Trace::item(const config::TcfDataListContents&, const tree::TdtSectionValues& item,
+void Trace::item(const config::TcfDataListContents& entry, const tree::TdtSectionValues& item,
                  bool kept) {
     if (kept) {
-        current_.push_back(item.name);
         report_.line(
             "item " + quoted(item.name) + ": " + std::to_string(item.attrs.size()) + " attributes" +
                 (item.display.empty() ? ", no shown value" : ", shows " + quoted(item.display)),
@@ -66,6 +68,36 @@ void Trace::item(const config::TcfDataListContents&, const tree::TdtSectionValue
     for (const auto& c : pendingCalibrations_)
         report_.line(c, 3);
     pendingCalibrations_.clear();
+    if (kept && item.presented) numbersOutOfRange(entry, item);
+}
+
+void Trace::numbersOutOfRange(const config::TcfDataListContents& entry,
+                              const tree::TdtSectionValues& item) {
+    const std::string& separator = support::defaultNumberFormat().decimalSeparator;
+    for (size_t i = 0; i < entry.values.size(); ++i) {
+        const config::TcfValueRec& v = entry.values[i];
+        if (v.unit.empty() && v.scale.empty()) continue;
+        const std::optional<std::string_view> found = item.attrs.find(v.getName());
+        if (!found) continue;
+        const std::string raw(*found);
+        const std::string member = "values[" + std::to_string(i) + "]";
+        if (tree::showValue(raw, v.unit, v.scale).scaledBeyondRange) {
+            report_.line(member + ".scale " + quoted(v.scale) + " takes " + quoted(raw) +
+                             " beyond the range of numbers: it is shown as it stands, with no "
+                             "number",
+                         3);
+            continue;
+        }
+        std::string dotted = raw;
+        if (separator != ".")
+            if (const size_t at = dotted.find(separator); at != std::string::npos)
+                dotted.replace(at, separator.size(), ".");
+        if (!support::readNumber(raw, separator) && support::beyondDoubleRange(dotted))
+            report_.line(member + " " + quoted(raw) +
+                             " is beyond the range of numbers: it is shown as it stands, with "
+                             "no number",
+                         3);
+    }
 }
 
 void Trace::section(const config::TcfDataListRec& list, size_t items) {
@@ -74,24 +106,12 @@ void Trace::section(const config::TcfDataListRec& list, size_t items) {
         return;
     }
     report_.line("section " + quoted(list.id) + " with " + std::to_string(items) + " items", 1);
-    keptNames_.push_back(current_);
 }
 
-void Trace::renamed(const tree::tdtDriveInfoList& built) {
-    size_t s = 0;
-    for (const auto& drive : built.items) {
-        if (drive->isCommand) continue;
-        for (const auto& section : drive->sectionList) {
-            if (section->isCommand || s >= keptNames_.size()) continue;
-            const auto& before = keptNames_[s++];
-            for (size_t i = 0; i < before.size() && i < section->values.size(); ++i)
-                if (before[i] != section->values[i]->name)
-                    report_.line("renamed in " + quoted(section->name) + ": " + quoted(before[i]) +
-                                     " -> " + quoted(section->values[i]->name) +
-                                     " (the name was taken)",
-                                 1);
-        }
-    }
+void Trace::renamed(const std::string& section, const std::string& before, const std::string& after,
+                    const std::string& why) {
+    const std::string what = section.empty() ? "section " : "in " + quoted(section) + ": ";
+    report_.line("renamed " + what + quoted(before) + " -> " + quoted(after) + " (" + why + ")", 1);
 }
 
 } // namespace talvix::check

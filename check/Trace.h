@@ -21,16 +21,17 @@ class Trace : public tree::BuildObserver {
                      bool failed) override;
     void section(const config::TcfDataListRec&, size_t items) override;
 
-    // After the construction: the names that were made unique, section by section.
-    void renamed(const tree::tdtDriveInfoList& built);
+    void renamed(const std::string& section, const std::string& before, const std::string& after,
+                 const std::string& why) override;
 
   private:
+    // Numbers of an item's attributes that no number can hold: as written, or as scaled.
+    void numbersOutOfRange(const config::TcfDataListContents&, const tree::TdtSectionValues&);
+
     Report& report_;
     size_t list_ = 0;
     size_t contents_ = 0;
     std::vector<std::string> pendingCalibrations_;
-    std::vector<std::vector<std::string>> keptNames_; // per section made, in order
-    std::vector<std::string> current_;
 };
 
 } // namespace talvix::check

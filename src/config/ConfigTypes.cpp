@@ -124,8 +124,13 @@ TcfCalibrations TcfDataList::ReadCalibrations(const Json& obj, std::string_view 
                                               std::string_view pat, std::string_view exp) {
     TcfCalibrations out;
     forEachObject(obj, id, [&](const JsonValue& c) {
-        out.settings.push_back(
-            {ReadStringValue(c, pat), ReadStringValue(c, exp), ReadStringValue(c, "unit")});
+        TcfCalibration calibration{ReadStringValue(c, pat), ReadStringValue(c, exp),
+                                   ReadStringValue(c, "unit")};
+        if (calibration.expression.size() > MAX_EXPRESSION_LENGTH) {
+            std::string().swap(calibration.expression);
+            calibration.expressionRefused = true;
+        }
+        out.settings.push_back(std::move(calibration));
     });
     return out;
 }

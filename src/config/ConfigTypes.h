@@ -12,10 +12,17 @@ namespace talvix::config {
 
 using StringList = std::vector<std::string>;
 
+// The longest calibration expression the reader takes, in bytes. The evaluator's work grows
+// faster than an expression's length; no calibration needs more than a few dozen bytes.
+inline constexpr size_t MAX_EXPRESSION_LENGTH = 1024;
+
 struct TcfCalibration {
     std::string pattern;    // matched against the item's "id" attribute
     std::string expression; // "$VALUE" stands for the value
     std::string unit;       // the unit of the calibrated value; empty: the value entry's
+    // The expression was longer than MAX_EXPRESSION_LENGTH: it is not read (left empty), and
+    // the calibration fails wherever it applies, so that its values keep their raw text.
+    bool expressionRefused = false;
 };
 
 struct TcfCalibrations {

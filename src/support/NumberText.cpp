@@ -82,6 +82,33 @@ std::optional<std::string> smallWholeText(double value) {
     return std::to_string(static_cast<long long>(value) + 0); // -0.0 becomes 0
 }
 
+// Keeps point + maxDecimals digits, rounding half away from zero; no "-0".
+void roundDecimal(Decimal& d, int maxDecimals) {
+    // No double has more than 1074 decimals.
+    maxDecimals = maxDecimals < 0 ? 0 : (maxDecimals > 1100 ? 1100 : maxDecimals);
+    const long keep = static_cast<long>(d.point) + maxDecimals;
+    if (keep < 0) {
+        d.digits.clear();
+    } else if (static_cast<size_t>(keep) < d.digits.size()) {
+        const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
+        d.digits.resize(static_cast<size_t>(keep));
+        if (up) {
+            long i = keep - 1;
+            while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9')
+                d.digits[static_cast<size_t>(i--)] = '0';
+            if (i < 0) {
+                d.digits.insert(d.digits.begin(), '1');
+                ++d.point;
+            } else {
+                ++d.digits[static_cast<size_t>(i)];
+            }
+        }
+        while (!d.digits.empty() && d.digits.back() == '0')
+            d.digits.pop_back();
+    }
+    if (d.digits.empty()) d.point = 0;
+}
+
 } // namespace
 
 std::string formatGeneral(double value, std::string_view separator) {
@@ -112,12 +139,12 @@ std::string jsonNumberText(std::string_view literal, std::string_view separator)
     if (digits > 0 && digits <= 15 &&
         literal.find_first_not_of("0123456789", literal.size() - digits) == std::string_view::npos)
         return literal == "-0" ? std::string("0") : std::string(literal);
-    if (literal.size() > 11 && literal.find('.') == std::string_view::npos) {
-        int64_t whole = 0;
-        const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), whole);
-        if (r.ec == std::errc() && r.ptr == literal.data() + literal.size())
-            return std::to_string(whole);
-    }
+    // Whole literals keep every digit: a double would round those beyond 15, and the text
+    // would show digits the number never had.
+    if (digits > 0 &&
+        literal.find_first_not_of("0123456789", literal.size() - digits) == std::string_view::npos)
+        return literal.find_first_not_of("-0") == std::string_view::npos ? std::string("0")
+                                                                         : std::string(literal);
     if (beyondDoubleRange(literal)) return std::string(literal);
     double value = 0;
     // Anything else out of range is too small: it reads as zero.
@@ -160,33 +187,52 @@ std::string formatPlain(double value) {
 std::string formatDecimals(double value, int maxDecimals, std::string_view separator) {
     if (!std::isfinite(value)) return nonFiniteText(value);
     if (const auto whole = smallWholeText(value)) return *whole;
-    // No double has more than 1074 decimals.
-    maxDecimals = maxDecimals < 0 ? 0 : (maxDecimals > 1100 ? 1100 : maxDecimals);
     char buffer[400];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     Decimal d = decimalFromChars(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)));
-    // Keep point + maxDecimals digits, rounding half away from zero.
-    const long keep = static_cast<long>(d.point) + maxDecimals;
-    if (keep < 0) {
-        d.digits.clear();
-    } else if (static_cast<size_t>(keep) < d.digits.size()) {
-        const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
-        d.digits.resize(static_cast<size_t>(keep));
-        if (up) {
-            long i = keep - 1;
-            while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9')
-                d.digits[static_cast<size_t>(i--)] = '0';
-            if (i < 0) {
-                d.digits.insert(d.digits.begin(), '1');
-                ++d.point;
-            } else {
-                ++d.digits[static_cast<size_t>(i)];
-            }
+    roundDecimal(d, maxDecimals);
+    return fixedText(d, separator);
+}
+
+std::optional<std::string> roundNumberText(std::string_view text, int maxDecimals,
+                                           std::string_view separator) {
+    if (!readNumber(text, separator)) return std::nullopt;
+    text = trimBlanks(text);
+    Decimal d;
+    size_t i = 0;
+    if (text[i] == '+' || text[i] == '-') d.negative = text[i++] == '-';
+    long intDigits = 0;
+    bool seenSeparator = false;
+    while (i < text.size()) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            if (!(d.digits.empty() && text[i] == '0'))
+                d.digits += text[i];
+            else if (seenSeparator)
+                --intDigits; // a leading zero after the separator
+            if (!seenSeparator && !d.digits.empty()) ++intDigits;
+            ++i;
+        } else if (!seenSeparator && !separator.empty() &&
+                   text.substr(i, separator.size()) == separator) {
+            seenSeparator = true;
+            i += separator.size();
+        } else {
+            break;
         }
-        while (!d.digits.empty() && d.digits.back() == '0')
-            d.digits.pop_back();
     }
-    if (d.digits.empty()) return "0";
+    long exponent = 0;
+    if (i < text.size()) { // the exponent, which readNumber has checked
+        ++i;
+        const bool negative = text[i] == '-';
+        if (text[i] == '-' || text[i] == '+') ++i;
+        for (; i < text.size(); ++i)
+            if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+        if (negative) exponent = -exponent;
+    }
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    // Within the double range (readNumber says so) the point stays far from the int limits.
+    d.point = d.digits.empty() ? 0 : static_cast<int>(std::max(intDigits + exponent, -200000L));
+    roundDecimal(d, maxDecimals);
     return fixedText(d, separator);
 }
 
@@ -231,8 +277,8 @@ std::optional<double> readNumber(std::string_view text, std::string_view separat
     const auto r = std::from_chars(first, last, value);
     if (r.ptr != last) return std::nullopt;
     if (r.ec == std::errc::result_out_of_range) {
-        // An underflow reads as zero; an overflow does not read.
-        if (plain.find("e-") == std::string::npos) return std::nullopt;
+        // An underflow reads as zero; an overflow does not read, whatever its exponent's sign.
+        if (beyondDoubleRange(plain)) return std::nullopt;
         value = 0;
     } else if (r.ec != std::errc()) {
         return std::nullopt;

@@ -7,11 +7,10 @@
 
 namespace talvix::support {
 
-// The text form of a JSON number from its literal: a literal longer than 11 characters without
-// a decimal point that fits 64 bits is written as plain digits; a literal beyond the double
-// range as written; every other literal as its double in general format (15 significant
-// digits, "E" notation for nonzero magnitudes below 0.00001 or with more than 15 integer
-// digits).
+// The text form of a JSON number from its literal: a whole literal (digits only) and a literal
+// beyond the double range as written; every other literal as its double in general format (15
+// significant digits, "E" notation for nonzero magnitudes below 0.00001 or with more than 15
+// integer digits).
 std::string jsonNumberText(std::string_view literal, std::string_view separator);
 
 // A number literal (digits, at most one ".", an optional exponent) whose magnitude is too large
@@ -29,6 +28,12 @@ std::string formatPlain(double value);
 // A double rounded (decimally, halves away from zero, on its shortest exact text) to at most
 // maxDecimals decimals, trailing zeros dropped, no grouping, never "-0".
 std::string formatDecimals(double value, int maxDecimals, std::string_view separator);
+
+// A number text (as readNumber reads it) rounded decimally on its own digits, halves away from
+// zero, to at most maxDecimals decimals: never a digit the text does not have. None for what
+// readNumber does not read.
+std::optional<std::string> roundNumberText(std::string_view text, int maxDecimals,
+                                           std::string_view separator);
 
 // Optional blanks around, an optional sign, digits with at most one separator, an optional
 // exponent. Anything else, or a value beyond the double range, gives none.

@@ -27,6 +27,10 @@ class BuildObserver {
                              const std::string& raw, int pattern, const std::string& result,
                              bool failed) = 0;
     virtual void section(const config::TcfDataListRec&, size_t items) = 0;
+    // A name changed so that a path carries it and tells it apart; section: the section the
+    // item stands in, empty for a section's own name.
+    virtual void renamed(const std::string& /*section*/, const std::string& /*before*/,
+                         const std::string& /*after*/, const std::string& /*why*/) {}
 };
 
 } // namespace talvix::tree

@@ -2,6 +2,7 @@
 // names and the command entries.
 #include "DataStorage.h"
 
+#include "ShownText.h"
 #include "config/ConfigFile.h"
 #include "runner/PipeRunner.h"
 #include "support/Ansi.h"
@@ -59,6 +60,22 @@ TextPairs::Pair TextPairs::Iterator::operator*() const {
 TextPairs::Iterator& TextPairs::Iterator::operator++() {
     at_ += LENGTHS + lengthAt(at_) + lengthAt(at_ + sizeof(uint32_t));
     return *this;
+}
+
+void TextPairs::cleanEach(const std::function<bool(std::string&)>& fix) {
+    TextPairs cleaned;
+    bool changed = false;
+    std::string first, second;
+    for (const auto& [a, b] : *this) {
+        first.assign(a);
+        second.assign(b);
+        changed = fix(first) | changed;
+        changed = fix(second) | changed;
+        cleaned.emplace_back(first, second);
+    }
+    if (!changed) return;
+    cleaned.shrink_to_fit();
+    block_ = std::move(cleaned.block_);
 }
 
 bool StringDict::add(std::string_view key, std::string_view value) {
@@ -135,7 +152,7 @@ std::unique_ptr<tdtDriveInfoList> tdtDriveInfoList::dtGetDriveInfoList(const std
         drive->driveData = std::move(data);
         tree->items.push_back(std::move(drive));
     }
-    tree->postprocess();
+    tree->postprocess(observer);
     tree->addCommands();
     tree->buildIndexes();
     return tree;
@@ -239,12 +256,13 @@ std::string folded(std::string_view name) {
     return out;
 }
 
-// Item i's later namesakes (names equal folding a to z) become name_2, name_3, ... in order.
-// A new name that an earlier, final item already bears is skipped, so that every item of a
-// section can be told apart by its path.
-void makeNamesUnique(std::vector<std::unique_ptr<TdtSectionValues>>& values) {
+// Entry i's later namesakes (names equal folding a to z) become name_2, name_3, ... in order.
+// A new name that an earlier, final entry already bears is skipped, so that every entry of a
+// list can be told apart by its path. changes[j] gets Taken for each renamed entry.
+template <class Entry>
+void makeNamesUnique(std::vector<std::unique_ptr<Entry>>& values, std::vector<unsigned>& changes) {
     {
-        // Most sections have no namesakes at all.
+        // Most lists have no namesakes at all.
         std::unordered_set<std::string> seen;
         seen.reserve(values.size());
         bool namesakes = false;
@@ -274,30 +292,59 @@ void makeNamesUnique(std::vector<std::unique_ptr<TdtSectionValues>>& values) {
                 renamed = values[j]->name + "_" + std::to_string(counter);
             } while (final.count(folded(renamed)) != 0);
             values[j]->name = std::move(renamed);
+            changes[j] |= Taken;
             pending[folded(values[j]->name)].insert(j);
         }
         final.insert(key);
     }
 }
 
-// A zero would cut the name the host sees, and other control characters cannot be shown or
-// typed: every one becomes a space, so that the name shown is the name that is found.
-void spaceControls(std::string& name) {
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+// Every ordinary entry of the list gets a name that a path carries and that no other entry
+// of the list bears; an observer hears of each name so changed, and why.
+template <class Entry>
+void makePathNames(std::vector<std::unique_ptr<Entry>>& list, const std::string& where,
+                   BuildObserver* observer) {
+    std::vector<unsigned> changes(list.size(), 0);
+    std::vector<std::string> before;
+    if (observer != nullptr) before.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (observer != nullptr) before.push_back(list[i]->name);
+        changes[i] = makePathName(list[i]->name);
+    }
+    makeNamesUnique(list, changes);
+    if (observer == nullptr) return;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (changes[i] != 0)
+            observer->renamed(where, before[i], list[i]->name,
+                              describeNameChanges(changes[i], before[i]));
+}
+
+// What the host shows of an item besides its name.
+void cleanShownTexts(TdtSectionValues& item) {
+    spaceControls(item.display);
+    item.attrs.cleanEach(spaceControls);
+    item.shown.cleanEach(spaceControls);
+    spaceControls(item.numberText);
+    spaceControls(item.numberUnit);
+    spaceControls(item.verdict);
 }
 
 } // namespace
 
 void tdtDriveInfoList::postprocess() {
+    postprocess(nullptr);
+}
+
+void tdtDriveInfoList::postprocess(BuildObserver* observer) {
     for (auto& drive : items) {
         if (drive->isCommand) continue;
+        if (drive->driveData) drive->driveData->values.cleanEach(spaceControls);
+        // Command sections come later: every list here is made of ordinary entries.
+        makePathNames(drive->sectionList, std::string(), observer);
         for (auto& section : drive->sectionList) {
-            if (section->isCommand) continue;
-            spaceControls(section->name);
             for (auto& item : section->values)
-                spaceControls(item->name);
-            makeNamesUnique(section->values);
+                cleanShownTexts(*item);
+            makePathNames(section->values, section->name, observer);
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -58,6 +59,9 @@ class TextPairs {
     Iterator end() const { return Iterator(block_.data() + block_.size()); }
     // Gives back the room the block grew beyond its texts.
     void shrink_to_fit() { block_.shrink_to_fit(); }
+    // Each text passed through fix (which says whether it changed it); the block is made anew
+    // only where one changed.
+    void cleanEach(const std::function<bool(std::string&)>& fix);
 
   private:
     std::string block_; // per pair: both lengths (32 bits each), then both texts
@@ -72,6 +76,8 @@ class StringDict {
     std::optional<std::string_view> find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key).has_value(); }
     void set(std::string_view key, std::string_view value); // the key must be there
+    // Each key and value passed through fix (which says whether it changed them).
+    void cleanEach(const std::function<bool(std::string&)>& fix) { pairs_.cleanEach(fix); }
     bool empty() const { return pairs_.empty(); }
     size_t size() const { return pairs_.size(); }
     auto begin() const { return pairs_.begin(); }
@@ -229,7 +235,10 @@ class tdtDriveInfoList {
     static void fillSectionTable(const support::JsonValue& document,
                                  const config::TcfDataListRec& dataList, TdtSectionTable& table,
                                  BuildObserver* observer = nullptr);
+    // Names made ones a path carries and unique in their list (letter case aside), and every
+    // shown text cleaned of control characters; an observer hears of each name changed.
     void postprocess();
+    void postprocess(BuildObserver* observer);
     void addCommands();
 
     // Navigation with the tree's own cursor.

@@ -98,9 +98,7 @@ void presentItem(const TcfDataListContents& entry, const std::vector<size_t>& fr
             item.number = s.columnNumber;
             item.numberText = s.shortText;
             item.numberUnit = s.columnUnit;
-            const double whole = std::round(*s.number);
-            if (whole >= 0 && whole < 18446744073709551616.0)
-                item.size = static_cast<uint64_t>(whole);
+            item.size = s.size;
         }
         if (unit == "verdict" && item.verdict.empty()) item.verdict = text;
     }

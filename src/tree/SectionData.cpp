@@ -96,7 +96,8 @@ std::string calibrateValue(const std::string& id, const std::string& value, cons
             if (found == support::Regex::Found::TooCostly) break;
             if (found == support::Regex::Found::Yes) {
                 applied = static_cast<int>(i);
-                result = applyCalibration(*number, p.entry.calibration.settings[i].expression);
+                const config::TcfCalibration& c = p.entry.calibration.settings[i];
+                if (!c.expressionRefused) result = applyCalibration(*number, c.expression);
             }
         }
     }

@@ -3,7 +3,9 @@
 #include "support/NumberFormat.h"
 #include "support/NumberText.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace talvix::tree {
 
@@ -17,16 +19,16 @@ std::string decimals(double value, int count) {
     return support::formatDecimals(value, count, separator());
 }
 
-// 1024-based, as Explorer, df -h and lsblk count: "61.1 GiB".
-std::string binary(double bytes) {
-    static constexpr const char* PREFIXED[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    if (std::fabs(bytes) < 1024) return groupedWhole(bytes) + " bytes";
-    double v = bytes / 1024;
-    size_t k = 0;
-    // Steps up also where rounding to one decimal would reach 1024.
-    while (k + 1 < std::size(PREFIXED) && std::round(std::fabs(v) * 10) >= 10240)
-        v /= 1024, ++k;
-    return decimals(v, 1) + " " + PREFIXED[k];
+// Digits with an optional "-" grouped by thousands.
+std::string grouped(std::string digits) {
+    const std::string& decimal = separator();
+    const std::string group = decimal == "." ? "," : decimal == "," ? "." : " ";
+    const size_t first = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    for (size_t at = digits.size(); at > first + 3;) {
+        at -= 3;
+        digits.insert(at, group);
+    }
+    return digits;
 }
 
 std::string truthWord(const std::string& raw) {
@@ -51,19 +53,54 @@ std::optional<double> readScale(std::string_view scale) {
 }
 
 std::string groupedWhole(double value) {
-    std::string digits = decimals(std::round(value), 0);
-    const std::string& decimal = separator();
-    const std::string group = decimal == "." ? "," : decimal == "," ? "." : " ";
-    const size_t first = !digits.empty() && digits[0] == '-' ? 1 : 0;
-    for (size_t at = digits.size(); at > first + 3;) {
-        at -= 3;
-        digits.insert(at, group);
-    }
-    return digits;
+    return grouped(decimals(std::round(value), 0));
 }
 
+namespace {
+
+// The number as the text gives it, or as the scale made it: an unscaled number is written
+// from its own digits, so that no text shows a digit the core never wrote.
+struct Number {
+    double value;
+    const std::string* exact; // the raw text, when unscaled
+
+    std::string text(int count) const {
+        return exact ? *support::roundNumberText(*exact, count, separator())
+                     : decimals(value, count);
+    }
+    std::string whole() const { return exact ? grouped(text(0)) : groupedWhole(value); }
+};
+
+// 1024-based, as Explorer, df -h and lsblk count: "61.1 GiB".
+std::string binary(const Number& bytes) {
+    static constexpr const char* PREFIXED[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    if (std::fabs(bytes.value) < 1024) return bytes.whole() + " bytes";
+    double v = bytes.value / 1024;
+    size_t k = 0;
+    // Steps up also where rounding to one decimal would reach 1024.
+    while (k + 1 < std::size(PREFIXED) && std::round(std::fabs(v) * 10) >= 10240)
+        v /= 1024, ++k;
+    return decimals(v, 1) + " " + PREFIXED[k];
+}
+
+// What the size column shows: the whole number, when it is one of 0 to 2^64 - 1.
+std::optional<uint64_t> sizeOf(const Number& n) {
+    if (n.exact) {
+        const std::string digits = n.text(0);
+        uint64_t v = 0;
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return std::nullopt;
+        return v;
+    }
+    const double whole = std::round(n.value);
+    if (whole >= 0 && whole < 18446744073709551616.0) return static_cast<uint64_t>(whole);
+    return std::nullopt;
+}
+
+} // namespace
+
 Shown showValue(const std::string& raw, std::string_view unit, std::string_view scale) {
-    Shown s{raw, raw, std::nullopt, 0, {}};
+    Shown s{raw, raw, std::nullopt, 0, {}, std::nullopt, false};
     if (unit == "yesno") {
         s.shortText = s.longText = truthWord(raw);
         return s;
@@ -78,38 +115,44 @@ Shown showValue(const std::string& raw, std::string_view unit, std::string_view 
         const auto factor = readScale(scale);
         if (!factor) return s;
         *number *= *factor;
+        // Beyond the range of numbers: shown as it stands, as a number too big to read is.
+        if (!std::isfinite(*number)) {
+            s.scaledBeyondRange = true;
+            return s;
+        }
     }
+    const Number n{*number, scale.empty() ? &raw : nullptr};
     const double x = *number;
     s.number = s.columnNumber = x;
+    s.size = sizeOf(n);
     if (unit == "bytes") {
-        s.shortText = binary(x);
-        s.longText =
-            std::fabs(x) < 1024 ? s.shortText : s.shortText + " (" + groupedWhole(x) + " bytes)";
+        s.shortText = binary(n);
+        s.longText = std::fabs(x) < 1024 ? s.shortText : s.shortText + " (" + n.whole() + " bytes)";
         s.columnNumber = std::round(x / 1073741824.0 * 100) / 100;
         s.columnUnit = "GiB";
         return s;
     }
     if (unit == "percent") {
-        s.shortText = s.longText = decimals(x, 1) + " %";
+        s.shortText = s.longText = n.text(1) + " %";
         s.columnUnit = "%";
     } else if (unit == "celsius") {
-        s.shortText = s.longText = decimals(x, 1) + " \xC2\xB0"
-                                                    "C";
+        s.shortText = s.longText = n.text(1) + " \xC2\xB0"
+                                               "C";
         s.columnUnit = "\xC2\xB0"
                        "C";
     } else if (unit == "hours") {
-        s.shortText = groupedWhole(x) + " hours";
+        s.shortText = n.whole() + " hours";
         s.longText = std::fabs(x) >= 48
                          ? s.shortText + " (" + groupedWhole(std::trunc(x / 24)) + " days)"
                          : s.shortText;
         s.columnUnit = "hours";
     } else if (unit == "count") {
-        s.shortText = s.longText = groupedWhole(x);
+        s.shortText = s.longText = n.whole();
     } else if (!unit.empty()) {
-        s.shortText = s.longText = decimals(x, 2) + " " + std::string(unit);
+        s.shortText = s.longText = n.text(2) + " " + std::string(unit);
         s.columnUnit = unit;
     } else if (!scale.empty()) {
-        s.shortText = s.longText = decimals(x, 2);
+        s.shortText = s.longText = n.text(2);
     }
     return s;
 }

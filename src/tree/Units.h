@@ -3,6 +3,7 @@
 // one), and the number that the size column and the numeric content fields sort by.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ struct Shown {
     // What a numeric column shows: byte counts in GiB, everything else as it is.
     double columnNumber = 0;
     std::string columnUnit;
+    // What the size column shows: the whole number in the attribute's own unit, exact for an
+    // unscaled one.
+    std::optional<uint64_t> size;
+    // The scale took the number beyond the range of numbers: no number, the text as it stands.
+    bool scaledBeyondRange = false;
 };
 
 // The units a configuration may name; any other unit text is written after the number as given.

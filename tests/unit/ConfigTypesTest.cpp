@@ -171,3 +171,21 @@ TEST(ConfigReader, FindByIdFoldsOnlyAsciiLetters) {
     EXPECT_EQ(nameOf("ID_1"), "underscore");
     EXPECT_EQ(nameOf("tem"), "(none)");
 }
+
+TEST(ConfigReader, ExpressionsPastTheStatedSizeAreRefused) {
+    for (const size_t length : {MAX_EXPRESSION_LENGTH, MAX_EXPRESSION_LENGTH + 1}) {
+        std::string sum = "1";
+        while (sum.size() + 2 <= length)
+            sum += "+1";
+        sum.resize(length, ' ');
+        const auto cfg = read(R"({"lists": [{"id": "S", "contents": [{"id": "o",
+            "calibration": [{"pattern": "", "expression": ")" +
+                              sum + R"("}]}]}]})");
+        ASSERT_TRUE(cfg);
+        const TcfCalibration& c = cfg->items[0].contents[0].calibration.settings.at(0);
+        const bool refused = length > MAX_EXPRESSION_LENGTH;
+        EXPECT_EQ(c.expressionRefused, refused) << length;
+        EXPECT_EQ(c.expression, refused ? std::string() : sum) << length;
+        EXPECT_EQ(c.pattern, "") << "the calibration stays, so that it still ends the search";
+    }
+}

@@ -49,7 +49,8 @@ TEST_F(TreeTest, ListingEachLevel) {
                                                {"~UPDATE~", "", TPathLevel::plNone, true}}));
     ASSERT_TRUE(t->gotoPath("\\Local"));
     EXPECT_EQ(entries(*t), (std::vector<Entry>{{"Volumes", "", TPathLevel::plDrive, false},
-                                               {"~update~", "", TPathLevel::plDrive, false},
+                                               // renamed: the refresh entry bears its name
+                                               {"~update~_2", "", TPathLevel::plDrive, false},
                                                {"\xC3\x84rger", "", TPathLevel::plDrive, false},
                                                {"~UPDATE~", "", TPathLevel::plDrive, true}}));
     ASSERT_TRUE(t->gotoPath("\\Local\\Volumes"));
@@ -72,11 +73,12 @@ TEST_F(TreeTest, PathsAreSplitTrimmedAndMatchedFoldingOnlyAsciiLetters) {
         {"", true, {"Local", "~UPDATE~"}},
         {"\\", true, {"Local", "~UPDATE~"}},
         {" \\ \\\t\\", true, {"Local", "~UPDATE~"}},
-        {"\\LOCAL", true, {"Volumes", "~update~"}},
-        {"\\\\ local \\\\", true, {"Volumes", "~update~"}},
+        {"\\LOCAL", true, {"Volumes", "~update~_2"}},
+        {"\\\\ local \\\\", true, {"Volumes", "~update~_2"}},
         {"\\Local\\ volumes ", true, {"C", "c_2"}},
         {"\\Local\\Volumes\\C\\more\\names", true, {"C", "c_2"}},
-        {"\\Local\\~UPDATE~", true, {"odd", "~UPDATE~"}}, // an ordinary section of that name
+        // an ordinary section of the refresh entry's name, renamed so that both open
+        {"\\Local\\~UPDATE~_2", true, {"odd", "~UPDATE~"}},
         {"\\Local\\\xC3\xA4rger", false, {"Local", "~UPDATE~"}},
         {"\\Local\\\xC3\x84rger", true, {"umlaut", "~UPDATE~"}},
     };
@@ -138,10 +140,10 @@ TEST_F(TreeTest, CursorsOfTheirOwnListIndependently) {
     ASSERT_TRUE(t->findFirst(section, level, command));
     ASSERT_TRUE(t->findNext(section, level, command));
     EXPECT_FALSE(t->gotoPath(section, "\\Nowhere"));
-    ASSERT_TRUE(t->gotoPath("\\Local\\~update~")) << "the tree's own cursor";
+    ASSERT_TRUE(t->gotoPath("\\Local\\~update~_2")) << "the tree's own cursor";
     ASSERT_TRUE(t->findFirst(level, command));
     ASSERT_TRUE(t->findNext(drive, level, command));
-    EXPECT_EQ(tdtDriveInfoList::getCurrentPositionString(drive), "~update~");
+    EXPECT_EQ(tdtDriveInfoList::getCurrentPositionString(drive), "~update~_2");
     EXPECT_EQ(level, TPathLevel::plDrive);
     EXPECT_EQ(t->getCurrentPositionString(), "odd");
 }

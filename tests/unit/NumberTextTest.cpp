@@ -27,8 +27,11 @@ TEST(NumberText, JsonNumberTextForm) {
         {"-123456789012", "-123456789012", "-123456789012"},
         {"99999999999", "99999999999", "99999999999"},
         {"9223372036854775807", "9223372036854775807", "9223372036854775807"},
-        // does not fit 64 bits: the double form
-        {"12345678901234567890123", "1.23456789012346E22", "1,23456789012346E22"},
+        // whole literals keep every digit, also beyond 64 bits
+        {"18446744073709551615", "18446744073709551615", "18446744073709551615"},
+        {"18446744073709551616", "18446744073709551616", "18446744073709551616"},
+        {"12345678901234567890123", "12345678901234567890123", "12345678901234567890123"},
+        {"-9223372036854775809", "-9223372036854775809", "-9223372036854775809"},
         // a long literal with an exponent: the double form
         {"100000000000e2", "10000000000000", "10000000000000"},
         {"1000000000000e5", "1E17", "1E17"},
@@ -53,6 +56,8 @@ TEST(NumberText, JsonNumberTextForm) {
 }
 
 TEST(NumberText, ReadsNumbersInTheGivenFormat) {
+    const std::string beyond = "1" + std::string(400, '0') + "e-1";
+    const std::string below = "0." + std::string(400, '0') + "1e5";
     struct Case {
         const char* text;
         const char* separator;
@@ -80,6 +85,9 @@ TEST(NumberText, ReadsNumbersInTheGivenFormat) {
         {"1e999", ".", std::nullopt},
         {"1e-999", ".", 0.0},
         {"--1", ".", std::nullopt},
+        // an overflow written with a negative exponent is still one
+        {beyond.c_str(), ".", std::nullopt},
+        {below.c_str(), ".", 0.0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(readNumber(c.text, c.separator), c.value) << c.text;
@@ -116,6 +124,33 @@ TEST(NumberText, DecimalsRoundHalfAwayFromZeroOnTheWrittenValue) {
         EXPECT_EQ(formatDecimals(c.value, c.decimals, "."), c.text) << c.value;
     }
     EXPECT_EQ(formatDecimals(3.5, 2, ","), "3,5");
+}
+
+TEST(NumberText, RoundingANumberTextUsesOnlyItsOwnDigits) {
+    const struct {
+        const char* text;
+        int decimals;
+        const char* separator;
+        std::optional<std::string> rounded;
+    } cases[] = {
+        {"18446744073709551617", 1, ".", "18446744073709551617"},
+        {"9007199254740993", 0, ".", "9007199254740993"},
+        {"  -2.675 ", 2, ".", "-2.68"},
+        {"2.5", 0, ".", "3"},
+        {"-0.004", 2, ".", "0"},
+        {"0.05", 1, ".", "0.1"},
+        {"007.50", 2, ".", "7.5"},
+        {"99.95", 1, ".", "100"},
+        {"1,25", 1, ",", "1,3"},
+        {"1.5E3", 0, ".", "1500"},
+        {"125e-2", 1, ".", "1.3"},
+        {"1e-400", 2, ".", "0"},
+        {"+.5", 0, ".", "1"},
+        {"1e400", 2, ".", std::nullopt},
+        {"abc", 2, ".", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(roundNumberText(c.text, c.decimals, c.separator), c.rounded) << c.text;
 }
 
 TEST(NumberText, PlainNotationKeepsEverySignificantDigit) {

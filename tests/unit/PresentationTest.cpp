@@ -5,9 +5,17 @@
 #include "tree/Presentation.h"
 #include "tree/Units.h"
 
+#include <cmath>
+
 using namespace talvix;
 using namespace talvix::tree;
 using talvix::test::TreeTest;
+
+namespace {
+// 1e399, written with 400 zeros and a negative exponent.
+const std::string BEYOND_TEXT = "1" + std::string(400, '0') + "e-1";
+const char* const BEYOND = BEYOND_TEXT.c_str();
+} // namespace
 
 TEST(Units, EachUnitWritesItsShortAndLongText) {
     const struct {
@@ -49,6 +57,25 @@ TEST(Units, EachUnitWritesItsShortAndLongText) {
         {"12.5", "", "", ".", "12.5", "12.5"},
         {"12.5", "", "2", ".", "25", "25"},
         {"12.5", "", "many", ".", "12.5", "12.5"},
+        // Unscaled numbers are written from their own digits, never with digits they lack.
+        {"9007199254740993", "count", "", ".", "9,007,199,254,740,993", "9,007,199,254,740,993"},
+        {"9007199254740993", "bytes", "", ".", "8 PiB", "8 PiB (9,007,199,254,740,993 bytes)"},
+        {"18446744073709551616", "celsius", "", ".",
+         "18446744073709551616 \xC2\xB0"
+         "C",
+         "18446744073709551616 \xC2\xB0"
+         "C"},
+        {"123456789012345678.25", "rpm", "", ".", "123456789012345678.25 rpm",
+         "123456789012345678.25 rpm"},
+        {"0.05", "percent", "", ".", "0.1 %", "0.1 %"},
+        {"-0.04", "percent", "", ".", "0 %", "0 %"},
+        {"2.5E3", "count", "", ".", "2,500", "2,500"},
+        // Beyond the range of numbers, as written or as scaled: shown as it stands.
+        {BEYOND, "bytes", "", ".", BEYOND, BEYOND},
+        {BEYOND, "celsius", "", ".", BEYOND, BEYOND},
+        {"5", "count", "1e308", ".", "5", "5"},
+        {"1E308", "", "10", ".", "1E308", "1E308"},
+        {"5", "count", BEYOND, ".", "5", "5"},
     };
     for (const auto& c : cases) {
         support::setDefaultNumberFormat({c.separator});
@@ -65,6 +92,34 @@ TEST(Units, ByteCountsSortInGibibytes) {
     EXPECT_DOUBLE_EQ(s.columnNumber, 61.1);
     EXPECT_EQ(s.columnUnit, "GiB");
     EXPECT_FALSE(showValue("ok", "celsius", "").number);
+}
+
+TEST(Units, NumbersAreExactOrNone) {
+    const struct {
+        const char* raw;
+        const char* unit;
+        const char* scale;
+        std::optional<uint64_t> size;
+        bool number;
+        bool beyond; // scaled beyond the range
+    } cases[] = {
+        {"9007199254740993", "bytes", "", 9007199254740993u, true, false},
+        {"18446744073709551615", "count", "", 18446744073709551615u, true, false},
+        {"18446744073709551616", "count", "", std::nullopt, true, false},
+        {"-1", "count", "", std::nullopt, true, false},
+        {"2.5", "count", "", 3u, true, false},
+        {"1.5", "count", "2", 3u, true, false},
+        {BEYOND, "bytes", "", std::nullopt, false, false},
+        {"5", "count", "1e308", std::nullopt, false, true},
+        {"-5", "", "1e308", std::nullopt, false, true},
+    };
+    for (const auto& c : cases) {
+        const Shown s = showValue(c.raw, c.unit, c.scale);
+        EXPECT_EQ(s.size, c.size) << c.raw << " " << c.scale;
+        EXPECT_EQ(s.number.has_value(), c.number) << c.raw << " " << c.scale;
+        if (s.number) EXPECT_TRUE(std::isfinite(*s.number) && std::isfinite(s.columnNumber));
+        EXPECT_EQ(s.scaledBeyondRange, c.beyond) << c.raw << " " << c.scale;
+    }
 }
 
 TEST(Templates, PartsInBracketsNeedEveryAttributeTheyName) {
@@ -157,6 +212,28 @@ TEST_F(TreeTest, TheSizeColumnComesFromTheNumberAttribute) {
     ASSERT_TRUE(t->gotoPath("\\Local"));
     ASSERT_TRUE(t->findFirst(level, command));
     EXPECT_FALSE(t->getCurrentPositionSize()) << "a section";
+}
+
+TEST_F(TreeTest, TheSizeColumnHoldsEveryWholeNumberOf64Bits) {
+    auto t = build(R"({"lists": [{"id": "S", "contents": [{"path": ["d"], "primary": ["n"],
+        "number": "size", "text": "{t}",
+        "values": [{"id": "n"}, {"id": "size", "unit": "bytes"}, {"id": "t", "unit": "celsius"}]}]}]})",
+                   R"({"d": [{"n": "a", "size": 9007199254740993},
+                             {"n": "b", "size": 18446744073709551615},
+                             {"n": "c", "size": 18446744073709551616,
+                              "t": 18446744073709551616}]})");
+    ASSERT_TRUE(t->gotoPath("\\Local\\S"));
+    TPathLevel level;
+    bool command;
+    ASSERT_TRUE(t->findFirst(level, command));
+    EXPECT_EQ(t->getCurrentPositionSize(), 9007199254740993u);
+    ASSERT_TRUE(t->findNext(level, command));
+    EXPECT_EQ(t->getCurrentPositionSize(), 18446744073709551615u);
+    ASSERT_TRUE(t->findNext(level, command));
+    EXPECT_FALSE(t->getCurrentPositionSize()) << "beyond 64 bits: none";
+    EXPECT_EQ(t->getCurrentPositionValue(), "18446744073709551616 \xC2\xB0"
+                                            "C")
+        << "as written: no digit the core did not write";
 }
 
 TEST_F(TreeTest, EntryKindsForIcons) {

@@ -159,3 +159,56 @@ TEST(CommaText, QuotesWhatNeedsIt) {
     EXPECT_EQ(support::commaText({""}), "\"\"");
     EXPECT_EQ(support::commaText({"a", "", "b"}), "a,,b");
 }
+
+TEST_F(TreeTest, NoControlCharacterReachesWhatTheHostShows) {
+    // NUL, an escape sequence, a tab, a line break and DEL, as a core may report them from a
+    // disk's descriptor, and a C1 control in a unit (the core's output loses it to the ANSI
+    // code page).
+    const std::string dirty = R"(A\u0000B\u001b[31mC\tD\nE\u007fF)";
+    const std::string clean = "A B [31mC D E F";
+    const std::string unit = dirty + R"(\u009bG)";
+    const std::string doc = R"({"disks": [{"name": "sda", "model": ")" + dirty +
+                            R"(", "temp": 40}], "o": {"model": ")" + dirty + R"("}})";
+    auto t = build(R"({"lists": [{"id": "S", "contents": [
+        {"path": ["disks"], "primary": ["name"], "text": "{model}, {temp}", "number": "temp",
+         "values": [{"id": "name"}, {"id": "model", "label": "Model"},
+                    {"id": "temp", "unit": ")" +
+                       unit + R"("}]},
+        {"id": "plain", "path": ["o"], "display": "model", "values": [{"id": "model"}]}]}]})",
+                   doc);
+    const auto shownClean = [](const std::string& text) {
+        return std::none_of(text.begin(), text.end(),
+                            [](char c) {
+                                const auto u = static_cast<unsigned char>(c);
+                                return u < 0x20 || u == 0x7F;
+                            }) &&
+               text.find("\xC2\x9B") == std::string::npos;
+    };
+    for (const char* path : {"\\Local\\S\\sda", "\\Local\\S\\plain", "\\Local\\S", "\\Local"}) {
+        const Resolved r = resolve(*t, path);
+        ASSERT_TRUE(r.result) << path;
+        for (const std::string& line : r.sl)
+            EXPECT_TRUE(shownClean(line)) << path << ": " << line;
+        EXPECT_TRUE(shownClean(r.value)) << path;
+    }
+    EXPECT_EQ(value(*t, "\\Local\\S\\plain"), clean);
+    EXPECT_EQ(value(*t, "\\Local\\S\\sda"), clean + ", 40 " + clean + " G");
+    const TdtSectionValues* sda = t->findItem("\\Local\\S\\sda");
+    ASSERT_NE(sda, nullptr);
+    EXPECT_EQ(sda->numberUnit, clean + " G");
+    EXPECT_EQ(sda->numberText, "40 " + clean + " G");
+}
+
+TEST_F(TreeTest, ElementsWithoutANameOpenThemselves) {
+    auto t = build(
+        R"({"lists": [{"id": "Volumes", "contents": [{"path": ["v"], "primary": ["name"],
+            "display": "free", "values": [{"id": "name"}, {"id": "free"}]}]}]})",
+        R"x({"v": [{"free": 1}, {"free": 2}, {"name": "(no name)", "free": 3}]})x");
+    EXPECT_EQ(listing(*t, "\\Local\\Volumes"),
+              (std::vector<std::string>{"(no name)", "(no name)_2", "(no name)_3", "~UPDATE~"}));
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\(no name)"), "1");
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\(no name)_2"), "2");
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\(no name)_3"), "3");
+    EXPECT_EQ(t->entryKind("\\Local\\Volumes\\(no name)"), tdtDriveInfoList::EntryKind::Item)
+        << "not the section";
+}

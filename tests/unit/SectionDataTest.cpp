@@ -76,6 +76,8 @@ TEST_F(TreeTest, CalibrationThatDoesNotApplyLeavesTheRawValue) {
         {"an empty pattern matches every id", "", "$value*2", "810"},
         {"a pattern matches anywhere", "7", "$VALUE+1", "406"},
         {"an expression without $VALUE", "^7$", "1+1", "2"},
+        {"an expression past the size the reader takes", "^7$", "$VALUE+1" + std::string(5000, ' '),
+         "405"},
     };
     for (const Case& c : cases) {
         test::runnerDouble().reset();
@@ -131,11 +133,13 @@ TEST_F(TreeTest, ItemNamesFromPrimaryValues) {
     Names names;
     for (const auto& i : items(*t))
         names.push_back(i.name);
-    EXPECT_EQ(names, (Names{"A.b/c",
+    // An object's configured id keeps its dots; a path separator in it cannot stand.
+    EXPECT_EQ(names, (Names{"A.b\xE2\x88\x95"
+                            "c",
                             "1\xEF\xBC\x8E"
                             "5 a\xE2\x88\x95"
                             "b",
-                            "Link true", "spaced deep", ""}));
+                            "Link true", "spaced deep", "(no name)"}));
 }
 
 TEST_F(TreeTest, AttributesFromPathsAndWhatAddsNothing) {
@@ -176,12 +180,16 @@ TEST_F(TreeTest, NumbersBeyondTheDoubleRangeShowAsWrittenAndAreNotCalibrated) {
         "primary": ["id"], "display": "value",
         "calibration": [{"pattern": "", "expression": "$VALUE*2"}],
         "values": [{"id": "id"}, {"id": "value"}]}]}]})";
+    // 1e399 with 400 zeros and a negative exponent: beyond the range as well.
+    const std::string zeros = "1" + std::string(400, '0') + "e-1";
     auto t = build(config,
                    R"({"a": [{"id": "huge", "value": 1e400}, {"id": "negative", "value": -1E+999},
-                                    {"id": "ok", "value": 21}]})");
+                                    {"id": "zeros", "value": )" +
+                       zeros + R"(}, {"id": "ok", "value": 21}]})");
     EXPECT_EQ(items(*t), (std::vector<Item>{
                              {"huge", {{"id", "huge"}, {"value", "1e400"}}, "1e400"},
                              {"negative", {{"id", "negative"}, {"value", "-1E+999"}}, "-1E+999"},
+                             {"zeros", {{"id", "zeros"}, {"value", zeros}}, zeros},
                              {"ok", {{"id", "ok"}, {"value", "42"}}, "42"},
                          }));
 }

@@ -44,7 +44,7 @@ TEST_F(TreeTest, AFailedRunIsCachedForLaterLists) {
     EXPECT_EQ(listing(*t, "\\Local"), (Names{"~UPDATE~"}));
 }
 
-TEST_F(TreeTest, SectionsFollowTheConfigurationAndKeepEqualIds) {
+TEST_F(TreeTest, SectionsFollowTheConfigurationAndEqualIdsAreMadeUnique) {
     runnerDouble().respond = [](const test::RunnerCall&) {
         return runnerDouble().calls.size() == 3 ? std::string("[1]") : std::string(R"({"x": 1})");
     };
@@ -55,8 +55,32 @@ TEST_F(TreeTest, SectionsFollowTheConfigurationAndKeepEqualIds) {
         {"id": "NotObject", "cmd": ["3"], "contents": [{"id": "n", "values": [{"id": "x"}]}]}]})",
                    R"({"x": 1})");
     EXPECT_EQ(listing(*t, "\\"), (Names{"Local", "~UPDATE~"}));
-    EXPECT_EQ(listing(*t, "\\Local"), (Names{"S", "S", "~UPDATE~"}));
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"S", "S_2", "~UPDATE~"}));
     EXPECT_EQ(listing(*t, "\\Local\\S"), (Names{"one", "~UPDATE~"})) << "the first S";
+    EXPECT_EQ(listing(*t, "\\Local\\S_2"), (Names{"two", "~UPDATE~"}));
+}
+
+TEST_F(TreeTest, SectionNamesOpenWhatTheyName) {
+    auto t = build(R"({"lists": [
+        {"id": "Disks", "contents": [{"id": "one", "values": [{"id": "x"}]}]},
+        {"id": "disks", "contents": [{"id": "two", "values": [{"id": "x"}]}]},
+        {"id": " Computer\t", "contents": [{"id": "three", "values": [{"id": "x"}]}]},
+        {"id": "a\\b", "contents": [{"id": "four", "values": [{"id": "x"}]}]},
+        {"contents": [{"id": "five", "values": [{"id": "x"}]}]}]})",
+                   R"({"x": 1})");
+    EXPECT_EQ(listing(*t, "\\Local"), (Names{"Disks", "disks_2", "Computer",
+                                             "a\xE2\x88\x95"
+                                             "b",
+                                             "(no name)", "~UPDATE~"}));
+    for (const auto& [section, item] :
+         std::vector<std::pair<std::string, std::string>>{{"Disks", "one"},
+                                                          {"disks_2", "two"},
+                                                          {"Computer", "three"},
+                                                          {"a\xE2\x88\x95"
+                                                           "b",
+                                                           "four"},
+                                                          {"(no name)", "five"}})
+        EXPECT_EQ(listing(*t, "\\Local\\" + section), (Names{item, "~UPDATE~"})) << section;
 }
 
 TEST_F(TreeTest, OutputThatIsNotAnObjectYieldsNoSection) {
@@ -117,7 +141,8 @@ TEST(TreeNames, DuplicateItemNamesBecomeUnique) {
     const Case cases[] = {
         {{"CPU", "cpu", "CPU"}, {"CPU", "cpu_2", "CPU_3"}},
         {{"A", "A", "A_2"}, {"A", "A_2", "A_2_2"}},
-        {{"", ""}, {"", "_2"}},
+        // A name for none, which opens its own item.
+        {{"", ""}, {"(no name)", "(no name)_2"}},
         {{"x", "y", "z"}, {"x", "y", "z"}},
         {{"\xC3\xA4", "\xC3\x84"}, {"\xC3\xA4", "\xC3\x84"}},
         // A name an earlier item already bears is skipped; the plain steps would give
@@ -131,7 +156,23 @@ TEST(TreeNames, DuplicateItemNamesBecomeUnique) {
           "A\x7F"
           "B",
           "\x1F"},
-         {"A B", "A B_2", "A B_3", " "}},
+         {"A B", "A B_2", "A B_3", "(no name)"}},
+        // Blanks at the ends cannot be opened: cut, before namesakes are counted.
+        {{"Computer", " Computer", "Computer\t"}, {"Computer", "Computer_2", "Computer_3"}},
+        // DEL and the C1 controls become spaces before the cut, so none is left at an end.
+        {{"\x7Froot",
+          "\xC2\x9B"
+          "31m",
+          "a\xC2\x85"},
+         {"root", "31m", "a"}},
+        // Path separators become division slashes.
+        {{"a\\b", "a/b"},
+         {"a\xE2\x88\x95"
+          "b",
+          "a\xE2\x88\x95"
+          "b_2"}},
+        // The refresh entry's name would hide it.
+        {{"~update~", "~UPDATE~_2"}, {"~update~_2", "~UPDATE~_2_2"}},
     };
     for (const Case& c : cases) {
         tdtDriveInfoList t("core");
