@@ -28,10 +28,10 @@ double processorMs() {
 
 int main() {
     using Clock = std::chrono::steady_clock;
-    char folder[] = "/tmp/kyr-core-bench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
+    const std::string folder = kyr::test::scratchFolder("kyr-core-bench");
+    if (folder.empty()) return 1;
     for (const int disks : {10, 100, 1000}) {
-        const std::string root = std::string(folder) + "/" + std::to_string(disks);
+        const std::string root = folder + "/" + std::to_string(disks);
         kyr::test::writeFakeSys(root, disks);
         std::vector<double> wall;
         double processor = 0;

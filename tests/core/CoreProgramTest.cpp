@@ -207,9 +207,8 @@ TEST(CoreProgram, PrintsItsDocumentWithThousandsOfDisksInLittleAddressSpace) {
 #endif
     if (std::system("unshare -rm true 2>/dev/null") != 0)
         GTEST_SKIP() << "no user and mount namespaces here";
-    char folder[] = "/tmp/kyr-limits-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string root = folder;
+    const std::string root = kyr::test::scratchFolder("kyr-limits");
+    ASSERT_FALSE(root.empty());
     kyr::test::writeFakeSys(root, 3000);
     const std::string out = root + "/document.json";
     const std::string command =

@@ -2,9 +2,11 @@
 // benchmark of a run's cost as the disks grow.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace kyr::test {
 
@@ -14,6 +16,14 @@ inline std::string sataName(int index) {
     for (int n = index + 1; n > 0; n = (n - 1) / 26)
         letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
     return "sd" + letters;
+}
+
+// A new folder for a made-up tree, in memory where there is room for one: tens of thousands of
+// files on a disk shared with other builds take minutes to remove. Empty when none could be made.
+inline std::string scratchFolder(const std::string& stem) {
+    const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/";
+    std::string pattern = base + stem + "-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {

@@ -122,7 +122,7 @@ TEST(HostileSys, AFileThatIsNoValueCostsOnlyItsOwnValue) {
         const Json& disk = doc["disks"][0];
         EXPECT_FALSE(disk.contains(c.missingMember));
         for (const char* kept : {"model", "vendor", "size", "rotational", "temperature"})
-            if (std::string(kept) != c.missingMember) EXPECT_TRUE(disk.contains(kept)) << kept;
+            EXPECT_TRUE(std::string(kept) == c.missingMember || disk.contains(kept)) << kept;
         EXPECT_EQ(doc["health"].size(), 1u) << "the disk's sensor";
         EXPECT_EQ(incomplete(doc, "file", tree.root()), c.notes);
     }
@@ -162,9 +162,8 @@ TEST(HostileSys, LinksThatLeadNowhereAreNoDisks) {
 // Out of time, the document is decided: every disk that /sys lists is there, the ones not read
 // say so in their verdict, and the "incomplete" list names them.
 TEST(HostileSys, DisksNotReadInTimeAreListedAsSuch) {
-    char folder[] = "/tmp/kyr-many-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string root = folder;
+    const std::string root = kyr::test::scratchFolder("kyr-many");
+    ASSERT_FALSE(root.empty());
     kyr::test::writeFakeSys(root, 40);
     // The deadline has passed before any query runs.
     const Json doc = assembleDocument(linuxQueries(root, folderWithSpace),
