@@ -368,11 +368,24 @@ struct Channel::State {
             while (waitid(P_PIDFD_ID, static_cast<id_t>(childEnd), &info, WEXITED) < 0 &&
                    errno == EINTR) {
             }
-        } else if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) ==
-                       0 &&
-                   info.si_pid == child) {
-            int status = 0;
-            while (waitpid(child, &status, WNOHANG) < 0 && errno == EINTR) {
+        } else {
+            // Its descriptors close a moment before it becomes a zombie: a few seconds for that.
+            const Stopwatch clock;
+            for (;;) {
+                info = {};
+                if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) !=
+                    0) {
+                    if (errno == EINTR) continue;
+                    break; // ECHILD: the host has reaped it
+                }
+                if (info.si_pid == child) {
+                    int status = 0;
+                    while (waitpid(child, &status, WNOHANG) < 0 && errno == EINTR) {
+                    }
+                    break;
+                }
+                if (clock.elapsedMs() > 5000) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
         child = -1;
