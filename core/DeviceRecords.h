@@ -88,6 +88,9 @@ constexpr std::size_t SMART_BLOCK_BYTES = 512;
 constexpr std::size_t SMART_ENTRIES = 30;
 constexpr std::size_t SMART_ENTRY_BYTES = 12;
 constexpr std::size_t SMART_FIRST_ENTRY = 2;
+// The byte after the attributes that tells how the last self-test ended (high four bits) and,
+// while one runs, how much of it remains.
+constexpr std::size_t SMART_SELF_TEST_STATUS = 363;
 
 struct SmartAttribute {
     std::uint8_t id;

@@ -20,25 +20,9 @@ Json counter(const std::uint8_t (&field)[16]) {
     return static_cast<double>(high) * 18446744073709551616.0 + static_cast<double>(low);
 }
 
-struct Warning {
-    int bit;
-    const char* key;
-    const char* text;
-    bool failing;
-};
-
-constexpr Warning WARNINGS[] = {
-    {0, "spareBelowThreshold", "available spare below threshold", true},
-    {1, "temperatureOutOfRange", "temperature out of range", false},
-    {2, "reliabilityDegraded", "reliability degraded", true},
-    {3, "readOnly", "media read-only", true},
-    {4, "volatileBackupFailed", "volatile memory backup failed", true},
-    {5, "persistentMemoryReadOnly", "persistent memory region read-only", false},
-};
-
 std::string warningText(std::uint8_t bits) {
     std::string text;
-    for (const Warning& w : WARNINGS)
+    for (const NvmeWarningBit& w : NVME_WARNING_BITS)
         if (bits & (1u << w.bit)) text += (text.empty() ? "" : ", ") + std::string(w.text);
     return text.empty() ? "none" : text;
 }
@@ -127,9 +111,12 @@ std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer) {
         std::uint64_t{offsetof(StorageProtocolDataDescriptor, protocolSpecificData)} +
         data.protocolDataOffset;
     if (at > answer.size()) return std::nullopt;
-    const auto log = readRecord<NvmeHealthLog>(answer, static_cast<std::size_t>(at));
-    if (!log) return std::nullopt;
+    return decodeNvmeLogPage(answer.substr(static_cast<std::size_t>(at)));
+}
 
+std::optional<NvmeHealth> decodeNvmeLogPage(std::string_view page) {
+    const auto log = readRecord<NvmeHealthLog>(page);
+    if (!log) return std::nullopt;
     return nvmeHealthFromLog(logFields(*log));
 }
 
@@ -143,7 +130,7 @@ NvmeHealth nvmeHealthFromLog(Json log) {
         for (auto& [key, value] : log.items()) {
             laidOut[key] = std::move(value);
             if (key == "criticalWarning")
-                for (const Warning& w : WARNINGS)
+                for (const NvmeWarningBit& w : NVME_WARNING_BITS)
                     laidOut[w.key] = (bits & (1u << w.bit)) != 0;
         }
         log = std::move(laidOut);
@@ -157,8 +144,7 @@ NvmeHealth nvmeHealthFromLog(Json log) {
     health.facts.percentageUsed = number("percentageUsed");
     if (log.contains("mediaErrors")) health.facts.mediaErrors = log["mediaErrors"].get<double>();
     health.temperature = number("temperature");
-    for (const Warning& w : WARNINGS)
-        if (w.failing && (bits & (1u << w.bit))) health.failurePredicted = true;
+    health.failurePredicted = nvmeWarningPredictsFailure(bits);
     for (const Attribute& a : ATTRIBUTES) {
         if (!log.contains(a.key)) continue;
         Json entry = Json::object();

@@ -142,7 +142,7 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
         const char* expected;
     } cases[] = {
         {"devices-with-and-without-backing", "sda", R"({"name": "sda", "device": "/dev/sda",
-            "model": "WDC WD20EZRZ-00Z", "vendor": "ATA", "serial": "WD-WCC4M1234567",
+            "model": "WDC WD20EZRZ-00Z5HB0", "vendor": "ATA", "serial": "WD-WCC4M1234567",
             "firmware": "0A80", "bus": "ATA", "size": 2000398934016, "rotational": true,
             "removable": false})"},
         // A card reader without a card: no size.
@@ -168,7 +168,8 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
     for (const auto& c : cases) {
         Json disk = diskInfo(fixture(c.fixture), c.name);
         // The health entries and the verdict have their own tests.
-        for (const char* key : {"health", "verdict", "reasons", "reason", "temperature", "asleep"})
+        for (const char* key : {"health", "verdict", "reasons", "reason", "summary", "explained",
+                                "temperature", "asleep"})
             disk.erase(key);
         EXPECT_EQ(plain(disk), nlohmann::json::parse(c.expected)) << c.name;
     }
@@ -224,12 +225,13 @@ TEST(LinuxHealth, SensorsOfTheDiskOnly) {
         const char* name;
         const char* expected;
     } cases[] = {
-        // The CPU's sensor beside it belongs to no disk.
+        // The CPU's sensor beside it belongs to no disk. Thresholds of 0 K and 65535 K are the
+        // controller's unset ones: no limits.
         {"nvme-with-hwmon", "nvme0n1", R"([
             {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850,
-             "celsius": 38.85, "min": -273.15, "max": 84.85, "critical": 84.85, "alarm": false},
+             "celsius": 38.85, "max": 84.85, "critical": 84.85, "alarm": false},
             {"disk": "nvme0n1", "id": "temp2", "name": "Sensor 1", "raw": 41850,
-             "celsius": 41.85, "min": -273.15, "max": 65261.85},
+             "celsius": 41.85},
             {"disk": "nvme0n1", "id": "state", "name": "Controller state",
              "controller": "nvme0", "raw": "live"}])"},
         // The disk hangs on its subsystem; sensor and state belong to the controller.
