@@ -198,6 +198,8 @@ TEST(LinuxVerdict, TheTemperatureRuleAndWhyThereIsNoHealthData) {
          1.85},
         {"nvme-with-hwmon", "nvme0n1", "unknown", {"no health data without udisks2"}, 38.85},
         {"sata-with-drivetemp", "sda", "unknown", {"no health data without udisks2"}, 31},
+        // Limits of 0 °C, as drives that give none report them: no temperature rule.
+        {"sata-drivetemp-limits-zero", "sda", "unknown", {"no health data without udisks2"}, 21},
         {"devices-with-and-without-backing", "sda", "unknown", {"no health data without udisks2"}},
         {"devices-with-and-without-backing", "vdc", "unknown", {"virtual disk: no health data"}},
         {"devices-with-and-without-backing", "loop1", "unknown", {"virtual disk: no health data"}},
