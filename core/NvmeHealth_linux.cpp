@@ -60,9 +60,8 @@ std::optional<UdisksDrive> readOwnNvmeLog(const std::string& device, const std::
     UdisksDrive drive;
     drive.facts.nvme = health->facts;
     if (health->temperature)
-        drive.facts.temperatures.push_back(
-            {"Composite", static_cast<double>(*health->temperature), std::nullopt, std::nullopt,
-             false});
+        drive.facts.temperatures.push_back({"Composite", static_cast<double>(*health->temperature),
+                                            std::nullopt, std::nullopt, false});
     for (auto& entry : health->attributes) {
         Json named = Json::object();
         named["disk"] = disk;

@@ -138,9 +138,9 @@ void addAtaAttributes(const Json& table, UdisksDrive& drive) {
         drive.health.push_back(std::move(a));
     }
     if (unreadable > 0)
-        drive.facts.unreadable.push_back(
-            "udisks2 gave " + std::to_string(unreadable) + " attribute row" +
-            (unreadable == 1 ? "" : "s") + " that could not be read: left out");
+        drive.facts.unreadable.push_back("udisks2 gave " + std::to_string(unreadable) +
+                                         " attribute row" + (unreadable == 1 ? "" : "s") +
+                                         " that could not be read: left out");
 }
 
 // How long ago udisks2 read the drive: "read just now", "read 4 min ago", "read 3 h ago".

@@ -98,9 +98,8 @@ void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
 void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (a.preFailure && wasAtThreshold(a))
-            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) +
-                                   " <= threshold " + number(*a.threshold) +
-                                   ": failed in the past",
+            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
+                                   number(*a.threshold) + ": failed in the past",
                                attributeName(a) + " failed in the past",
                                "an attribute that its maker counts toward failure was at the "
                                "drive's limit once, and is above it now",
@@ -110,8 +109,8 @@ void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
 void ataOldAgeFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (!a.preFailure && wasAtThreshold(a))
-            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) +
-                                   " <= threshold " + number(*a.threshold) +
+            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
+                                   number(*a.threshold) +
                                    ": old-age attribute at its threshold in the past",
                                attributeName(a) + " at its limit once",
                                "an old-age attribute was at the drive's limit once (for the "
@@ -186,21 +185,20 @@ void nvmeCriticalWarning(const DiskFacts& f, std::vector<Reason>& reasons) {
 
 void nvmeTemperatureWarning(const DiskFacts& f, std::vector<Reason>& reasons) {
     if (warningSet(f, NVME_TEMPERATURE_BIT))
-        reasons.push_back(
-            {"Critical Warning bit 1: temperature out of range", "temperature out of range",
-             "the drive is outside the temperatures it is made for",
-             "improve its cooling (airflow, a heatsink) and watch the temperature"});
+        reasons.push_back({"Critical Warning bit 1: temperature out of range",
+                           "temperature out of range",
+                           "the drive is outside the temperatures it is made for",
+                           "improve its cooling (airflow, a heatsink) and watch the temperature"});
 }
 
 void nvmeSpareBelowThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
     if (!f.nvme || !f.nvme->availableSpare || !f.nvme->availableSpareThreshold) return;
     const int spare = *f.nvme->availableSpare, threshold = *f.nvme->availableSpareThreshold;
     if (spare < threshold)
-        reasons.push_back({"Available Spare " + number(spare) + " % < threshold " +
-                               number(threshold) + " %",
-                           "spare " + number(spare) + " %, below " + number(threshold) + " %",
-                           "the drive has used up the spare blocks that replace worn ones",
-                           REPLACE});
+        reasons.push_back(
+            {"Available Spare " + number(spare) + " % < threshold " + number(threshold) + " %",
+             "spare " + number(spare) + " %, below " + number(threshold) + " %",
+             "the drive has used up the spare blocks that replace worn ones", REPLACE});
 }
 
 void nvmeWornOut(const DiskFacts& f, std::vector<Reason>& reasons) {
@@ -237,16 +235,15 @@ void temperatureAtWarning(const DiskFacts& f, std::vector<Reason>& reasons) {
         const std::string now = number(t.celsius) + " °C";
         const auto warning = limit(t.warning), critical = limit(t.critical);
         if (warning && t.celsius >= *warning)
-            reasons.push_back({name + " " + now + " >= warning threshold " + number(*warning) +
-                                   " °C",
-                               "hot: " + now + ", limit " + number(*warning) + " °C",
-                               "the drive is at or past the temperature its maker warns at",
-                               COOL});
+            reasons.push_back(
+                {name + " " + now + " >= warning threshold " + number(*warning) + " °C",
+                 "hot: " + now + ", limit " + number(*warning) + " °C",
+                 "the drive is at or past the temperature its maker warns at", COOL});
         else if (!warning && critical && t.celsius >= *critical)
-            reasons.push_back({name + " " + now + " >= critical threshold " +
-                                   number(*critical) + " °C",
-                               "hot: " + now + ", limit " + number(*critical) + " °C",
-                               "the drive is at or past its critical temperature", COOL});
+            reasons.push_back(
+                {name + " " + now + " >= critical threshold " + number(*critical) + " °C",
+                 "hot: " + now + ", limit " + number(*critical) + " °C",
+                 "the drive is at or past its critical temperature", COOL});
         else if (t.alarm)
             reasons.push_back({name + " " + now + ": the sensor's alarm is set",
                                "temperature alarm at " + now,
@@ -264,8 +261,7 @@ void selfTestFailed(const DiskFacts& f, std::vector<Reason>& reasons) {
 
 void selfTestAborted(const DiskFacts& f, std::vector<Reason>& reasons) {
     if (f.selfTest && f.selfTest->result == SelfTestFacts::Result::Aborted)
-        reasons.push_back({"last self-test: " + f.selfTest->what,
-                           "last self-test did not finish",
+        reasons.push_back({"last self-test: " + f.selfTest->what, "last self-test did not finish",
                            "the last self-test was stopped before its end; it says nothing of "
                            "the drive",
                            "run it again for its result"});

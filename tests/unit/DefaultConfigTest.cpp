@@ -194,8 +194,7 @@ const std::string DEG = "\xC2\xB0"
 } // namespace
 
 TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
-    auto t = build(readSource("dist/talvix.json"),
-                   readSource("tests/fixtures/kyr-verdicts.json"));
+    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-verdicts.json"));
     const struct {
         const char* path;
         std::string shown;
@@ -217,16 +216,16 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
         EXPECT_EQ(value(*t, std::string("\\Local\\") + v.path), v.shown) << v.path;
 
     const auto disk = lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0");
-    EXPECT_EQ(std::vector<std::string>(disk.begin(), disk.begin() + 8),
-              (std::vector<std::string>{
-                  "Item: 1 WDC WD20EZRZ-00Z5HB0",
-                  "Value: Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG, "Attributes:",
-                  "Health = Caution", "Why = Current Pending Sector Count (C5) raw 3 > 0",
-                  "Summary = Caution: 3 pending sectors",
-                  "Reason 1 = 3 pending sectors: sectors the drive could not read; it replaces "
-                  "them when they are next written. What to do: back up what matters now, and "
-                  "watch whether the count grows",
-                  "Size = 1.8 TiB (2,000,398,934,016 bytes)"}));
+    EXPECT_EQ(
+        std::vector<std::string>(disk.begin(), disk.begin() + 8),
+        (std::vector<std::string>{
+            "Item: 1 WDC WD20EZRZ-00Z5HB0", "Value: Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG,
+            "Attributes:", "Health = Caution", "Why = Current Pending Sector Count (C5) raw 3 > 0",
+            "Summary = Caution: 3 pending sectors",
+            "Reason 1 = 3 pending sectors: sectors the drive could not read; it replaces "
+            "them when they are next written. What to do: back up what matters now, and "
+            "watch whether the count grows",
+            "Size = 1.8 TiB (2,000,398,934,016 bytes)"}));
     EXPECT_TRUE(
         anyLineStartsWith(lines(*t, "\\Local\\Disks\\2 ST4000DM004-2CV104"), "In standby = yes"));
     const auto volume = lines(*t, "\\Local\\Volumes\\C Windows");
