@@ -197,6 +197,12 @@ TEST(LinuxVerdict, TheTemperatureRuleAndWhyThereIsNoHealthData) {
          {"Composite 1.85 °C: the sensor's alarm is set", "no health data without udisks2"},
          1.85},
         {"nvme-with-hwmon", "nvme0n1", "unknown", {"no health data without udisks2"}, 38.85},
+        // The kernel's word that the controller is dead needs no udisks2.
+        {"nvme-controller-dead",
+         "nvme0n1",
+         "bad",
+         {"NVMe controller state: dead", "no health data without udisks2"},
+         38.85},
         {"sata-with-drivetemp", "sda", "unknown", {"no health data without udisks2"}, 31},
         // Limits of 0 °C, as drives that give none report them: no temperature rule.
         {"sata-drivetemp-limits-zero", "sda", "unknown", {"no health data without udisks2"}, 21},
