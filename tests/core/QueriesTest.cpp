@@ -227,6 +227,28 @@ TEST(LinuxVerdict, TheTemperatureRuleAndWhyThereIsNoHealthData) {
     }
 }
 
+// libata cuts a model at 16 characters in /sys; udisks2 gives the whole of it, and when it read
+// the drive.
+TEST(LinuxDisks, TheWholeModelAndTheTimeOfTheReadingFromUdisks) {
+    const struct {
+        const char* udisks;
+        const char* model;
+    } cases[] = {
+        {"Samsung SSD 860 EVO 500GB", "Samsung SSD 860 EVO 500GB"},
+        {"", "Samsung SSD 860"},
+        // Another drive's name is not this one's.
+        {"WDC WD20EZRZ-00Z5HB0", "Samsung SSD 860"},
+    };
+    for (const auto& c : cases) {
+        UdisksDrive drive;
+        drive.model = c.udisks;
+        drive.readAt = "read 4 min ago";
+        const Json disk = diskInfo(fixture("sata-with-drivetemp"), "sda", &drive);
+        EXPECT_EQ(disk.value("model", ""), c.model) << c.udisks;
+        EXPECT_EQ(disk.value("healthRead", ""), "read 4 min ago");
+    }
+}
+
 TEST(LinuxHealth, SensorsOfTheDiskOnly) {
     const struct {
         const char* fixture;
