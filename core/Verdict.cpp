@@ -219,7 +219,7 @@ void nvmeMediaErrors(const DiskFacts& f, std::vector<Reason>& reasons) {
              "back up what matters, run a self-test, and watch whether the count grows"});
 }
 
-// A limit at or below 30 °C is no limit (drives that give none report 0): no drive is made to
+// A limit below 30 °C is no limit (drives that give none report 0): no drive is made to
 // warn in a cool room.
 constexpr double LOWEST_LIMIT = 30;
 

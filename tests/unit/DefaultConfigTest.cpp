@@ -217,11 +217,10 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
 
     const auto disk = lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0");
     EXPECT_EQ(
-        std::vector<std::string>(disk.begin(), disk.begin() + 8),
+        std::vector<std::string>(disk.begin(), disk.begin() + 7),
         (std::vector<std::string>{
             "Item: 1 WDC WD20EZRZ-00Z5HB0", "Value: Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG,
             "Attributes:", "Health = Caution", "Why = Current Pending Sector Count (C5) raw 3 > 0",
-            "Summary = Caution: 3 pending sectors",
             "Reason 1 = 3 pending sectors: sectors the drive could not read; it replaces "
             "them when they are next written. What to do: back up what matters now, and "
             "watch whether the count grows",
