@@ -197,6 +197,11 @@ Json diskReport(DiskDevice& device, int index) {
             facts.nvme = log->facts;
             temperature = log->temperature;
         });
+    if (bus == BusTypeNvme)
+        guarded([&] {
+            const auto answer = device.ask(DiskQuestion::NvmeSelfTestLog);
+            if (answer) facts.selfTest = decodeNvmeSelfTestLog(*answer);
+        });
     guarded([&] {
         const auto answer = device.ask(DiskQuestion::Temperature);
         const auto property = answer ? temperatureProperty(*answer) : std::nullopt;

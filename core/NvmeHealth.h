@@ -28,6 +28,13 @@ struct NvmeHealth {
 // same size.
 std::string nvmeHealthLogRequest();
 
+// The same query's request for the device self-test log.
+std::string nvmeSelfTestLogRequest();
+
+// How the newest self-test in the self-test log's answer ended; none where the answer is not a
+// whole log or no test has run.
+std::optional<SelfTestFacts> decodeNvmeSelfTestLog(std::string_view answer);
+
 // None when the answer is not a whole health log.
 std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer);
 

@@ -192,10 +192,10 @@ TEST(DiskReport, AsksForTheHealthDataOfItsBusOnly) {
           Q::Temperature}},
         {"nvme-health-log",
          {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::NvmeHealthLog,
-          Q::Temperature}},
+          Q::NvmeSelfTestLog, Q::Temperature}},
         {"nvme-log-refused-temperature-only",
          {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::NvmeHealthLog,
-          Q::Temperature}},
+          Q::NvmeSelfTestLog, Q::Temperature}},
         {"usb-bridge-serial-with-high-bytes",
          {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::Temperature}},
         // In standby: what the driver knows without the disk, then nothing.
@@ -322,6 +322,7 @@ TEST(DiskVerdict, EachRuleOnTheDiskThatShowsIt) {
          "last self-test: ended in a failure",
          "bad",
          {"last self-test: read failure"}},
+        {"nvme-self-test-failed", nullptr, "bad", {"last self-test: a segment failed"}, 40},
         {"ata-self-test-aborted",
          "last self-test: aborted or interrupted",
          "good",
@@ -446,6 +447,8 @@ TEST(DiskRequests, FollowThePublicLayouts) {
     EXPECT_EQ(nvme.size(), 8u + 40u + 512u) << "query, protocol data, room for the log";
     const std::string smart = kyr::smartThresholdsRequest();
     EXPECT_EQ(smart.size(), 33u);
+    const std::string selfTest = kyr::nvmeSelfTestLogRequest();
+    EXPECT_EQ(selfTest.size(), 8u + 40u + 564u);
     const struct {
         const std::string& request;
         size_t offset, width;
@@ -460,6 +463,8 @@ TEST(DiskRequests, FollowThePublicLayouts) {
         {nvme, 20, 4, 0, "ProtocolDataRequestSubValue"},
         {nvme, 24, 4, 40, "ProtocolDataOffset"},
         {nvme, 28, 4, 512, "ProtocolDataLength"},
+        {selfTest, 16, 4, 6, "ProtocolDataRequestValue: the device self-test log"},
+        {selfTest, 28, 4, 564, "ProtocolDataLength"},
         {smart, 0, 4, 512, "cBufferSize"},
         {smart, 4, 1, 0xD1, "bFeaturesReg: SMART READ THRESHOLDS"},
         {smart, 5, 1, 1, "bSectorCountReg"},
