@@ -290,9 +290,11 @@ struct MakersAttribute {
 
 // Kept to the families whose makers' own attribute lists say so; never another tool's list.
 constexpr MakersAttribute MAKERS_ATTRIBUTES[] = {
-    // Drives on Indilinx's Barefoot controller count host reads in C6 ("total count of read
-    // sectors") and failed read blocks in C5, as the attribute lists that OCZ Technology and
-    // Crucial published with the Vertex, Agility and M225 series give them.
+    // Drives on Indilinx's Barefoot controller (the first OCZ Vertex and Agility, Crucial's
+    // M225) count the sectors the host read in C6 and failed read blocks in C5. Source: the
+    // SMART attribute list of the Barefoot controller that its drive makers published for these
+    // series (OCZ Technology's and Crucial's support documents). C5 still counts failures, so
+    // only C6 is exempt.
     {"OCZ-VERTEX", "", 0xC6, "Total Count of Read Sectors"},
     {"OCZ-AGILITY", "", 0xC6, "Total Count of Read Sectors"},
     {"CT", "M225", 0xC6, "Total Count of Read Sectors"},
