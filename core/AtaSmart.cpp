@@ -67,7 +67,57 @@ std::array<std::optional<int>, 256> thresholdsById(std::string_view answer, bool
     return byId;
 }
 
+// The self-test execution status values, by the high four bits of the byte.
+constexpr struct {
+    unsigned status;
+    SelfTestFacts::Result result;
+    const char* what;
+} SELF_TEST_STATUS[] = {
+    {0, SelfTestFacts::Result::Passed, "passed"},
+    {1, SelfTestFacts::Result::Aborted, "aborted by the host"},
+    {2, SelfTestFacts::Result::Aborted, "interrupted by a reset"},
+    {3, SelfTestFacts::Result::Failed, "fatal error"},
+    {4, SelfTestFacts::Result::Failed, "unknown failure"},
+    {5, SelfTestFacts::Result::Failed, "electrical failure"},
+    {6, SelfTestFacts::Result::Failed, "servo failure"},
+    {7, SelfTestFacts::Result::Failed, "read failure"},
+    {8, SelfTestFacts::Result::Failed, "handling damage"},
+    {15, SelfTestFacts::Result::Running, "in progress"},
+};
+
 } // namespace
+
+void nameByMaker(const std::string& model, Json& entry, AtaAttributeFacts& fact) {
+    if (const char* meaning = makersMeaning(model, fact.id)) {
+        fact.name = meaning;
+        entry["name"] = meaning;
+    }
+}
+
+std::optional<SelfTestFacts> ataSelfTest(unsigned statusByte) {
+    for (const auto& s : SELF_TEST_STATUS)
+        if (s.status == ((statusByte >> 4) & 0x0F)) return SelfTestFacts{s.result, s.what};
+    return std::nullopt;
+}
+
+std::optional<std::string> ataIdentifyModel(std::string_view page) {
+    // Page code 89h; the IDENTIFY DEVICE data at byte 60, its model in words 27 to 46, each
+    // word's two characters high byte first.
+    constexpr std::size_t IDENTIFY = 60, MODEL = IDENTIFY + 27 * 2, MODEL_BYTES = 40;
+    if (page.size() < MODEL + MODEL_BYTES || static_cast<unsigned char>(page[1]) != 0x89)
+        return std::nullopt;
+    std::string model;
+    for (std::size_t i = 0; i < MODEL_BYTES; i += 2) {
+        model += page[MODEL + i + 1];
+        model += page[MODEL + i];
+    }
+    for (char c : model)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return std::nullopt; // ATA strings are printable ASCII
+    const auto first = model.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    return model.substr(first, model.find_last_not_of(' ') - first + 1);
+}
 
 std::string ataAttributeName(int id) {
     for (const auto& [known, name] : ATTRIBUTE_NAMES)
@@ -99,9 +149,11 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
         a["raw"] = raw;
         smart.attributes.push_back(std::move(a));
         smart.facts.push_back({e->id, ataAttributeName(e->id), e->current, e->worst,
-                               thresholds[e->id], raw, preFailure});
+                               thresholds[e->id], raw, preFailure, std::string()});
     }
     if (smart.attributes.empty()) return std::nullopt;
+    if (block.size() > SMART_SELF_TEST_STATUS)
+        smart.selfTest = ataSelfTest(static_cast<unsigned char>(block[SMART_SELF_TEST_STATUS]));
     return smart;
 }
 

@@ -21,6 +21,8 @@ struct AtaSmart {
     bool thresholdsRead = false;
     // A pre-failure attribute has fallen to its threshold.
     bool thresholdReached = false;
+    // The last self-test, from the block's self-test execution status byte.
+    std::optional<SelfTestFacts> selfTest;
 };
 
 // `block` is the 512-byte SMART data block; `thresholdsAnswer` SMART_RCV_DRIVE_DATA's answer to
@@ -30,6 +32,18 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
 
 // The attribute's common name, or "Attribute N" for one we do not know.
 std::string ataAttributeName(int id);
+
+// Names the attribute (its health entry and its facts) as the drive's maker does, where the
+// maker gives it a meaning of its own.
+void nameByMaker(const std::string& model, Json& entry, AtaAttributeFacts& fact);
+
+// The SMART data's self-test execution status byte: its high four bits say how the last
+// self-test ended. None for a value the standard does not define.
+std::optional<SelfTestFacts> ataSelfTest(unsigned statusByte);
+
+// The model a drive gives in its IDENTIFY DEVICE data, from the ATA Information VPD page (89h)
+// that the SCSI layer shows of an ATA disk: the whole name, where other places cut it at 16.
+std::optional<std::string> ataIdentifyModel(std::string_view page);
 
 // SMART_RCV_DRIVE_DATA's request for SMART READ THRESHOLDS.
 std::string smartThresholdsRequest();

@@ -88,6 +88,9 @@ constexpr std::size_t SMART_BLOCK_BYTES = 512;
 constexpr std::size_t SMART_ENTRIES = 30;
 constexpr std::size_t SMART_ENTRY_BYTES = 12;
 constexpr std::size_t SMART_FIRST_ENTRY = 2;
+// The byte after the attributes that tells how the last self-test ended (high four bits) and,
+// while one runs, how much of it remains.
+constexpr std::size_t SMART_SELF_TEST_STATUS = 363;
 
 struct SmartAttribute {
     std::uint8_t id;
@@ -168,7 +171,14 @@ enum : std::uint32_t {
     ProtocolTypeNvme = 3,
     NvmeDataTypeLogPage = 2,
     NvmeLogPageHealthInfo = 2,
+    NvmeLogPageDeviceSelfTest = 6,
 };
+
+// The NVMe device self-test log (log page 6): the test running now, then the results of the last
+// twenty, the newest first. Each result's low four bits say how it ended; 0Fh marks an unused
+// entry.
+constexpr std::size_t NVME_SELF_TEST_LOG_BYTES = 564;
+constexpr std::size_t NVME_SELF_TEST_FIRST_RESULT = 4;
 
 // The NVMe SMART / health information log (log page 2). Counters of 16 bytes are
 // little-endian; data units are thousands of 512-byte blocks; temperatures are in kelvin.

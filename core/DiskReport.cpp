@@ -144,6 +144,7 @@ Json diskReport(DiskDevice& device, int index) {
     });
 
     DiskFacts facts;
+    facts.model = j.value("model", "");
     // The descriptor and the geometry come from what the driver keeps; a SMART query would spin
     // a sleeping disk up, so the system is asked first whether the disk is in standby.
     guarded([&] {
@@ -172,6 +173,9 @@ Json diskReport(DiskDevice& device, int index) {
         auto smart = decodeAtaSmart(block, thresholds ? std::optional<std::string_view>(*thresholds)
                                                       : std::nullopt);
         if (!smart) return;
+        for (std::size_t i = 0; i < smart->facts.size(); ++i)
+            nameByMaker(facts.model, smart->attributes[i], smart->facts[i]);
+        facts.selfTest = smart->selfTest;
         health = std::move(smart->attributes);
         if (smart->thresholdReached) failing = true;
         if (!smart->thresholdsRead)
@@ -192,6 +196,11 @@ Json diskReport(DiskDevice& device, int index) {
             failing = failing.value_or(false) || log->failurePredicted;
             facts.nvme = log->facts;
             temperature = log->temperature;
+        });
+    if (bus == BusTypeNvme)
+        guarded([&] {
+            const auto answer = device.ask(DiskQuestion::NvmeSelfTestLog);
+            if (answer) facts.selfTest = decodeNvmeSelfTestLog(*answer);
         });
     guarded([&] {
         const auto answer = device.ask(DiskQuestion::Temperature);

@@ -17,6 +17,7 @@ enum class DiskQuestion {
     PredictFailure,  // IOCTL_STORAGE_PREDICT_FAILURE
     SmartThresholds, // SMART_RCV_DRIVE_DATA with smartThresholdsRequest()
     NvmeHealthLog,   // IOCTL_STORAGE_QUERY_PROPERTY with nvmeHealthLogRequest()
+    NvmeSelfTestLog, // IOCTL_STORAGE_QUERY_PROPERTY with nvmeSelfTestLogRequest()
     Temperature,     // IOCTL_STORAGE_QUERY_PROPERTY, StorageDeviceTemperatureProperty
 };
 

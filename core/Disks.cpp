@@ -80,7 +80,9 @@ class WindowsDisk : public DiskDevice {
         case DiskQuestion::SmartThresholds:
             return smartThresholds();
         case DiskQuestion::NvmeHealthLog:
-            return nvmeHealthLog();
+            return nvmeLog(nvmeHealthLogRequest());
+        case DiskQuestion::NvmeSelfTestLog:
+            return nvmeLog(nvmeSelfTestLogRequest());
         case DiskQuestion::Temperature:
             return control(handle_.get(), IOCTL_STORAGE_QUERY_PROPERTY,
                            propertyRequest(StorageDeviceTemperatureProperty), 512);
@@ -109,8 +111,7 @@ class WindowsDisk : public DiskDevice {
 
     // Asked with the handle we have; a driver that wants read access for it gets one more try
     // with a handle that has it.
-    std::optional<std::string> nvmeHealthLog() {
-        const std::string request = nvmeHealthLogRequest();
+    std::optional<std::string> nvmeLog(const std::string& request) {
         DWORD error = ERROR_SUCCESS;
         if (auto answer = control(handle_.get(), IOCTL_STORAGE_QUERY_PROPERTY, request,
                                   request.size(), &error))

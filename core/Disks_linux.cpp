@@ -1,4 +1,6 @@
 // Whole disks, as /sys/block shows them to an ordinary user.
+#include "AtaSmart.h"
+#include "NvmeHealth_linux.h"
 #include "Queries_linux.h"
 #include "SysFile_linux.h"
 #include "Verdict.h"
@@ -121,6 +123,31 @@ void putText(Json& j, const char* key, const std::optional<std::string>& value) 
     if (value) j[key] = *value;
 }
 
+// The whole model where any source has it: libata's /sys model is cut at 16 characters, the
+// drive's IDENTIFY data (its VPD page 89h) and udisks2 give all of it.
+std::optional<std::string> wholeModel(const std::string& block, std::optional<std::string> model,
+                                      const UdisksDrive* udisks) {
+    const auto longer = [&](const std::optional<std::string>& other) {
+        if (other && (!model || (other->size() > model->size() &&
+                                 other->compare(0, model->size(), *model) == 0)))
+            model = other;
+    };
+    if (const auto page = readSmallFile(block + "/device/vpd_pg89"))
+        longer(ataIdentifyModel(*page));
+    if (udisks && !udisks->model.empty()) longer(udisks->model);
+    return model;
+}
+
+// An NVMe disk whose health log udisks2 does not give: the core reads it itself where it may.
+std::optional<UdisksDrive> ownNvmeLog(const std::string& root, const std::string& name,
+                                      const Json& health, std::string& why) {
+    for (const auto& entry : health)
+        if (entry.value("id", "") == "state" && entry.contains("controller"))
+            return readOwnNvmeLog(root + "/dev/" + entry["controller"].get<std::string>(), name,
+                                  why);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<std::string> diskNames(const std::string& root) {
@@ -144,7 +171,7 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     Json j = Json::object();
     j["name"] = name;
     j["device"] = "/dev/" + name;
-    putText(j, "model", firstAttribute(block, MODEL_FILES));
+    putText(j, "model", wholeModel(block, firstAttribute(block, MODEL_FILES), udisks));
     // A vendor given as a number (virtio's 0x1af4) names no one.
     auto vendor = firstAttribute(block, VENDOR_FILES);
     if (vendor && startsWith(*vendor, "0x")) vendor.reset();
@@ -169,6 +196,12 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
         j["rotational"] = *rotational != 0;
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
     Json health = diskHealth(root, name, monitors);
+    std::optional<UdisksDrive> own;
+    std::string ownWhy;
+    if (startsWith(name, "nvme") && (!udisks || !udisks->facts.nvme)) {
+        own = ownNvmeLog(root, name, health, ownWhy);
+        if (own) udisks = &*own;
+    }
     DiskFacts facts;
     if (udisks) {
         facts = udisks->facts;
@@ -177,12 +210,19 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     } else {
         facts.noHealthData = "no health data without udisks2";
     }
+    if (!ownWhy.empty() && (!udisks || udisks->facts.noHealthData == UDISKS_WITHOUT_NVME))
+        facts.noHealthData = udisks ? ownWhy : "no health data without udisks2; " + ownWhy;
+    facts.model = j.value("model", "");
+    for (const auto& entry : health)
+        if (entry.value("id", "") == "state" && entry.value("raw", "") == "dead")
+            facts.controllerState = "dead";
     // The hardware monitor's sensors after what udisks2 told: the drive's own reading first.
     for (auto& sensor : temperatureFacts(health))
         facts.temperatures.push_back(std::move(sensor));
     const std::string bus = j.value("bus", "");
     if (bus == "Virtual" || bus == "virtio") facts.noHealthData = "virtual disk: no health data";
     addVerdict(j, facts);
+    if (udisks && !udisks->readAt.empty()) j["healthRead"] = udisks->readAt;
     if (udisks) {
         for (const auto& entry : udisks->health)
             health.push_back(entry);

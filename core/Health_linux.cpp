@@ -42,7 +42,10 @@ void addSensors(Json& health, const std::string& hwmon, const std::string& disk)
         entry["raw"] = *input;
         entry["celsius"] = static_cast<double>(*input) / 1000.0;
         for (const auto& limit : LIMITS)
-            if (const auto value = readNumber(sensor + limit.suffix))
+            // A limit of 0 K or 65535 K (-273.15 or 65261.85 °C) is a threshold the drive
+            // leaves unset: no limit.
+            if (const auto value = readNumber(sensor + limit.suffix);
+                value && *value > -273000 && *value < 65000000)
                 entry[limit.key] = static_cast<double>(*value) / 1000.0;
         if (const auto alarm = readNumber(sensor + "_alarm")) entry["alarm"] = *alarm != 0;
         health.push_back(std::move(entry));

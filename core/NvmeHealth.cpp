@@ -20,25 +20,9 @@ Json counter(const std::uint8_t (&field)[16]) {
     return static_cast<double>(high) * 18446744073709551616.0 + static_cast<double>(low);
 }
 
-struct Warning {
-    int bit;
-    const char* key;
-    const char* text;
-    bool failing;
-};
-
-constexpr Warning WARNINGS[] = {
-    {0, "spareBelowThreshold", "available spare below threshold", true},
-    {1, "temperatureOutOfRange", "temperature out of range", false},
-    {2, "reliabilityDegraded", "reliability degraded", true},
-    {3, "readOnly", "media read-only", true},
-    {4, "volatileBackupFailed", "volatile memory backup failed", true},
-    {5, "persistentMemoryReadOnly", "persistent memory region read-only", false},
-};
-
 std::string warningText(std::uint8_t bits) {
     std::string text;
-    for (const Warning& w : WARNINGS)
+    for (const NvmeWarningBit& w : NVME_WARNING_BITS)
         if (bits & (1u << w.bit)) text += (text.empty() ? "" : ", ") + std::string(w.text);
     return text.empty() ? "none" : text;
 }
@@ -98,38 +82,88 @@ Json logFields(const NvmeHealthLog& log) {
 
 } // namespace
 
-std::string nvmeHealthLogRequest() {
+namespace {
+
+std::string logRequest(std::uint32_t log, std::uint32_t length) {
     StoragePropertyQuery query{};
     query.propertyId = StorageDeviceProtocolSpecificProperty;
     query.queryType = PropertyStandardQuery;
     StorageProtocolSpecificData protocol{};
     protocol.protocolType = ProtocolTypeNvme;
     protocol.dataType = NvmeDataTypeLogPage;
-    protocol.protocolDataRequestValue = NvmeLogPageHealthInfo;
+    protocol.protocolDataRequestValue = log;
     protocol.protocolDataOffset = LOG_OFFSET;
-    protocol.protocolDataLength = sizeof(NvmeHealthLog);
-    std::string request(sizeof query + sizeof protocol + sizeof(NvmeHealthLog), '\0');
+    protocol.protocolDataLength = length;
+    std::string request(sizeof query + sizeof protocol + length, '\0');
     std::memcpy(request.data(), &query, sizeof query);
     std::memcpy(request.data() + sizeof query, &protocol, sizeof protocol);
     return request;
 }
 
-std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer) {
+// The log page in the answer's envelope, at least length bytes of it; none where the envelope
+// does not hold that much.
+std::optional<std::string_view> logPage(std::string_view answer, std::size_t length) {
     const auto envelope = readRecord<StorageProtocolDataDescriptor>(answer);
     if (!envelope || envelope->version != sizeof(StorageProtocolDataDescriptor) ||
         envelope->size != sizeof(StorageProtocolDataDescriptor))
         return std::nullopt;
     const StorageProtocolSpecificData& data = envelope->protocolSpecificData;
-    if (data.protocolDataOffset < LOG_OFFSET || data.protocolDataLength < sizeof(NvmeHealthLog))
+    if (data.protocolDataOffset < LOG_OFFSET || data.protocolDataLength < length)
         return std::nullopt;
     // Counted in 64 bits: an offset near 4 GiB must not wrap round in a 32-bit build.
     const std::uint64_t at =
         std::uint64_t{offsetof(StorageProtocolDataDescriptor, protocolSpecificData)} +
         data.protocolDataOffset;
-    if (at > answer.size()) return std::nullopt;
-    const auto log = readRecord<NvmeHealthLog>(answer, static_cast<std::size_t>(at));
-    if (!log) return std::nullopt;
+    if (at > answer.size() || answer.size() - at < length) return std::nullopt;
+    return answer.substr(static_cast<std::size_t>(at), length);
+}
 
+// A self-test result's low four bits.
+constexpr struct {
+    unsigned code;
+    SelfTestFacts::Result result;
+    const char* what;
+} SELF_TEST_RESULTS[] = {
+    {0, SelfTestFacts::Result::Passed, "passed"},
+    {1, SelfTestFacts::Result::Aborted, "aborted by the host"},
+    {2, SelfTestFacts::Result::Aborted, "aborted by a controller reset"},
+    {3, SelfTestFacts::Result::Aborted, "aborted: namespace removed"},
+    {4, SelfTestFacts::Result::Aborted, "aborted by a format"},
+    {5, SelfTestFacts::Result::Failed, "fatal error"},
+    {6, SelfTestFacts::Result::Failed, "a segment failed"},
+    {7, SelfTestFacts::Result::Failed, "a segment failed"},
+    {8, SelfTestFacts::Result::Aborted, "aborted"},
+    {9, SelfTestFacts::Result::Aborted, "aborted by a sanitize"},
+};
+
+} // namespace
+
+std::string nvmeHealthLogRequest() {
+    return logRequest(NvmeLogPageHealthInfo, sizeof(NvmeHealthLog));
+}
+
+std::string nvmeSelfTestLogRequest() {
+    return logRequest(NvmeLogPageDeviceSelfTest, NVME_SELF_TEST_LOG_BYTES);
+}
+
+std::optional<SelfTestFacts> decodeNvmeSelfTestLog(std::string_view answer) {
+    const auto page = logPage(answer, NVME_SELF_TEST_LOG_BYTES);
+    if (!page) return std::nullopt;
+    const unsigned code = static_cast<unsigned char>((*page)[NVME_SELF_TEST_FIRST_RESULT]) & 0x0F;
+    for (const auto& r : SELF_TEST_RESULTS)
+        if (r.code == code) return SelfTestFacts{r.result, r.what};
+    return std::nullopt; // 0Fh: no test has run
+}
+
+std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer) {
+    const auto page = logPage(answer, sizeof(NvmeHealthLog));
+    if (!page) return std::nullopt;
+    return decodeNvmeLogPage(*page);
+}
+
+std::optional<NvmeHealth> decodeNvmeLogPage(std::string_view page) {
+    const auto log = readRecord<NvmeHealthLog>(page);
+    if (!log) return std::nullopt;
     return nvmeHealthFromLog(logFields(*log));
 }
 
@@ -143,7 +177,7 @@ NvmeHealth nvmeHealthFromLog(Json log) {
         for (auto& [key, value] : log.items()) {
             laidOut[key] = std::move(value);
             if (key == "criticalWarning")
-                for (const Warning& w : WARNINGS)
+                for (const NvmeWarningBit& w : NVME_WARNING_BITS)
                     laidOut[w.key] = (bits & (1u << w.bit)) != 0;
         }
         log = std::move(laidOut);
@@ -157,8 +191,7 @@ NvmeHealth nvmeHealthFromLog(Json log) {
     health.facts.percentageUsed = number("percentageUsed");
     if (log.contains("mediaErrors")) health.facts.mediaErrors = log["mediaErrors"].get<double>();
     health.temperature = number("temperature");
-    for (const Warning& w : WARNINGS)
-        if (w.failing && (bits & (1u << w.bit))) health.failurePredicted = true;
+    health.failurePredicted = nvmeWarningPredictsFailure(bits);
     for (const Attribute& a : ATTRIBUTES) {
         if (!log.contains(a.key)) continue;
         Json entry = Json::object();

@@ -4,8 +4,11 @@
 #include "DBus_linux.h"
 #include "NvmeHealth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
+#include <exception>
 #include <memory>
 #include <unordered_map>
 
@@ -18,6 +21,7 @@ constexpr const char* BLOCK = "org.freedesktop.UDisks2.Block";
 constexpr const char* PARTITION = "org.freedesktop.UDisks2.Partition";
 constexpr const char* ATA = "org.freedesktop.UDisks2.Drive.Ata";
 constexpr const char* NVME = "org.freedesktop.UDisks2.NVMe.Controller";
+constexpr const char* DRIVE = "org.freedesktop.UDisks2.Drive";
 
 const Json& member(const Json& object, const char* key) {
     static const Json none;
@@ -70,48 +74,121 @@ long long rawValue(int id, long long pretty, int unit) {
 using Client = DBusClient;
 using Deadline = std::chrono::steady_clock::time_point;
 
-// SmartGetAttributes' answer: a(ysqiiixia{sv}), the attribute's id, name, flags, value, worst,
-// threshold (each -1 where unknown), pretty value, its unit and room for more.
-void addAtaAttributes(const Json& table, UdisksDrive& drive) {
-    if (!table.is_array()) return;
-    for (const Json& row : table) {
-        if (!row.is_array() || row.size() < 8 || !row[0].is_number() || !row[6].is_number())
-            continue;
-        const int id = row[0].get<int>();
-        Json a = Json::object();
-        a["id"] = id;
-        a["name"] = ataAttributeName(id);
-        const char* const normalized[] = {"current", "worst", "threshold"};
-        for (int k = 0; k < 3; ++k)
-            if (row[3 + k].is_number() && row[3 + k].get<int>() >= 0)
-                a[normalized[k]] = row[3 + k].get<int>();
-        const long long raw = rawValue(id, row[6].get<long long>(), row[7].get<int>());
-        a["raw"] = raw;
-        // A pre-failure attribute at its threshold; 0 never trips.
-        const bool preFailure = row[2].is_number() && (row[2].get<int>() & 1) != 0;
-        AtaAttributeFacts fact;
-        fact.id = id;
-        fact.name = a["name"].get<std::string>();
-        const auto normalizedFact = [&](const char* key) {
-            return a.contains(key) ? std::optional<int>(a[key].get<int>()) : std::nullopt;
-        };
-        fact.current = normalizedFact("current");
-        fact.worst = normalizedFact("worst");
-        fact.threshold = normalizedFact("threshold");
-        if (raw >= 0) fact.raw = static_cast<std::uint64_t>(raw);
-        fact.preFailure = preFailure;
-        drive.facts.ata.push_back(std::move(fact));
-        if (preFailure && a.contains("current") && a.contains("threshold")) {
-            const int threshold = a["threshold"].get<int>();
-            if (threshold > 0 && threshold < 0xFE && a["current"].get<int>() <= threshold)
-                drive.failing = true;
-        }
-        drive.health.push_back(std::move(a));
-    }
+template <class T> std::optional<T> field(const Json& row, std::size_t i) {
+    if (i >= row.size() || !row[i].is_number()) return std::nullopt;
+    return row[i].get<T>();
 }
 
-UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, Deadline deadline) {
-    UdisksDrive drive;
+// One row of SmartGetAttributes' answer; none where the row is not one a daemon of the
+// documented interface would send.
+std::optional<std::pair<Json, AtaAttributeFacts>> ataAttribute(const Json& row) {
+    const auto id = field<int>(row, 0);
+    if (!row.is_array() || row.size() < 8 || !id || *id < 1 || *id > 255) return std::nullopt;
+    const auto flags = field<int>(row, 2);
+    const auto pretty = field<long long>(row, 6);
+    const auto unit = field<int>(row, 7);
+    if (!flags || !pretty || !unit) return std::nullopt;
+    AtaAttributeFacts fact;
+    fact.id = *id;
+    if (row[1].is_string()) fact.sourceName = row[1].get<std::string>();
+    // Ours where we know the attribute, the daemon's own otherwise.
+    fact.name = ataAttributeName(*id);
+    if (fact.name == "Attribute " + std::to_string(*id) && !fact.sourceName.empty())
+        fact.name = fact.sourceName;
+    fact.preFailure = (*flags & 1) != 0;
+    Json a = Json::object();
+    a["id"] = *id;
+    a["name"] = fact.name;
+    const char* const normalized[] = {"current", "worst", "threshold"};
+    std::optional<int>* const facts[] = {&fact.current, &fact.worst, &fact.threshold};
+    for (int k = 0; k < 3; ++k) {
+        const Json& value = row[3 + k];
+        if (!value.is_number_integer()) return std::nullopt;
+        if (value.get<int>() < 0) continue; // -1: unknown
+        a[normalized[k]] = value.get<int>();
+        *facts[k] = value.get<int>();
+    }
+    // A pretty value of unknown unit means nothing, as the daemon's documentation says.
+    if (*unit != Unknown) {
+        const long long raw = rawValue(*id, *pretty, *unit);
+        a["raw"] = raw;
+        if (raw >= 0) fact.raw = static_cast<std::uint64_t>(raw);
+    }
+    return std::make_pair(std::move(a), std::move(fact));
+}
+
+// SmartGetAttributes' answer: a(ysqiiixia{sv}), the attribute's id, name, flags, value, worst,
+// threshold (each -1 where unknown), pretty value, its unit and room for more. A row of another
+// shape costs that row, and the reasons say so.
+void addAtaAttributes(const Json& table, UdisksDrive& drive) {
+    if (!table.is_array()) return;
+    int unreadable = 0;
+    for (const Json& row : table) {
+        auto attribute = ataAttribute(row);
+        if (!attribute) {
+            ++unreadable;
+            continue;
+        }
+        auto& [a, fact] = *attribute;
+        nameByMaker(drive.facts.model, a, fact);
+        // A pre-failure attribute at its threshold; 0 never trips.
+        if (fact.preFailure && fact.current && fact.threshold && *fact.threshold > 0 &&
+            *fact.threshold < 0xFE && *fact.current <= *fact.threshold)
+            drive.failing = true;
+        drive.facts.ata.push_back(std::move(fact));
+        drive.health.push_back(std::move(a));
+    }
+    if (unreadable > 0)
+        drive.facts.unreadable.push_back("udisks2 gave " + std::to_string(unreadable) +
+                                         " attribute row" + (unreadable == 1 ? "" : "s") +
+                                         " that could not be read: left out");
+}
+
+// How long ago udisks2 read the drive: "read just now", "read 4 min ago", "read 3 h ago".
+std::string readingAge(unsigned long long updated) {
+    const auto now = static_cast<long long>(std::time(nullptr));
+    const long long age = now - static_cast<long long>(updated);
+    if (age < 60) return "read just now";
+    if (age < 3600) return "read " + std::to_string(age / 60) + " min ago";
+    if (age < 2 * 86400) return "read " + std::to_string(age / 3600) + " h ago";
+    return "read " + std::to_string(age / 86400) + " days ago";
+}
+
+// udisks2's SmartSelftestStatus words, for ATA drives and NVMe controllers alike.
+constexpr struct {
+    const char* word;
+    SelfTestFacts::Result result;
+    const char* what;
+} SELF_TEST_WORDS[] = {
+    {"success", SelfTestFacts::Result::Passed, "passed"},
+    {"aborted", SelfTestFacts::Result::Aborted, "aborted"},
+    {"interrupted", SelfTestFacts::Result::Aborted, "interrupted"},
+    {"ctrl_reset", SelfTestFacts::Result::Aborted, "aborted by a controller reset"},
+    {"ns_removed", SelfTestFacts::Result::Aborted, "aborted: namespace removed"},
+    {"aborted_format", SelfTestFacts::Result::Aborted, "aborted by a format"},
+    {"aborted_unknown", SelfTestFacts::Result::Aborted, "aborted"},
+    {"aborted_sanitize", SelfTestFacts::Result::Aborted, "aborted by a sanitize"},
+    {"fatal", SelfTestFacts::Result::Failed, "fatal error"},
+    {"fatal_error", SelfTestFacts::Result::Failed, "fatal error"},
+    {"error_unknown", SelfTestFacts::Result::Failed, "unknown failure"},
+    {"error_electrical", SelfTestFacts::Result::Failed, "electrical failure"},
+    {"error_servo", SelfTestFacts::Result::Failed, "servo failure"},
+    {"error_read", SelfTestFacts::Result::Failed, "read failure"},
+    {"error_handling", SelfTestFacts::Result::Failed, "handling damage"},
+    {"unknown_seg_fail", SelfTestFacts::Result::Failed, "a segment failed"},
+    {"known_seg_fail", SelfTestFacts::Result::Failed, "a segment failed"},
+    {"inprogress", SelfTestFacts::Result::Running, "in progress"},
+};
+
+std::optional<SelfTestFacts> selfTest(const Json& properties) {
+    const std::string word = text(properties, "SmartSelftestStatus");
+    for (const auto& w : SELF_TEST_WORDS)
+        if (word == w.word) return SelfTestFacts{w.result, w.what};
+    return std::nullopt;
+}
+
+UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, Deadline deadline,
+                     UdisksDrive drive) {
     if (!flag(ata, "SmartSupported")) {
         drive.facts.noHealthData = "the drive has no SMART";
         return drive;
@@ -125,9 +202,13 @@ UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, D
         drive.facts.noHealthData = "udisks2 has not read the drive's SMART data yet";
         return drive;
     }
+    drive.readAt = readingAge(*number<unsigned long long>(ata, "SmartUpdated"));
     drive.failurePredicted = flag(ata, "SmartFailing");
     drive.failing = drive.failurePredicted;
     drive.facts.smartFailing = drive.failurePredicted;
+    drive.facts.selfTest = selfTest(ata);
+    if (const auto bad = number<long long>(ata, "SmartNumBadSectors"); bad && *bad >= 0)
+        drive.facts.badSectors = static_cast<std::uint64_t>(*bad);
     if (const auto t = celsius(number<double>(ata, "SmartTemperature").value_or(0))) {
         TemperatureFacts temperature;
         temperature.name = "Temperature";
@@ -136,6 +217,17 @@ UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, D
     }
     addAtaAttributes(
         firstValue(client.call({SERVICE, path, ATA, "SmartGetAttributes"}, true, deadline)), drive);
+    // Power-on time where the drive has no attribute 9 for it.
+    const bool hours = std::any_of(drive.facts.ata.begin(), drive.facts.ata.end(),
+                                   [](const AtaAttributeFacts& a) { return a.id == 9; });
+    if (const auto seconds = number<unsigned long long>(ata, "SmartPowerOnSeconds");
+        seconds && *seconds > 0 && !hours) {
+        Json entry = Json::object();
+        entry["key"] = "powerOnHours";
+        entry["name"] = "Power-On Hours";
+        entry["raw"] = *seconds / 3600;
+        drive.health.push_back(std::move(entry));
+    }
     return drive;
 }
 
@@ -184,12 +276,14 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
 }
 
 UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& controller,
-                      Deadline deadline) {
-    UdisksDrive drive;
+                      Deadline deadline, UdisksDrive drive) {
+    drive.facts.controllerState = text(controller, "State");
     if (number<unsigned long long>(controller, "SmartUpdated").value_or(0) == 0) {
         drive.facts.noHealthData = "udisks2 has not read the drive's health log yet";
         return drive;
     }
+    drive.readAt = readingAge(*number<unsigned long long>(controller, "SmartUpdated"));
+    drive.facts.selfTest = selfTest(controller);
     const auto reply = client.call({SERVICE, path, NVME, "SmartGetAttributes"}, true, deadline);
     const Json& attributes = firstValue(reply);
     const Json log = nvmeLog(controller, attributes);
@@ -255,15 +349,26 @@ std::optional<UdisksDrives> askUdisks(const std::string& address, Deadline deadl
         if (found == byPath.end()) continue;
         const Json& interfaces = *found->second;
         UdisksDrive drive;
-        if (const Json& ata = member(interfaces, ATA); ata.is_object())
-            drive = ataDrive(*client, path, ata, deadline);
-        else if (const Json& nvme = member(interfaces, NVME); nvme.is_object())
-            drive = nvmeDrive(*client, path, nvme, deadline);
-        else
-            // An NVMe drive's health log came with udisks2 2.10.
-            drive.facts.noHealthData = names[0].compare(0, 4, "nvme") == 0
-                                           ? "udisks2 before 2.10 reads no NVMe health log"
-                                           : "udisks2 has no health data for the drive";
+        drive.model = text(member(interfaces, DRIVE), "Model");
+        drive.facts.model = drive.model;
+        // What the daemon says of one drive costs only that drive, however odd it is.
+        try {
+            if (const Json& ata = member(interfaces, ATA); ata.is_object())
+                drive = ataDrive(*client, path, ata, deadline, std::move(drive));
+            else if (const Json& nvme = member(interfaces, NVME); nvme.is_object())
+                drive = nvmeDrive(*client, path, nvme, deadline, std::move(drive));
+            else
+                // An NVMe drive's health log came with udisks2 2.10.
+                drive.facts.noHealthData = names[0].compare(0, 4, "nvme") == 0
+                                               ? UDISKS_WITHOUT_NVME
+                                               : "udisks2 has no health data for the drive";
+        } catch (const std::exception&) {
+            UdisksDrive unread;
+            unread.model = drive.model;
+            unread.facts.model = drive.model;
+            unread.facts.noHealthData = "udisks2's answer for the drive could not be read";
+            drive = std::move(unread);
+        }
         for (const auto& name : names)
             drives[name] = namedFor(drive, name);
     }
@@ -271,6 +376,8 @@ std::optional<UdisksDrives> askUdisks(const std::string& address, Deadline deadl
 }
 
 } // namespace
+
+const char* const UDISKS_WITHOUT_NVME = "udisks2 before 2.10 reads no NVMe health log";
 
 std::optional<UdisksDrives> readUdisks(const std::string& address, Deadline deadline) {
     // Written by the query's thread before it ends, and read only when it has ended in time.

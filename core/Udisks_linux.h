@@ -27,7 +27,14 @@ struct UdisksDrive {
     // What the verdict rests on: the SMART status, the attributes or the NVMe log, the drive's
     // temperature; or why there is none (noHealthData).
     DiskFacts facts;
+    // The drive's whole model, where the daemon gives it.
+    std::string model;
+    // When the daemon last read the drive's health: "read 4 min ago"; empty where it has not.
+    std::string readAt;
 };
+
+// The reason of an NVMe drive whose health log the daemon does not read (before 2.10).
+extern const char* const UDISKS_WITHOUT_NVME;
 
 // By the name of the disk's whole block device (sda, nvme0n1), as /sys/block names it.
 using UdisksDrives = std::map<std::string, UdisksDrive>;

@@ -30,6 +30,17 @@ struct AtaAttributeFacts {
     // The raw value as a count (sectors for 05, C5, C6).
     std::optional<std::uint64_t> raw;
     bool preFailure = false;
+    // The name that the reader's source gives the attribute (udisks2's "offline-uncorrectable"),
+    // where it gives one: a source that knows the drive may call it something else.
+    std::string sourceName;
+};
+
+// The last self-test, as the drive (or udisks2) reports it.
+struct SelfTestFacts {
+    enum class Result { Passed, Aborted, Failed, Running };
+    Result result = Result::Passed;
+    // What stopped it or went wrong: "read failure", "aborted by the host".
+    std::string what;
 };
 
 // The NVMe SMART / health log's fields that the rules read.
@@ -54,6 +65,8 @@ struct TemperatureFacts {
 };
 
 struct DiskFacts {
+    // The drive's model as it names itself: some makers give an attribute a meaning of their own.
+    std::string model;
     // Found in standby and not asked anything more, so as not to wake it.
     bool asleep = false;
     // The drive's own SMART status: true when it says it is failing.
@@ -62,6 +75,14 @@ struct DiskFacts {
     std::optional<NvmeLogFacts> nvme;
     // The disk's current temperature first, then any others.
     std::vector<TemperatureFacts> temperatures;
+    std::optional<SelfTestFacts> selfTest;
+    // Sectors the drive counts as bad where no attribute counts them (udisks2's count).
+    std::optional<std::uint64_t> badSectors;
+    // An NVMe controller's own word on itself: "live", "resetting", "dead".
+    std::string controllerState;
+    // Why some of what was read could not be used ("udisks2 gave 1 attribute that could not be
+    // read"); each is listed after the reasons.
+    std::vector<std::string> unreadable;
     // Why ATA thresholds are not known although the attributes are (for example "no ATA
     // thresholds without administrator rights"); empty when they were read.
     std::string thresholdsMissing;
@@ -70,31 +91,64 @@ struct DiskFacts {
     std::string noHealthData;
 };
 
+// One reason of a verdict: the attribute or flag with its value, the same in a user's words, what
+// it means and what to do. Reasons that are only about what could be read carry the text alone.
+struct Reason {
+    std::string text;    // "Current Pending Sector Count (C5) raw 8 > 0"
+    std::string words;   // "8 pending sectors"
+    std::string meaning; // "sectors the drive could not read and will replace when written"
+    std::string advice;  // "back up what matters now, and watch whether the count grows"
+};
+
 struct DiskVerdict {
     Verdict verdict = Verdict::Unknown;
-    // Each names the attribute or flag and its value, the worst first; for a good disk a short
-    // "no warnings", followed by what the verdict could not rest on.
-    std::vector<std::string> reasons;
+    // The worst first; for a good disk a short "no warnings" and its notes, followed by what the
+    // verdict could not rest on.
+    std::vector<Reason> reasons;
     // The disk's current temperature in degrees Celsius, where known.
     std::optional<double> temperature;
 };
 
 // One rule of the table: what it reads, its condition, its verdict (for the README's table and
-// its tests), and its reasons for the facts, one per hit.
+// its tests), and its reasons for the facts, one per hit. A rule whose verdict is Good is a note:
+// its reasons are listed, and the disk stays good.
 struct VerdictRule {
     const char* reads;
     const char* condition;
     Verdict verdict;
-    void (*check)(const DiskFacts& facts, std::vector<std::string>& reasons);
+    void (*check)(const DiskFacts& facts, std::vector<Reason>& reasons);
 };
+
+// "bad", "caution", or "note" for a rule that only notes.
+const char* ruleVerdictText(const VerdictRule& rule);
+
+// The NVMe critical warning's bits: the health log's member, its meaning, and the same in a
+// user's words. Every bit but the temperature bit says the drive is failing.
+struct NvmeWarningBit {
+    unsigned bit;
+    const char* key;
+    const char* text;
+    const char* words;
+};
+extern const NvmeWarningBit NVME_WARNING_BITS[6];
+constexpr unsigned NVME_TEMPERATURE_BIT = 1;
+bool nvmeWarningPredictsFailure(std::uint8_t bits);
+
+// The maker's own meaning of an attribute where a drive family's maker defines it otherwise than
+// the common reading (05, C5, C6 as sectors); null where the common reading holds.
+const char* makersMeaning(const std::string& model, int id);
 
 // The table, in the order its reasons are listed.
 const std::vector<VerdictRule>& verdictRules();
 
 DiskVerdict judgeDisk(const DiskFacts& facts);
 
-// Writes "verdict", "reasons", "reason", "temperature" (where known) and "asleep" (where asleep)
-// into the disk's object.
+// "Health good", "Health unknown", "Caution: 8 pending sectors", "Bad: SMART status failing".
+std::string verdictSummary(const DiskVerdict& verdict);
+
+// Writes "verdict", "reasons", "reason", "summary" ("Health good", "Caution: 8 pending
+// sectors"), "explained" (each reason with what it means and what to do, by its number from 1),
+// "temperature" (where known) and "asleep" (where asleep) into the disk's object.
 void addVerdict(Json& disk, const DiskFacts& facts);
 
 } // namespace kyr

@@ -146,7 +146,7 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
         const char* expected;
     } cases[] = {
         {"devices-with-and-without-backing", "sda", R"({"name": "sda", "device": "/dev/sda",
-            "model": "WDC WD20EZRZ-00Z", "vendor": "ATA", "serial": "WD-WCC4M1234567",
+            "model": "WDC WD20EZRZ-00Z5HB0", "vendor": "ATA", "serial": "WD-WCC4M1234567",
             "firmware": "0A80", "bus": "ATA", "size": 2000398934016, "rotational": true,
             "removable": false})"},
         // A card reader without a card: no size.
@@ -172,7 +172,8 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
     for (const auto& c : cases) {
         Json disk = diskInfo(fixture(c.fixture), c.name);
         // The health entries and the verdict have their own tests.
-        for (const char* key : {"health", "verdict", "reasons", "reason", "temperature", "asleep"})
+        for (const char* key : {"health", "verdict", "reasons", "reason", "summary", "explained",
+                                "temperature", "asleep"})
             disk.erase(key);
         EXPECT_EQ(plain(disk), nlohmann::json::parse(c.expected)) << c.name;
     }
@@ -200,7 +201,15 @@ TEST(LinuxVerdict, TheTemperatureRuleAndWhyThereIsNoHealthData) {
          {"Composite 1.85 °C: the sensor's alarm is set", "no health data without udisks2"},
          1.85},
         {"nvme-with-hwmon", "nvme0n1", "unknown", {"no health data without udisks2"}, 38.85},
+        // The kernel's word that the controller is dead needs no udisks2.
+        {"nvme-controller-dead",
+         "nvme0n1",
+         "bad",
+         {"NVMe controller state: dead", "no health data without udisks2"},
+         38.85},
         {"sata-with-drivetemp", "sda", "unknown", {"no health data without udisks2"}, 31},
+        // Limits of 0 °C, as drives that give none report them: no temperature rule.
+        {"sata-drivetemp-limits-zero", "sda", "unknown", {"no health data without udisks2"}, 21},
         {"devices-with-and-without-backing", "sda", "unknown", {"no health data without udisks2"}},
         {"devices-with-and-without-backing", "vdc", "unknown", {"virtual disk: no health data"}},
         {"devices-with-and-without-backing", "loop1", "unknown", {"virtual disk: no health data"}},
@@ -222,18 +231,41 @@ TEST(LinuxVerdict, TheTemperatureRuleAndWhyThereIsNoHealthData) {
     }
 }
 
+// libata cuts a model at 16 characters in /sys; udisks2 gives the whole of it, and when it read
+// the drive.
+TEST(LinuxDisks, TheWholeModelAndTheTimeOfTheReadingFromUdisks) {
+    const struct {
+        const char* udisks;
+        const char* model;
+    } cases[] = {
+        {"Samsung SSD 860 EVO 500GB", "Samsung SSD 860 EVO 500GB"},
+        {"", "Samsung SSD 860"},
+        // Another drive's name is not this one's.
+        {"WDC WD20EZRZ-00Z5HB0", "Samsung SSD 860"},
+    };
+    for (const auto& c : cases) {
+        UdisksDrive drive;
+        drive.model = c.udisks;
+        drive.readAt = "read 4 min ago";
+        const Json disk = diskInfo(fixture("sata-with-drivetemp"), "sda", &drive);
+        EXPECT_EQ(disk.value("model", ""), c.model) << c.udisks;
+        EXPECT_EQ(disk.value("healthRead", ""), "read 4 min ago");
+    }
+}
+
 TEST(LinuxHealth, SensorsOfTheDiskOnly) {
     const struct {
         const char* fixture;
         const char* name;
         const char* expected;
     } cases[] = {
-        // The CPU's sensor beside it belongs to no disk.
+        // The CPU's sensor beside it belongs to no disk. Thresholds of 0 K and 65535 K are the
+        // controller's unset ones: no limits.
         {"nvme-with-hwmon", "nvme0n1", R"([
             {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850,
-             "celsius": 38.85, "min": -273.15, "max": 84.85, "critical": 84.85, "alarm": false},
+             "celsius": 38.85, "max": 84.85, "critical": 84.85, "alarm": false},
             {"disk": "nvme0n1", "id": "temp2", "name": "Sensor 1", "raw": 41850,
-             "celsius": 41.85, "min": -273.15, "max": 65261.85},
+             "celsius": 41.85},
             {"disk": "nvme0n1", "id": "state", "name": "Controller state",
              "controller": "nvme0", "raw": "live"}])"},
         // The disk hangs on its subsystem; sensor and state belong to the controller.

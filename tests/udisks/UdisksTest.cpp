@@ -359,6 +359,75 @@ TEST_F(RecordedDaemon, TheCoresDocumentCarriesItUnderTheDisksOfSysBlock) {
     EXPECT_EQ(nvme["nvme"][0]["availableSpare"], 5);
 }
 
+// The verdict's table on what udisks2 tells: a drive for each rule and fact that only it gives,
+// or that it gives in its own way.
+TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    RecordedUdisks udisks(bus.address(), "rules");
+    ASSERT_TRUE(udisks.ready());
+    const auto drives = readUdisks(bus.address(), Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(drives);
+    const struct {
+        const char* disk;
+        const char* verdict;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {"sdd",
+         "caution",
+         {"Airflow Temperature (BE) value 44 <= threshold 45: old-age attribute at its threshold "
+          "(temperature)"}},
+        {"sde",
+         "good",
+         {"no warnings", "Airflow Temperature (BE) worst 40 <= threshold 45: old-age attribute "
+                         "at its threshold in the past"}},
+        {"sdf", "good", {"no warnings"}},
+        {"sdg", "good", {"no warnings"}},
+        {"sdh", "good", {"no warnings"}},
+        {"sdi", "bad", {"last self-test: read failure"}},
+        {"sdj", "good", {"no warnings", "last self-test: aborted"}},
+        {"sdk", "caution", {"Bad sectors 16 > 0"}},
+        {"sdl", "good", {"no warnings"}},
+        {"sdm",
+         "bad",
+         {"SMART status: failing",
+          "Reallocated Sectors Count (05) value 1 <= threshold 36: failing now",
+          "Reallocated Sectors Count (05) raw 4104 > 0",
+          "udisks2 gave 1 attribute row that could not be read: left out"}},
+        {"nvme1n1", "bad", {"Critical Warning bit 5: persistent memory region read-only"}},
+        {"nvme2n1", "bad", {"NVMe controller state: dead"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk);
+        const auto drive = drives->find(c.disk);
+        ASSERT_NE(drive, drives->end());
+        const DiskVerdict v = judgeDisk(drive->second.facts);
+        EXPECT_EQ(verdictText(v.verdict), std::string(c.verdict));
+        std::vector<std::string> reasons;
+        for (const auto& r : v.reasons)
+            reasons.push_back(r.text);
+        EXPECT_EQ(reasons, c.reasons);
+        // When udisks2 read the drive, as a user reads it.
+        EXPECT_EQ(drive->second.readAt, "read 4 min ago");
+    }
+    // The drive's own status agrees with the verdict on every critical warning bit but the
+    // temperature's.
+    EXPECT_EQ(drives->at("nvme1n1").failurePredicted, true);
+    EXPECT_EQ(drives->at("sdf").health[1]["name"], "Total Count of Read Sectors");
+    EXPECT_FALSE(drives->at("sdh").health[1].contains("raw")) << "a pretty value of unknown unit";
+    // udisks2's own name where ours has none; its power-on time where no attribute gives it.
+    const Json& named = drives->at("sdl").health;
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0]["name"], "read-error-retry-rate");
+    EXPECT_EQ(named[1]["key"], "powerOnHours");
+    EXPECT_EQ(named[1]["raw"], 7200);
+    // The odd row costs itself alone; the power-on time then comes from the drive's property.
+    const Json& odd = drives->at("sdm").health;
+    ASSERT_EQ(odd.size(), 2u);
+    EXPECT_EQ(odd[0]["id"], 5);
+    EXPECT_EQ(odd[1]["key"], "powerOnHours");
+}
+
 // Where no udisks2 answers, the core gives what it gives without one, and is not held up; one
 // that does not answer in its time is named as such, in the disks' reasons and the document's
 // "incomplete" list.
@@ -386,6 +455,8 @@ TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
     auto lateBus = withoutBus;
     lateBus["disks"][0]["reasons"].back() = "udisks2 did not answer within its time";
     lateBus["disks"][0]["reason"] = "udisks2 did not answer within its time";
+    lateBus["disks"][0]["explained"][std::to_string(lateBus["disks"][0]["reasons"].size())] =
+        "udisks2 did not answer within its time";
     lateBus["incomplete"] = nlohmann::json::parse(
         R"([{"part": "udisks2", "name": "udisks2", "reason": "no answer within its time"}])");
     for (const auto& c : cases) {

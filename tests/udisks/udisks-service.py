@@ -6,6 +6,7 @@ for four drives, on the bus whose address is given.
     udisks-service.py ADDRESS silent     owns the daemon's name and never answers
     udisks-service.py ADDRESS valueless  answers GetManagedObjects with a reply of no value
     udisks-service.py ADDRESS valueless-smart  the drives, whose SmartGetAttributes answer so
+    udisks-service.py ADDRESS rules      serves RULE_DRIVES: a drive for each rule of the verdict
 
 Prints "ready" once it owns the name org.freedesktop.UDisks2.
 """
@@ -155,6 +156,73 @@ DRIVES = {
 }
 
 
+def rule_drive(block, model, ata=None, attributes=(), nvme=None, nvme_attributes=None, **extra):
+    properties = ata_properties(False, 305.15, 1000, 0, 0)
+    # Read four minutes ago, and a little more.
+    properties["SmartUpdated"] = dbus.UInt64(int(time.time()) - 250)
+    properties.update(extra)
+    interfaces = {DRIVE: drive_properties(model, "R" + block, 256060514304, 0, "")}
+    if nvme is None:
+        interfaces[ATA] = properties
+    else:
+        interfaces[NVME] = nvme
+    return {"block": block, "interfaces": interfaces,
+            "attributes": list(attributes) if nvme is None else nvme_attributes}
+
+
+def nvme_controller(warnings, state="live"):
+    return {
+        "State": state, "ControllerID": dbus.UInt16(1), "SubsystemNQN": dbus.ByteArray(b"nqn\0"),
+        "FGUID": "", "NVMeRevision": "1.4", "UnallocatedCapacity": dbus.UInt64(0),
+        "SmartUpdated": dbus.UInt64(int(time.time()) - 250),
+        "SmartCriticalWarning": dbus.Array(warnings, signature="s"),
+        "SmartPowerOnHours": dbus.UInt64(100), "SmartTemperature": dbus.UInt16(310),
+        "SmartSelftestStatus": "success", "SmartSelftestPercentRemaining": dbus.Int32(-1),
+    }
+
+
+NVME_FINE = {"avail_spare": dbus.Byte(100), "spare_thresh": dbus.Byte(10),
+             "percent_used": dbus.Byte(1), "media_errors": dbus.UInt64(0)}
+
+HOURS = ata_row(9, "power-on-hours", 0x32, 99, 99, 0, 1000 * HOUR_MS, MILLISECONDS)
+
+# Each drive shows one rule of the verdict, or a fact that udisks2 gives and the rules read.
+RULE_DRIVES = {
+    "hot": rule_drive("sdd", "ST2000DM008-2FR102", attributes=[
+        HOURS, ata_row(190, "airflow-temperature-celsius", 0x22, 44, 40, 45, 329150, MILLIKELVIN)]),
+    "cooled": rule_drive("sde", "ST2000DM008-2FR102", attributes=[
+        HOURS, ata_row(190, "airflow-temperature-celsius", 0x22, 79, 40, 45, 294150, MILLIKELVIN)]),
+    "makers_c6": rule_drive("sdf", "OCZ-VERTEX", attributes=[
+        HOURS, ata_row(198, "offline-uncorrectable", 0x32, 100, 100, 0, 5321, SECTORS)]),
+    "packed_05": rule_drive("sdg", "PACKED 05 SSD", attributes=[
+        HOURS, ata_row(5, "reallocated-sector-count", 0x33, 100, 100, 10, 0x30000, SECTORS)]),
+    "unknown_unit": rule_drive("sdh", "UNIT ZERO HDD", attributes=[
+        HOURS, ata_row(5, "reallocated-sector-count", 0x33, 200, 200, 140, 8, 0)]),
+    "self_test_failed": rule_drive("sdi", "SELFTEST FAIL HDD", attributes=[HOURS],
+                                   SmartSelftestStatus="error_read"),
+    "self_test_aborted": rule_drive("sdj", "SELFTEST ABORTED HDD", attributes=[HOURS],
+                                    SmartSelftestStatus="aborted"),
+    "bad_sectors": rule_drive("sdk", "NO SECTOR ATTRIBUTES SSD", attributes=[HOURS],
+                              SmartNumBadSectors=dbus.Int64(16)),
+    "named_by_udisks": rule_drive("sdl", "NO HOURS SSD", attributes=[
+        ata_row(250, "read-error-retry-rate", 0x32, 100, 100, 0, 0, DIMENSIONLESS)],
+        SmartPowerOnSeconds=dbus.UInt64(7200 * 3600)),
+    # Its attribute table has one row of an unexpected type: a string where a number is due.
+    "odd_row": rule_drive("sdm", "ODD ROW HDD", attributes=[
+        (dbus.Byte(5), "reallocated-sector-count", dbus.UInt16(0x33), dbus.Int32(1),
+         dbus.Int32(1), dbus.Int32(36), dbus.Int64(4104), dbus.Int32(SECTORS, variant_level=1),
+         dbus.Dictionary({}, signature="sv")),
+        (dbus.Byte(9), "power-on-hours", dbus.UInt16(0x32), dbus.Int32(99), dbus.Int32(99),
+         dbus.Int32(0), dbus.Int64(1000 * HOUR_MS), dbus.String("hours", variant_level=1),
+         dbus.Dictionary({}, signature="sv"))],
+        SmartFailing=dbus.Boolean(True)),
+    "pmr_read_only": rule_drive("nvme1n1", "PMR NVME", nvme=nvme_controller(["pmr_readonly"]),
+                                nvme_attributes=NVME_FINE),
+    "dead": rule_drive("nvme2n1", "DEAD NVME", nvme=nvme_controller([], state="dead"),
+                       nvme_attributes=NVME_FINE),
+}
+
+
 def block_properties(device, drive):
     return {
         "Device": dbus.ByteArray(device.encode() + b"\0"),
@@ -167,9 +235,9 @@ def block_properties(device, drive):
     }
 
 
-def managed_objects():
+def managed_objects(drives):
     objects = {ROOT + "/Manager": {"org.freedesktop.UDisks2.Manager": {"Version": "2.10.1"}}}
-    for name, drive in DRIVES.items():
+    for name, drive in drives.items():
         path = ROOT + "/drives/" + name
         objects[path] = drive["interfaces"]
         block = drive["block"]
@@ -187,10 +255,14 @@ def managed_objects():
 
 
 class Root(dbus.service.Object):
+    def __init__(self, bus, path, drives):
+        super().__init__(bus, path)
+        self.drives = drives
+
     @dbus.service.method("org.freedesktop.DBus.ObjectManager", in_signature="",
                          out_signature="a{oa{sa{sv}}}")
     def GetManagedObjects(self):
-        return managed_objects()
+        return managed_objects(self.drives)
 
 
 class AtaDrive(dbus.service.Object):
@@ -199,6 +271,14 @@ class AtaDrive(dbus.service.Object):
         self.attributes = attributes
 
     @dbus.service.method(ATA, in_signature="a{sv}", out_signature="a(ysqiiixia{sv})")
+    def SmartGetAttributes(self, options):
+        return self.attributes
+
+
+class OddAtaDrive(AtaDrive):
+    """A table whose pretty unit is a variant, as no documented daemon sends it."""
+
+    @dbus.service.method(ATA, in_signature="a{sv}", out_signature="a(ysqiiixva{sv})")
     def SmartGetAttributes(self, options):
         return self.attributes
 
@@ -250,14 +330,17 @@ def main():
         print("ready", flush=True)
         GLib.MainLoop().run()
         return
-    keep = [Root(bus, ROOT)]
-    for name, drive in DRIVES.items():
+    drives = RULE_DRIVES if scenario == "rules" else DRIVES
+    keep = [Root(bus, ROOT, drives)]
+    for name, drive in drives.items():
         path = ROOT + "/drives/" + name
         if scenario == "valueless-smart":
             kind = ValuelessAta if ATA in drive["interfaces"] else ValuelessNvme
             keep.append(kind(bus, path))
             continue
         kind = AtaDrive if ATA in drive["interfaces"] else NvmeDrive
+        if name == "odd_row":
+            kind = OddAtaDrive
         keep.append(kind(bus, path, drive["attributes"]))
     bus.request_name(NAME)
     print("ready", flush=True)

@@ -194,16 +194,15 @@ const std::string DEG = "\xC2\xB0"
 } // namespace
 
 TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
-    auto t = build(readSource("dist/talvix.json"),
-                   readSource("tests/fixtures/compat/kyr-ata-and-nvme-verdicts.json"));
+    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-verdicts.json"));
     const struct {
         const char* path;
         std::string shown;
     } values[] = {
         {"Volumes\\C Windows", "200 GiB free of 465.2 GiB"},
-        {"Disks\\0 NVMe Samsung SSD 970 EVO 500GB", "Good, 465.8 GiB, 38 " + DEG},
-        {"Disks\\1 WDC WD20EZRZ-00Z5HB0", "Caution, 1.8 TiB, 32 " + DEG},
-        {"Disks\\2 ST4000DM004-2CV104", "Unknown, 3.6 TiB"},
+        {"Disks\\0 NVMe Samsung SSD 970 EVO 500GB", "Health good, 465.8 GiB, 38 " + DEG},
+        {"Disks\\1 WDC WD20EZRZ-00Z5HB0", "Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG},
+        {"Disks\\2 ST4000DM004-2CV104", "Health unknown, 3.6 TiB"},
         {"Health\\0 Temperature", "38 " + DEG},
         {"Health\\0 Percentage Used", "3 %"},
         {"Health\\0 Data Written", "14.7 TiB"},
@@ -217,13 +216,15 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
         EXPECT_EQ(value(*t, std::string("\\Local\\") + v.path), v.shown) << v.path;
 
     const auto disk = lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0");
-    EXPECT_EQ(std::vector<std::string>(disk.begin(), disk.begin() + 6),
-              (std::vector<std::string>{
-                  "Item: 1 WDC WD20EZRZ-00Z5HB0", "Value: Caution, 1.8 TiB, 32 " + DEG,
-                  "Attributes:", "Health = Caution",
-                  "Why = 197 Current Pending Sector Count: raw 3 above 0; 199 UltraDMA CRC Error "
-                  "Count: worst 30 at or below its threshold 50",
-                  "Size = 1.8 TiB (2,000,398,934,016 bytes)"}));
+    EXPECT_EQ(
+        std::vector<std::string>(disk.begin(), disk.begin() + 7),
+        (std::vector<std::string>{
+            "Item: 1 WDC WD20EZRZ-00Z5HB0", "Value: Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG,
+            "Attributes:", "Health = Caution", "Why = Current Pending Sector Count (C5) raw 3 > 0",
+            "Reason 1 = 3 pending sectors: sectors the drive could not read; it replaces "
+            "them when they are next written. What to do: back up what matters now, and "
+            "watch whether the count grows",
+            "Size = 1.8 TiB (2,000,398,934,016 bytes)"}));
     EXPECT_TRUE(
         anyLineStartsWith(lines(*t, "\\Local\\Disks\\2 ST4000DM004-2CV104"), "In standby = yes"));
     const auto volume = lines(*t, "\\Local\\Volumes\\C Windows");
@@ -246,7 +247,7 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
 
 TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
     auto t = build(readSource("dist/talvix-linux.json"),
-                   readSource("tests/fixtures/compat/kyr-linux-verdicts.json"));
+                   readSource("tests/fixtures/kyr-linux-verdicts.json"));
     EXPECT_EQ(
         listing(*t, "\\Local\\Volumes"),
         (Names{"root fedora", "boot" + SLASH + "efi EFI SYSTEM",
@@ -260,9 +261,10 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
          "\xe2\x88\x95"
          "share",
          ""},
-        {"Disks\\nvme0n1 Samsung SSD 970 EVO Plus 1TB", "Good, 931.5 GiB, 38.9 " + DEG},
-        {"Disks\\sda Samsung SSD 860", "Bad, 465.8 GiB, 31 " + DEG},
-        {"Disks\\sdb WDC WD40EFRX", "Unknown, 3.6 TiB"},
+        {"Disks\\nvme0n1 Samsung SSD 970 EVO Plus 1TB", "Health good, 931.5 GiB, 38.9 " + DEG},
+        {"Disks\\sda Samsung SSD 860",
+         "Bad: Reallocated Sectors Count failing, 465.8 GiB, 31 " + DEG},
+        {"Disks\\sdb WDC WD40EFRX", "Health unknown, 3.6 TiB"},
         {"Health\\nvme0n1 Composite", "38.9 " + DEG},
         {"Health\\sda Temperature", "31 " + DEG},
         {"Health\\sda Temperature_2", "31 " + DEG},
@@ -278,6 +280,9 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
     EXPECT_TRUE(anyLineStartsWith(volume, "Size = 930 GiB (998,579,896,320 bytes)"));
     EXPECT_TRUE(
         anyLineStartsWith(lines(*t, "\\Local\\Health\\sda Temperature"), "Highest = 44 " + DEG));
+    const auto disk = lines(*t, "\\Local\\Disks\\sda Samsung SSD 860");
+    EXPECT_TRUE(anyLineStartsWith(disk, "Reason 1 = Reallocated Sectors Count failing: "));
+    EXPECT_TRUE(anyLineStartsWith(disk, "Health data = read 4 min ago"));
     for (const char* path : {"\\Local\\Volumes\\root fedora", "\\Local\\Health\\sda Temperature",
                              "\\Local\\Disks\\sda Samsung SSD 860"})
         for (const char* raw : {"id = ", "value = ", "name = "})

@@ -147,7 +147,8 @@ const Case CASES[] = {
 
 // The verdict's members have their own table below.
 Json withoutVerdict(Json report) {
-    for (const char* key : {"verdict", "reasons", "reason", "temperature", "asleep"})
+    for (const char* key :
+         {"verdict", "reasons", "reason", "summary", "explained", "temperature", "asleep"})
         report.erase(key);
     return report;
 }
@@ -191,10 +192,10 @@ TEST(DiskReport, AsksForTheHealthDataOfItsBusOnly) {
           Q::Temperature}},
         {"nvme-health-log",
          {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::NvmeHealthLog,
-          Q::Temperature}},
+          Q::NvmeSelfTestLog, Q::Temperature}},
         {"nvme-log-refused-temperature-only",
          {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::NvmeHealthLog,
-          Q::Temperature}},
+          Q::NvmeSelfTestLog, Q::Temperature}},
         {"usb-bridge-serial-with-high-bytes",
          {Q::Descriptor, Q::Geometry, Q::PowerState, Q::PredictFailure, Q::Temperature}},
         // In standby: what the driver knows without the disk, then nothing.
@@ -213,51 +214,57 @@ TEST(DiskReport, AsksForTheHealthDataOfItsBusOnly) {
 TEST(DiskVerdict, EachRuleOnTheDiskThatShowsIt) {
     const struct {
         const char* fixture;
-        const char* shows; // the condition of the rule it shows, or none
+        const char* shows; // the rule it shows, "reads: condition", or none
         const char* verdict;
         std::vector<std::string> reasons;
         std::optional<int> temperature = std::nullopt;
     } cases[] = {
         {"sas-smart-status-failing",
-         "the drive says it is failing",
+         "SMART status: the drive says it is failing",
          "bad",
          {"SMART status: failing"}},
         {"ata-attribute-failing-now",
-         "value <= threshold, threshold not 0",
+         "ATA pre-failure attribute: value, threshold: value <= threshold, threshold not 0",
          "bad",
          {"Spin Retry Count (0A) value 40 <= threshold 51: failing now"}},
         {"ata-attribute-failed-in-the-past",
-         "worst <= threshold, threshold not 0",
+         "ATA pre-failure attribute: worst, threshold: worst <= threshold, threshold not 0",
          "caution",
          {"Spin-Up Time (03) worst 20 <= threshold 21: failed in the past"}},
         {"ata-pending-sectors",
-         "raw > 0",
+         "ATA attributes 05, C5, C6: raw: count > 0 (05: its low 16 bits), unless the drive's "
+         "maker or udisks2 names the attribute otherwise",
          "caution",
          {"Current Pending Sector Count (C5) raw 8 > 0",
           "Offline Uncorrectable Sector Count (C6) raw 2 > 0"}},
         {"ata-at-warning-temperature",
-         ">= warning (critical where no warning is given), or the sensor's alarm set",
+         "temperature, the drive's warning threshold: >= warning (critical where no warning is "
+         "given; a limit below 30 °C is none), or the sensor's alarm set",
          "caution",
          {"Temperature 60 °C >= warning threshold 60 °C"},
          60},
         {"nvme-critical-warning",
-         "any bit but bit 1 set",
+         "NVMe Critical Warning: any bit but bit 1 set",
          "bad",
          {"Critical Warning bit 3: media read-only"},
          40},
         {"nvme-spare-exhausted",
-         "spare < threshold",
+         "NVMe Available Spare, Available Spare Threshold: spare < threshold",
          "bad",
          {"Available Spare 3 % < threshold 10 %"},
          40},
         {"nvme-worn",
-         ">= 90",
+         "NVMe Percentage Used: >= 90",
          "caution",
          {"Percentage Used 92 % >= 90 % (life left 10 % or less)"},
          37},
-        {"nvme-media-errors", "> 0", "caution", {"Media and Data Integrity Errors 3 > 0"}, 40},
+        {"nvme-media-errors",
+         "NVMe Media and Data Integrity Errors: > 0",
+         "caution",
+         {"Media and Data Integrity Errors 3 > 0"},
+         40},
         {"nvme-above-warning-temperature",
-         "bit 1 (temperature) set",
+         "NVMe Critical Warning: bit 1 (temperature) set",
          "caution",
          {"Critical Warning bit 1: temperature out of range",
           "Temperature 78 °C >= warning threshold 75 °C"},
@@ -270,10 +277,12 @@ TEST(DiskVerdict, EachRuleOnTheDiskThatShowsIt) {
           "Critical Warning bit 2: reliability degraded", "Available Spare 4 % < threshold 10 %",
           "Percentage Used 255 % >= 90 % (life left 10 % or less)",
           "Media and Data Integrity Errors 1822 > 0"}},
+        // An old-age attribute at its threshold is marginal.
         {"ata-smart-with-thresholds",
          nullptr,
-         "bad",
-         {"UltraDMA CRC Error Count (C7) value 30 <= threshold 50: failing now",
+         "caution",
+         {"UltraDMA CRC Error Count (C7) value 30 <= threshold 50: old-age attribute at its "
+          "threshold",
           "Current Pending Sector Count (C5) raw 3 > 0"},
          32},
         // Without administrator rights: the rules that need no threshold, and the reasons say so.
@@ -290,6 +299,39 @@ TEST(DiskVerdict, EachRuleOnTheDiskThatShowsIt) {
           "no ATA thresholds without administrator rights: judged on the rules that need none"},
          33},
         {"nvme-health-log", nullptr, "good", {"no warnings"}, 38},
+        // A hot drive's old-age temperature attribute at its threshold: marginal, not failing.
+        {"ata-old-age-temperature-at-threshold",
+         "ATA old-age attribute: value, threshold: value <= threshold, threshold not 0",
+         "caution",
+         {"Airflow Temperature (BE) value 44 <= threshold 45: old-age attribute at its threshold "
+          "(temperature)"},
+         56},
+        // Cooled again: the past is a note.
+        {"ata-old-age-temperature-cooled",
+         "ATA old-age attribute: worst, threshold: worst <= threshold, value above it",
+         "good",
+         {"no warnings",
+          "Airflow Temperature (BE) worst 40 <= threshold 45: old-age attribute at its threshold "
+          "in the past"},
+         21},
+        // Its maker counts sectors read in C6.
+        {"ata-maker-defined-c6", nullptr, "good", {"no warnings"}},
+        {"ata-reallocated-count-packed", nullptr, "good", {"no warnings"}},
+        {"ata-temperature-limits-below-30", nullptr, "good", {"no warnings"}, 21},
+        {"ata-self-test-read-failure",
+         "last self-test: ended in a failure",
+         "bad",
+         {"last self-test: read failure"}},
+        {"nvme-self-test-failed", nullptr, "bad", {"last self-test: a segment failed"}, 40},
+        {"ata-self-test-aborted",
+         "last self-test: aborted or interrupted",
+         "good",
+         {"no warnings", "last self-test: aborted by the host"}},
+        {"nvme-persistent-memory-read-only",
+         nullptr,
+         "bad",
+         {"Critical Warning bit 5: persistent memory region read-only"},
+         40},
         {"descriptor-offsets-past-the-answer", nullptr, "good", {"no warnings"}},
         {"disk-asleep", nullptr, "unknown", {"in standby"}},
         {"virtual-disk", nullptr, "unknown", {"virtual disk: no health data"}},
@@ -323,9 +365,60 @@ TEST(DiskVerdict, EachRuleOnTheDiskThatShowsIt) {
                       c.reasons == std::vector<std::string>{"in standby"});
         if (c.shows) shown.insert(c.shows);
     }
-    for (const auto& rule : kyr::verdictRules())
-        EXPECT_TRUE(shown.count(rule.condition))
+    for (const auto& rule : kyr::verdictRules()) {
+        // Only udisks2 and Linux show these; their table is in the udisks2 tests.
+        const std::string reads = rule.reads;
+        if (reads == "udisks2's count of bad sectors" || reads == "NVMe controller state") continue;
+        EXPECT_TRUE(shown.count(reads + ": " + rule.condition))
             << "no disk shows: " << rule.reads << ", " << rule.condition;
+    }
+}
+
+// What a user reads at a glance names its subject and the first reason in words; the drive's
+// own status says what the verdict says.
+TEST(DiskVerdict, TheSummaryAndTheStatusAgreeWithTheVerdict) {
+    const struct {
+        const char* fixture;
+        const char* summary;
+        const char* status; // or none
+    } cases[] = {
+        {"nvme-health-log", "Health good", "ok"},
+        {"virtual-disk", "Health unknown", nullptr},
+        {"disk-asleep", "Health unknown", nullptr},
+        {"ata-pending-sectors", "Caution: 8 pending sectors", "ok"},
+        {"sas-smart-status-failing", "Bad: SMART status failing", "failure predicted"},
+        {"ata-old-age-temperature-at-threshold", "Caution: temperature at the drive's limit", "ok"},
+        {"ata-self-test-read-failure", "Bad: last self-test: read failure", "ok"},
+        {"nvme-persistent-memory-read-only", "Bad: persistent memory read-only",
+         "failure predicted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        RecordedDisk disk = RecordedDisk::load(fixturePath(c.fixture));
+        const Json report = kyr::diskReport(disk, 0);
+        EXPECT_EQ(report.value("summary", ""), c.summary);
+        EXPECT_EQ(report.value("status", "-"), c.status ? c.status : "-");
+        // Every reason in the properties, by its number.
+        ASSERT_TRUE(report.contains("explained"));
+        EXPECT_EQ(report["explained"].size(), report["reasons"].size());
+    }
+    RecordedDisk disk = RecordedDisk::load(fixturePath("ata-pending-sectors"));
+    EXPECT_EQ(kyr::diskReport(disk, 0)["explained"]["1"],
+              "8 pending sectors: sectors the drive could not read; it replaces them when they "
+              "are next written. What to do: back up what matters now, and watch whether the "
+              "count grows");
+}
+
+// Where a drive's maker gives an attribute a meaning of its own, the attribute carries it.
+TEST(DiskReport, AnAttributeIsNamedAsItsMakerDefinesIt) {
+    RecordedDisk disk = RecordedDisk::load(fixturePath("ata-maker-defined-c6"));
+    const Json report = kyr::diskReport(disk, 0);
+    ASSERT_EQ(report["health"].size(), 2u);
+    EXPECT_EQ(report["health"][1]["name"], "Total Count of Read Sectors");
+    EXPECT_EQ(report["health"][1]["raw"], 5321);
+    EXPECT_EQ(kyr::makersMeaning("OCZ-VERTEX2", 0xC6), nullptr) << "another controller";
+    EXPECT_EQ(kyr::makersMeaning("CT128M225", 0xC5), nullptr);
+    EXPECT_NE(kyr::makersMeaning("CT128M225", 0xC6), nullptr);
 }
 
 // The README's table of the rules is this table.
@@ -336,7 +429,7 @@ TEST(DiskVerdict, TheReadmeListsEachRule) {
                              std::istreambuf_iterator<char>());
     for (const auto& rule : kyr::verdictRules()) {
         const std::string row = std::string("| ") + rule.reads + " | " + rule.condition + " | " +
-                                kyr::verdictText(rule.verdict) + " |";
+                                kyr::ruleVerdictText(rule) + " |";
         EXPECT_NE(readme.find(row), std::string::npos) << row;
     }
 }
@@ -354,6 +447,8 @@ TEST(DiskRequests, FollowThePublicLayouts) {
     EXPECT_EQ(nvme.size(), 8u + 40u + 512u) << "query, protocol data, room for the log";
     const std::string smart = kyr::smartThresholdsRequest();
     EXPECT_EQ(smart.size(), 33u);
+    const std::string selfTest = kyr::nvmeSelfTestLogRequest();
+    EXPECT_EQ(selfTest.size(), 8u + 40u + 564u);
     const struct {
         const std::string& request;
         size_t offset, width;
@@ -368,6 +463,8 @@ TEST(DiskRequests, FollowThePublicLayouts) {
         {nvme, 20, 4, 0, "ProtocolDataRequestSubValue"},
         {nvme, 24, 4, 40, "ProtocolDataOffset"},
         {nvme, 28, 4, 512, "ProtocolDataLength"},
+        {selfTest, 16, 4, 6, "ProtocolDataRequestValue: the device self-test log"},
+        {selfTest, 28, 4, 564, "ProtocolDataLength"},
         {smart, 0, 4, 512, "cBufferSize"},
         {smart, 4, 1, 0xD1, "bFeaturesReg: SMART READ THRESHOLDS"},
         {smart, 5, 1, 1, "bSectorCountReg"},

@@ -17,6 +17,7 @@ const std::map<std::string, DiskQuestion> SECTIONS = {
     {"predict-failure", DiskQuestion::PredictFailure},
     {"smart-thresholds", DiskQuestion::SmartThresholds},
     {"nvme-health-log", DiskQuestion::NvmeHealthLog},
+    {"nvme-self-test-log", DiskQuestion::NvmeSelfTestLog},
     {"temperature", DiskQuestion::Temperature},
 };
 
