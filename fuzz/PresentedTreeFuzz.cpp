@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     ? recordedDocument()
                                     : std::string(input.substr(split + 1)));
     const auto t = tree::tdtDriveInfoList::dtGetDriveInfoList("core", configPath());
+    // Read only while the tree is built; a long run forks many workers, none leaves it behind.
+    std::remove(configPath().c_str());
     fuzz::checkTree(*t);
     return 0;
 }
