@@ -396,7 +396,7 @@ class MemberPath : public nlohmann::json_sax<nlohmann::json> {
 
   private:
     struct Level {
-        bool array;
+        bool array = false;
         size_t count = 0;  // elements completed
         std::string key;   // the member being read, or the last one read
         bool read = false; // that member's value is complete
@@ -410,7 +410,9 @@ class MemberPath : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
     bool open(bool array) {
-        levels_.push_back({array});
+        Level level;
+        level.array = array;
+        levels_.push_back(std::move(level));
         return true;
     }
     bool close() {
