@@ -30,6 +30,8 @@ struct Mount {
     std::string device;
     std::string filesystem;
     std::string label;
+    // The size of the block device under it; 0 when it has none or it is unknown.
+    unsigned long long deviceBytes = 0;
 };
 
 // Mount points and devices with their escapes (\040 and the like) decoded; pseudo file

@@ -131,6 +131,10 @@ std::vector<Mount> dataMounts(const std::string& root) {
             if (const auto device = resolvedPath(root + m.device)) {
                 const auto label = labelOf.find(*device);
                 if (label != labelOf.end()) m.label = label->second;
+                const auto name = std::filesystem::path(*device).filename().string();
+                if (const auto sectors = readNumber(root + "/sys/class/block/" + name + "/size");
+                    sectors && *sectors > 0)
+                    m.deviceBytes = static_cast<unsigned long long>(*sectors) * 512;
             }
         }
         mounts.push_back(std::move(m));
@@ -159,7 +163,12 @@ Json volumeInfo(const Mount& mount, const MountProbe& probe) {
     if (!mount.device.empty()) j["device"] = mount.device;
     j["filesystem"] = mount.filesystem;
     if (!mount.label.empty()) j["label"] = mount.label;
-    if (p.space) putSpace(j, p.space->total, p.space->free, p.space->available);
+    if (p.space) {
+        putSpace(j, p.space->total, p.space->free, p.space->available);
+        // The device's bytes that the file system counts in no size: its journal, its tables.
+        if (mount.deviceBytes > p.space->total)
+            j["keptByFileSystem"] = mount.deviceBytes - p.space->total;
+    }
     return j;
 }
 

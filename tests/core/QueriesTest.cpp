@@ -53,6 +53,8 @@ TEST(LinuxVolumes, PseudoFileSystemsAndSecondMountsAreLeftOut) {
         EXPECT_EQ(mounts[i].filesystem, expected[i].filesystem);
         EXPECT_EQ(mounts[i].label, expected[i].label);
     }
+    EXPECT_EQ(mounts[2].deviceBytes, 1228800ull * 512) << "the partition's size, from sysfs";
+    EXPECT_EQ(mounts[3].deviceBytes, 0u) << "a network share has no device";
 }
 
 TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
@@ -84,8 +86,15 @@ TEST(LinuxVolumes, VolumeFigures) {
     EXPECT_EQ(plain(volumeInfo(m, folderWithSpace)), nlohmann::json::parse(R"({
         "name": "data", "mountPoint": "/data", "device": "/dev/vdb", "filesystem": "xfs",
         "label": "Data", "total": 1000, "free": 250, "available": 200, "used": 750,
-        "usedPercent": 75.0, "usedShare": 79})"))
-        << "usedShare as df counts: 750 of 750 + 200, rounded up";
+        "reserved": 50, "usedPercent": 75.0, "usedShare": 79})"))
+        << "usedShare as df counts: 750 of 750 + 200, rounded up; 50 free only for root";
+    Mount onDevice = m;
+    onDevice.deviceBytes = 1300;
+    EXPECT_EQ(volumeInfo(onDevice, folderWithSpace).value("keptByFileSystem", 0ull), 300u)
+        << "the device's bytes beyond the file system's size";
+    onDevice.deviceBytes = 900;
+    EXPECT_FALSE(volumeInfo(onDevice, folderWithSpace).contains("keptByFileSystem"))
+        << "a file system larger than its device (one of several) keeps nothing of it";
     EXPECT_EQ(plain(volumeInfo(m,
                                [](const std::string&) {
                                    return Probe{true, std::nullopt};

@@ -200,7 +200,7 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
         const char* path;
         std::string shown;
     } values[] = {
-        {"Volumes\\C Windows", "200 GiB free of 465.2 GiB"},
+        {"Volumes\\C Windows", "58 % used, 200 GiB free of 465.2 GiB"},
         {"Disks\\0 NVMe Samsung SSD 970 EVO 500GB", "Good, 465.8 GiB, 38 " + DEG},
         {"Disks\\1 WDC WD20EZRZ-00Z5HB0", "Caution, 1.8 TiB, 32 " + DEG},
         {"Disks\\2 ST4000DM004-2CV104", "Unknown, 3.6 TiB"},
@@ -228,7 +228,7 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
         anyLineStartsWith(lines(*t, "\\Local\\Disks\\2 ST4000DM004-2CV104"), "In standby = yes"));
     const auto volume = lines(*t, "\\Local\\Volumes\\C Windows");
     EXPECT_TRUE(anyLineStartsWith(volume, "Free = 200 GiB (214,748,364,800 bytes)"));
-    EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 57 %"));
+    EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 58 %"));
     const auto health = lines(*t, "\\Local\\Health\\1 194 Temperature");
     EXPECT_TRUE(anyLineStartsWith(health, "Attribute ID = 194"));
     EXPECT_TRUE(anyLineStartsWith(health, "Raw value = 171798691872"));
@@ -255,7 +255,7 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
         const char* path;
         std::string shown;
     } values[] = {
-        {"Volumes\\root fedora", "120 GiB free of 930 GiB"},
+        {"Volumes\\root fedora", "88 % used, 120 GiB free of 930 GiB"},
         {"Volumes\\mnt"
          "\xe2\x88\x95"
          "share",
@@ -293,4 +293,16 @@ TEST_F(TreeTest, LinuxDefaultConfigurationTellsSensorsFromUdisksTemperatures) {
         {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "raw": 39}]})");
     EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.9 \xc2\xb0" "C");
     EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Temperature"), "39 \xc2\xb0" "C");
+}
+
+// The share leads as df counts it, and the properties say where the rest of the size went.
+TEST_F(TreeTest, LinuxDefaultConfigurationSaysHowFullAndWhatTheGapIs) {
+    auto t = build(readSource("dist/talvix-linux.json"), R"({"volumes": [
+        {"name": "data", "title": "data", "mountPoint": "/data", "total": 1073741824000,
+         "free": 429496729600, "available": 375809638400, "used": 644245094400,
+         "reserved": 53687091200, "usedShare": 64, "keptByFileSystem": 16106127360}]})");
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\data"), "64 % used, 350 GiB free of 1000 GiB");
+    const auto volume = lines(*t, "\\Local\\Volumes\\data");
+    EXPECT_TRUE(anyLineStartsWith(volume, "Reserved for root = 50 GiB"));
+    EXPECT_TRUE(anyLineStartsWith(volume, "Kept by the file system = 15 GiB"));
 }
