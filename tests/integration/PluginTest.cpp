@@ -647,13 +647,13 @@ TEST_F(PluginTest, NumbersUnitsVerdictsAndIcons) {
     ASSERT_EQ(p->FsContentGetValueW(sda.data(), 1, 0, buffer, sizeof buffer, 0), 3);
     double number = 0;
     std::memcpy(&number, buffer, sizeof number);
-    EXPECT_DOUBLE_EQ(number, 4656.61) << "GiB";
+    EXPECT_DOUBLE_EQ(number, 5000000000000.0) << "bytes";
     EXPECT_EQ(utf8(reinterpret_cast<const WCHAR*>(buffer + sizeof number)), "4.5 TiB")
         << "the text Total Commander shows";
     EXPECT_EQ(p->FsContentGetValueW(sda.data(), 1, 0, buffer, 4, 0), -3)
         << "no room for the double";
     EXPECT_EQ(value("\\Local\\Disks\\sda", &text, 2048, 2), 11);
-    EXPECT_EQ(text, "GiB");
+    EXPECT_EQ(text, "bytes");
     EXPECT_EQ(value("\\Local\\Disks\\sda", &text, 2048, 3), 11);
     EXPECT_EQ(text, "Bad");
     EXPECT_EQ(value("\\Local\\Disks\\sdb", &text, 2048, 3), -3) << "no verdict";
