@@ -75,7 +75,7 @@ constexpr struct {
     const char* bus;
 } BUSES[] = {
     {"nvme", "NVMe"},     {"usb", "USB"},         {"mmc_host", "MMC"}, {"ata", "ATA"},
-    {"virtio", "virtio"}, {"end_device-", "SAS"}, {"rport-", "Fibre"}, {"session", "iSCSI"},
+    {"virtio", "Virtual"}, {"end_device-", "SAS"}, {"rport-", "Fibre"}, {"session", "iSCSI"},
     {"host", "SCSI"},     {"virtual", "Virtual"},
 };
 
@@ -155,8 +155,16 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     // a drive without a medium.
     if (const auto sectors = readNumber(block + "/size"); sectors && *sectors > 0)
         j["size"] = static_cast<unsigned long long>(*sectors) * 512;
-    if (const auto rotational = readNumber(block + "/queue/rotational"))
+    // A virtual disk's flag is the kernel's default, not a fact about what lies behind it.
+    if (const auto rotational = readNumber(block + "/queue/rotational");
+        rotational && j.value("bus", "") != "Virtual")
         j["rotational"] = *rotational != 0;
+    // Devices of the system's own making, which the document keeps apart from the disks.
+    for (const char* kind : {"loop", "zram", "ram"})
+        if (startsWith(name, kind)) {
+            j["kind"] = kind;
+            break;
+        }
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
     Json health = diskHealth(root, name);
     DiskFacts facts;
@@ -171,7 +179,7 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     for (auto& sensor : temperatureFacts(health))
         facts.temperatures.push_back(std::move(sensor));
     const std::string bus = j.value("bus", "");
-    if (bus == "Virtual" || bus == "virtio") facts.noHealthData = "virtual disk: no health data";
+    if (bus == "Virtual") facts.noHealthData = "virtual disk: no health data";
     addVerdict(j, facts);
     if (udisks) {
         for (const auto& entry : udisks->health)

@@ -17,9 +17,12 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     doc["version"] = TALVIX_VERSION_TEXT;
     doc["computer"] = results.back().value_or(Json::object());
     Json volumes = Json::array(), disks = Json::array(), health = Json::array(),
-         nvme = Json::array();
+         nvme = Json::array(), allVolumes = Json::array(), allDisks = Json::array();
     for (size_t i = 0; i < volumeCount; ++i)
-        if (results[i] && !results[i]->is_null()) volumes.push_back(*results[i]);
+        if (results[i] && !results[i]->is_null()) {
+            if (!results[i]->contains("kind")) volumes.push_back(*results[i]);
+            allVolumes.push_back(*results[i]);
+        }
     for (size_t i = volumeCount; i + 1 < results.size(); ++i) {
         if (!results[i] || results[i]->is_null()) continue;
         Json disk = *results[i];
@@ -32,12 +35,16 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
             nvme.push_back(std::move(disk["nvme"]));
             disk.erase("nvme");
         }
-        disks.push_back(std::move(disk));
+        if (!disk.contains("kind")) disks.push_back(disk);
+        allDisks.push_back(std::move(disk));
     }
     doc["volumes"] = std::move(volumes);
     doc["disks"] = std::move(disks);
     doc["health"] = std::move(health);
     doc["nvme"] = std::move(nvme);
+    // Everything, with what "volumes" and "disks" leave out: each of those names its kind.
+    doc["allVolumes"] = std::move(allVolumes);
+    doc["allDisks"] = std::move(allDisks);
     return doc;
 }
 

@@ -160,11 +160,11 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
             "rotational": false, "removable": true})"},
         // virtio's vendor file holds a number, not a name.
         {"devices-with-and-without-backing", "vdc", R"({"name": "vdc", "device": "/dev/vdc",
-            "serial": "data-disk-7", "bus": "virtio", "size": 21474836480, "rotational": true,
+            "serial": "data-disk-7", "bus": "Virtual", "size": 21474836480,
             "removable": false})"},
         {"devices-with-and-without-backing", "loop1", R"({"name": "loop1",
             "device": "/dev/loop1", "backingFile": "/home/ann/disk image.img", "bus": "Virtual",
-            "size": 1073741824, "rotational": false, "removable": false})"},
+            "size": 1073741824, "removable": false, "kind": "loop"})"},
         {"nvme-with-hwmon", "nvme0n1", R"({"name": "nvme0n1", "device": "/dev/nvme0n1",
             "model": "Samsung SSD 970 EVO Plus 1TB", "serial": "S4EWNX0R123456",
             "firmware": "2B2QEXM7", "bus": "NVMe", "size": 1000204886016, "rotational": false,
@@ -283,6 +283,28 @@ TEST(CoreDocument, NvmeHealthLogsAreLiftedIntoTheirOwnList) {
         nlohmann::json::parse(R"([{"index": 0, "bus": "NVMe"}, {"index": 1, "bus": "SATA"}])"));
     EXPECT_EQ(plain(doc["nvme"]), nlohmann::json::parse(R"([{"disk": 0, "percentageUsed": 3}])"));
     EXPECT_EQ(doc["health"].size(), 2u);
+}
+
+// What a user means by a volume or a disk is in "volumes" and "disks"; "allVolumes" and
+// "allDisks" hold also what names a kind of its own, for a configuration that asks for them.
+TEST(CoreDocument, KindsOfTheSystemsOwnMakingAreOnlyInTheAllLists) {
+    ReportQueries queries;
+    queries.computer = [] { return Json::object(); };
+    for (const char* volume : {R"({"mountPoint": "/"})",
+                               R"({"mountPoint": "/snap/core/1", "kind": "image"})"})
+        queries.volumes.emplace_back([volume] { return Json::parse(volume); });
+    for (const char* disk :
+         {R"({"name": "sda"})", R"({"name": "loop0", "kind": "loop"})",
+          R"({"name": "zram0", "kind": "zram", "health": [{"disk": "zram0", "id": "temp1"}]})"})
+        queries.disks.emplace_back([disk] { return Json::parse(disk); });
+    const Json doc = assembleDocument(std::move(queries),
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    EXPECT_EQ(plain(doc["volumes"]), nlohmann::json::parse(R"([{"mountPoint": "/"}])"));
+    EXPECT_EQ(doc["allVolumes"].size(), 2u);
+    EXPECT_EQ(plain(doc["disks"]), nlohmann::json::parse(R"([{"name": "sda"}])"));
+    EXPECT_EQ(plain(doc["allDisks"]), nlohmann::json::parse(R"([{"name": "sda"},
+        {"name": "loop0", "kind": "loop"}, {"name": "zram0", "kind": "zram"}])"));
+    EXPECT_EQ(doc["health"].size(), 1u);
 }
 
 TEST(LinuxComputer, OperatingSystemFromOsRelease) {
