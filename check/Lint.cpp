@@ -53,7 +53,8 @@ const Schema CONTENTS{{{"id", Kind::Text},
                        {"exec-params", Kind::TextList},
                        {"exec-separator", Kind::Text},
                        {"text", Kind::Text},
-                       {"number", Kind::Text}}};
+                       {"number", Kind::Text},
+                       {"where", Kind::Text}}};
 const Schema LIST{{{"id", Kind::Text},
                    {"cmd", Kind::TextList},
                    {"timelimit", Kind::Whole},
@@ -297,6 +298,13 @@ class Linter {
                 report_.problem(at + ".number " + quoted(name) +
                                 " is not an attribute any value entry gives: the items have no "
                                 "number");
+        }
+        if (const auto where = entry.find("where"); where && where->isString()) {
+            const std::string name(where->text());
+            if (!name.empty() && names.count(name) == 0)
+                report_.problem(at + ".where " + quoted(name) +
+                                " is not an attribute any value entry gives: the Where field "
+                                "stays empty");
         }
     }
 

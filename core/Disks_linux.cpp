@@ -74,9 +74,9 @@ constexpr struct {
     std::string_view folder;
     const char* bus;
 } BUSES[] = {
-    {"nvme", "NVMe"},     {"usb", "USB"},         {"mmc_host", "MMC"}, {"ata", "ATA"},
+    {"nvme", "NVMe"},      {"usb", "USB"},         {"mmc_host", "MMC"}, {"ata", "ATA"},
     {"virtio", "Virtual"}, {"end_device-", "SAS"}, {"rport-", "Fibre"}, {"session", "iSCSI"},
-    {"host", "SCSI"},     {"virtual", "Virtual"},
+    {"host", "SCSI"},      {"virtual", "Virtual"},
 };
 
 const char* busOf(const std::string& root, const std::string& devicePath) {

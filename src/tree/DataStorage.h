@@ -88,6 +88,7 @@ struct TdtSectionValues {
     std::optional<double> number; // the item's number, for the numeric content fields
     std::string numberText;       // that number written with its unit
     std::string numberUnit;       // the unit of `number`
+    std::string where;            // where the item is (a mount point, a device), for its field
     std::optional<uint64_t> size; // what the size column shows
     std::string verdict;          // a disk's health verdict: good, caution, bad or unknown
 };

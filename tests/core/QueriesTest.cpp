@@ -3,6 +3,7 @@
 #include "Document.h"
 #include "LinuxFixtures.h"
 #include "Queries_linux.h"
+#include "VolumeTitles_linux.h"
 
 #include "support/JsonDocument.h"
 
@@ -55,6 +56,64 @@ TEST(LinuxVolumes, PseudoFileSystemsAndSecondMountsAreLeftOut) {
     }
     EXPECT_EQ(mounts[2].deviceBytes, 1228800ull * 512) << "the partition's size, from sysfs";
     EXPECT_EQ(mounts[3].deviceBytes, 0u) << "a network share has no device";
+    EXPECT_EQ(mounts[1].otherMountPoints, std::vector<std::string>{"/srv/home-again"})
+        << "the same subvolume mounted again";
+    EXPECT_TRUE(mounts[0].otherMountPoints.empty()) << "another subvolume is a volume of its own";
+}
+
+// A machine with binds, a loop image, a snap, a container and look-alike names: one entry per
+// file system, each by a name that tells it apart, and the kinds a user does not mean marked.
+TEST(LinuxVolumes, OneEntryPerFileSystemByADistinctName) {
+    const auto mounts = dataMounts(fixture("binds-containers-and-snaps"));
+    const struct {
+        const char* mountPoint;
+        const char* title;
+        const char* kind;
+        std::vector<std::string> others;
+    } expected[] = {
+        {"/", "root", "", {"/mnt/binds/b1", "/mnt/binds/b2", "/mnt/binds/b3"}},
+        {"/mnt/loop", "My Data", "", {}},
+        {"/snap/core/1234", "1234", "image", {}},
+        {"/var/lib/docker/overlay2/abc/merged", "merged", "container", {}},
+        {"/media/ann/USB", "USB (ann/USB)", "", {}},
+        {"/media/bob/USB", "usb (bob/USB)", "", {}},
+        {"/home", "home (/home)", "", {}},
+        {"/mnt/old/home", "home (old)", "", {}},
+        {"/var/lib/docker/containers/abc/hosts", "hosts", "container", {}},
+    };
+    ASSERT_EQ(mounts.size(), std::size(expected)) << testing::PrintToString(mountPoints(mounts));
+    for (size_t i = 0; i < mounts.size(); ++i) {
+        SCOPED_TRACE(expected[i].mountPoint);
+        EXPECT_EQ(mounts[i].mountPoint, expected[i].mountPoint);
+        EXPECT_EQ(mounts[i].title, expected[i].title);
+        EXPECT_EQ(mounts[i].kind, expected[i].kind);
+        EXPECT_EQ(mounts[i].otherMountPoints, expected[i].others);
+    }
+    const Json root = volumeInfo(mounts[0], folderWithSpace);
+    EXPECT_EQ(root.value("otherMountPoints", ""), "/mnt/binds/b1, /mnt/binds/b2, /mnt/binds/b3");
+    EXPECT_EQ(root.value("title", ""), "root");
+    EXPECT_EQ(volumeInfo(mounts[2], folderWithSpace).value("kind", ""), "image");
+}
+
+// Titles: the label or the mount point's last part first; only look-alikes grow, by what
+// tells them apart, until each is unique.
+TEST(LinuxVolumes, TitlesAreUniqueAndLeadWithWhatTellsThemApart) {
+    const struct {
+        std::vector<TitleSource> sources;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {{{"/", ""}, {"/boot/efi", "EFI SYSTEM"}, {"/home", ""}}, {"root", "EFI SYSTEM", "home"}},
+        {{{"/", "fedora"}, {"/mnt/fedora", ""}}, {"fedora (/)", "fedora (mnt)"}},
+        // Fifty binds under one folder read apart by their last part alone.
+        {{{"/srv/binds/long-folder-name/b1", ""}, {"/srv/binds/long-folder-name/b2", ""}},
+         {"b1", "b2"}},
+        {{{"/a/x/data", ""}, {"/b/x/data", ""}, {"/data", ""}},
+         {"data (a/x)", "data (b/x)", "data (/data)"}},
+        // Nothing tells them apart: numbered.
+        {{{"/m", "Same"}, {"/m", "Same"}}, {"Same (/m)", "Same (/m) #2"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(volumeTitles(c.sources), c.titles) << c.titles.front();
 }
 
 TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
@@ -82,7 +141,7 @@ TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
 }
 
 TEST(LinuxVolumes, VolumeFigures) {
-    const Mount m{"/data", "/dev/vdb", "xfs", "Data"};
+    Mount m{"/data", "/dev/vdb", "xfs", "Data"};
     EXPECT_EQ(plain(volumeInfo(m, folderWithSpace)), nlohmann::json::parse(R"({
         "name": "data", "mountPoint": "/data", "device": "/dev/vdb", "filesystem": "xfs",
         "label": "Data", "total": 1000, "free": 250, "available": 200, "used": 750,
@@ -290,8 +349,8 @@ TEST(CoreDocument, NvmeHealthLogsAreLiftedIntoTheirOwnList) {
 TEST(CoreDocument, KindsOfTheSystemsOwnMakingAreOnlyInTheAllLists) {
     ReportQueries queries;
     queries.computer = [] { return Json::object(); };
-    for (const char* volume : {R"({"mountPoint": "/"})",
-                               R"({"mountPoint": "/snap/core/1", "kind": "image"})"})
+    for (const char* volume :
+         {R"({"mountPoint": "/"})", R"({"mountPoint": "/snap/core/1", "kind": "image"})"})
         queries.volumes.emplace_back([volume] { return Json::parse(volume); });
     for (const char* disk :
          {R"({"name": "sda"})", R"({"name": "loop0", "kind": "loop"})",

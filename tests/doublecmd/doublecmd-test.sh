@@ -29,13 +29,16 @@ plugin_folder() {
     cp "$module" "$1/Talvix.wfx"
     cp "$TOP/dist/talvix-linux.json" "$1/talvix.json"
     cp "$bin/fakecore" "$1/core/kyr"
-    # The recorded document predates the volumes' names; the core names each by its mount
-    # point, without the leading "/" ("root" for "/"), and so do we here. A stick with 9.5 GiB
+    # The recorded document predates the volumes' names and titles; the core names each by its
+    # mount point, without the leading "/" ("root" for "/"), and titles it by its label or the
+    # mount point's last part, and so do we here. A stick with 9.5 GiB
     # free joins the volumes, so that their sizes sort otherwise as numbers than as texts.
     jq '.volumes += [{"mountPoint": "/media/ann/STICK", "device": "/dev/sdb1", "filesystem": "vfat",
             "label": "STICK", "total": 16008609792, "free": 10200547328,
             "available": 10200547328, "used": 5808062464, "usedPercent": 36.3}]
-        | .volumes |= map(.name //= ((.mountPoint | ltrimstr("/")) | if . == "" then "root" else . end))' \
+        | .volumes |= map(.name //= ((.mountPoint | ltrimstr("/")) | if . == "" then "root" else . end))
+        | .volumes |= map(.title //= (if (.label // "") != "" then .label
+            else (.mountPoint | split("/") | map(select(. != "")) | last // "root") end))' \
         "$TOP/tests/fixtures/kyr-linux-two-disks.json" >"$1/core/document.json"
     printf 'connect\nwritefile document.json 4096\n' >"$1/core/behaviour.txt"
 }

@@ -582,25 +582,26 @@ TEST_F(PluginTest, TheValueColumn) {
     const struct {
         const char* name;
         int type;
-    } fields[] = {{"Value", 11}, {"Number", 3}, {"Unit", 11}, {"Verdict", 11}};
-    for (int i = 0; i < 4; ++i) {
+    } fields[] = {{"Value", 11}, {"Number", 3}, {"Unit", 11}, {"Verdict", 11}, {"Where", 11}};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(p->FsContentGetSupportedField(i, name, nullptr, sizeof name), fields[i].type);
         EXPECT_STREQ(name, fields[i].name);
     }
-    EXPECT_EQ(p->FsContentGetSupportedField(4, name, nullptr, sizeof name), 0);
+    EXPECT_EQ(p->FsContentGetSupportedField(5, name, nullptr, sizeof name), 0);
 
-    char contents[128], headers[64], widths[64], options[64];
-    EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 64));
-    EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Number]\\n[=<fs>.Unit]\\n[=<fs>.Verdict]");
-    EXPECT_STREQ(headers, "Value\\nNumber\\nUnit\\nVerdict");
-    EXPECT_STREQ(widths, "150,30,200,80,50,90");
+    char contents[128], headers[128], widths[128], options[128];
+    EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 128));
+    EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Where]\\n[=<fs>.Number]\\n[=<fs>.Unit]\\n["
+                           "=<fs>.Verdict]");
+    EXPECT_STREQ(headers, "Value\\nWhere\\nNumber\\nUnit\\nVerdict");
+    EXPECT_STREQ(widths, "150,30,200,160,80,50,90");
     EXPECT_STREQ(options, "-1|0");
 
     std::string text;
     EXPECT_EQ(value("\\Local\\Vol\\A", &text), -3) << "no tree yet";
     list("\\Local\\Vol");
-    EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, 4), -1);
-    for (int field = 1; field < 4; ++field)
+    EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, 5), -1);
+    for (int field = 1; field < 5; ++field)
         EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, field), -3)
             << "a configuration without units gives no number, unit or verdict";
     EXPECT_EQ(value("\\Local\\Vol\\A", &text), 11);

@@ -246,20 +246,16 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
 
 TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
     auto t = build(readSource("dist/talvix-linux.json"),
-                   readSource("tests/fixtures/compat/kyr-linux-verdicts.json"));
-    EXPECT_EQ(
-        listing(*t, "\\Local\\Volumes"),
-        (Names{"root fedora", "boot" + SLASH + "efi EFI SYSTEM",
-               "media" + SLASH + "ann" + SLASH + "My Disk", "mnt" + SLASH + "share", "~UPDATE~"}));
+                   readSource("tests/fixtures/kyr-linux-verdicts.json"));
+    EXPECT_EQ(listing(*t, "\\Local\\Volumes"),
+              (Names{"fedora", "EFI SYSTEM", "My Disk", "share", "~UPDATE~"}))
+        << "each by the core's title: what tells it apart first";
     const struct {
         const char* path;
         std::string shown;
     } values[] = {
-        {"Volumes\\root fedora", "88 % used, 120 GiB free of 930 GiB"},
-        {"Volumes\\mnt"
-         "\xe2\x88\x95"
-         "share",
-         ""},
+        {"Volumes\\fedora", "88 % used, 120 GiB free of 930 GiB"},
+        {"Volumes\\share", ""},
         {"Disks\\nvme0n1 Samsung SSD 970 EVO Plus 1TB", "Good, 931.5 GiB, 38.9 " + DEG},
         {"Disks\\sda Samsung SSD 860", "Bad, 465.8 GiB, 31 " + DEG},
         {"Disks\\sdb WDC WD40EFRX", "Unknown, 3.6 TiB"},
@@ -272,17 +268,21 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
     };
     for (const auto& v : values)
         EXPECT_EQ(value(*t, std::string("\\Local\\") + v.path), v.shown) << v.path;
-    const auto volume = lines(*t, "\\Local\\Volumes\\root fedora");
+    const auto volume = lines(*t, "\\Local\\Volumes\\fedora");
     EXPECT_TRUE(anyLineStartsWith(volume, "Mount point = /"));
+    EXPECT_TRUE(anyLineStartsWith(volume, "Also mounted at = /mnt/binds/b1, /mnt/binds/b2"));
+    EXPECT_EQ(t->findItem("\\Local\\Volumes\\My Disk")->where, "/media/ann/My Disk")
+        << "the whole mount point, for its own field";
+    EXPECT_EQ(t->findItem("\\Local\\Disks\\sda Samsung SSD 860")->where, "/dev/sda");
     EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 88 %")) << "as df counts";
     EXPECT_TRUE(anyLineStartsWith(volume, "Size = 930 GiB (998,579,896,320 bytes)"));
     EXPECT_TRUE(
         anyLineStartsWith(lines(*t, "\\Local\\Health\\sda Temperature"), "Highest = 44 " + DEG));
-    for (const char* path : {"\\Local\\Volumes\\root fedora", "\\Local\\Health\\sda Temperature",
+    for (const char* path : {"\\Local\\Volumes\\fedora", "\\Local\\Health\\sda Temperature",
                              "\\Local\\Disks\\sda Samsung SSD 860"})
         for (const char* raw : {"id = ", "value = ", "name = "})
             EXPECT_FALSE(anyLineStartsWith(lines(*t, path), raw)) << path << ": " << raw;
-    EXPECT_EQ(sizeOf(*t, "\\Local\\Volumes", "root fedora"), 128849018880u) << "available bytes";
+    EXPECT_EQ(sizeOf(*t, "\\Local\\Volumes", "fedora"), 128849018880u) << "available bytes";
 }
 
 // The hardware monitor's sensors count millidegrees, udisks2's NVMe temperature degrees: each
@@ -291,8 +291,10 @@ TEST_F(TreeTest, LinuxDefaultConfigurationTellsSensorsFromUdisksTemperatures) {
     auto t = build(readSource("dist/talvix-linux.json"), R"({"health": [
         {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850},
         {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "raw": 39}]})");
-    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.9 \xc2\xb0" "C");
-    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Temperature"), "39 \xc2\xb0" "C");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.9 \xc2\xb0"
+                                                               "C");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Temperature"), "39 \xc2\xb0"
+                                                                 "C");
 }
 
 // The share leads as df counts it, and the properties say where the rest of the size went.
