@@ -149,7 +149,8 @@ class tdtDriveInfoList {
                                                         const std::string& config);
     static std::vector<std::unique_ptr<TdtSectionTable>>
     dtGetDriveSectionList(const std::string& core, const std::string& config,
-                          const std::string& dev, BuildObserver* observer = nullptr);
+                          const std::string& dev, BuildObserver* observer = nullptr,
+                          StringDict* why = nullptr);
     static std::string RunCommandCached(const std::string& core, const StringList& cmd,
                                         RunCache& cache, int32_t timelimit, int32_t waittimer,
                                         bool* cached = nullptr);
