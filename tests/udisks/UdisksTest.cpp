@@ -324,7 +324,8 @@ TEST_F(RecordedDaemon, TheCoresDocumentCarriesItUnderTheDisksOfSysBlock) {
     // sda and sdb are in /sys/block and in udisks2; sdc and nvme0n1 only in udisks2.
     const Json sata = document("devices-with-and-without-backing");
     std::map<std::string, std::string> status, verdict;
-    for (const auto& disk : sata["disks"]) {
+    EXPECT_EQ(sata["disks"].size(), 3u) << "loop1 and zram1 only in allDisks";
+    for (const auto& disk : sata["allDisks"]) {
         EXPECT_FALSE(disk.contains("health"));
         status[disk["name"].get<std::string>()] = disk.value("status", "-");
         verdict[disk["name"].get<std::string>()] = disk.value("verdict", "-");
