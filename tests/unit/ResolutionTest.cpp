@@ -211,5 +211,7 @@ TEST_F(TreeTest, EveryEmptyDriveAndSectionSaysWhy) {
             << c.line << "\n"
             << testing::PrintToString(props);
     }
+    // Windows removes no read-only file.
+    std::filesystem::permissions(notRunnable, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(folder);
 }
