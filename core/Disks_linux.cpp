@@ -23,14 +23,12 @@ bool hasEntries(const std::string& folder) {
     return !std::filesystem::is_empty(folder, error) && !error;
 }
 
-// Loop and zram devices count only with something behind them; a ram disk never has.
+// A loop device counts only with a file behind it; ram disks and zram devices (memory, which
+// the document keeps apart from the disks) whenever they hold any.
 bool isDisk(const std::string& block, const std::string& name) {
-    if (startsWith(name, "ram")) return false;
     if (startsWith(name, "loop")) return readAttribute(block + "/loop/backing_file").has_value();
-    if (startsWith(name, "zram")) {
-        const auto backing = readAttribute(block + "/backing_dev");
-        return backing && *backing != "none";
-    }
+    if (startsWith(name, "ram") || startsWith(name, "zram"))
+        return readNumber(block + "/size").value_or(0) > 0;
     if (readNumber(block + "/hidden").value_or(0) != 0) return false;
     return !hasEntries(block + "/slaves");
 }

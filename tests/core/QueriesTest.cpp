@@ -183,9 +183,9 @@ TEST(LinuxVolumes, AHungMountDoesNotHoldUpTheDocument) {
 
 TEST(LinuxDisks, OnlyWholeDisksWithSomethingBehindThem) {
     EXPECT_EQ(diskNames(fixture("devices-with-and-without-backing")),
-              (std::vector<std::string>{"loop1", "sda", "sdb", "vdc", "zram1"}))
-        << "not loop0 (no file), zram0 (no backing device), ram0, dm-0 (built on sda3), nor "
-           "the hidden NVMe path";
+              (std::vector<std::string>{"loop1", "ram0", "sda", "sdb", "vdc", "zram0", "zram1"}))
+        << "not loop0 (no file), dm-0 (built on sda3), nor the hidden NVMe path; ram and zram "
+           "devices for allDisks";
     EXPECT_EQ(diskNames(fixture("nvme-multipath-with-hwmon")),
               (std::vector<std::string>{"nvme0n1"}))
         << "the multipath disk, not the controller's hidden path to it";
