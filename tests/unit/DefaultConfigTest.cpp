@@ -229,6 +229,7 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
     const auto volume = lines(*t, "\\Local\\Volumes\\C Windows");
     EXPECT_TRUE(anyLineStartsWith(volume, "Free = 200 GiB (214,748,364,800 bytes)"));
     EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 58 %"));
+    EXPECT_EQ(t->findItem("\\Local\\Volumes\\C Windows")->where, "C:\\") << "its root";
     const auto health = lines(*t, "\\Local\\Health\\1 194 Temperature");
     EXPECT_TRUE(anyLineStartsWith(health, "Attribute ID = 194"));
     EXPECT_TRUE(anyLineStartsWith(health, "Raw value = 171798691872"));
