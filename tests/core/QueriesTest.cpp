@@ -141,7 +141,11 @@ TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
 }
 
 TEST(LinuxVolumes, VolumeFigures) {
-    Mount m{"/data", "/dev/vdb", "xfs", "Data"};
+    Mount m;
+    m.mountPoint = "/data";
+    m.device = "/dev/vdb";
+    m.filesystem = "xfs";
+    m.label = "Data";
     EXPECT_EQ(plain(volumeInfo(m, folderWithSpace)), nlohmann::json::parse(R"({
         "name": "data", "mountPoint": "/data", "device": "/dev/vdb", "filesystem": "xfs",
         "label": "Data", "total": 1000, "free": 250, "available": 200, "used": 750,
