@@ -1,7 +1,6 @@
 #include "EmptyReasons.h"
 
-#include <filesystem>
-#include <system_error>
+#include "support/FileRead.h"
 
 namespace talvix::tree {
 
@@ -17,19 +16,10 @@ std::string pathText(const config::StringList& path) {
 } // namespace
 
 std::string coreProgramProblem(const std::string& core) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path file(reinterpret_cast<const char8_t*>(core.data()),
-                        reinterpret_cast<const char8_t*>(core.data() + core.size()));
-    const fs::file_status status = fs::status(file, error);
-    if (error || !fs::exists(status))
+    if (!support::fileExists(core))
         return "the core program " + core + " is missing: put it back from the package";
-    if (!fs::is_regular_file(status)) return "the core program " + core + " is not a file";
-#ifndef _WIN32
-    constexpr auto anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    if ((status.permissions() & anyExec) == fs::perms::none)
+    if (!support::mayRun(core))
         return "the core program " + core + " is not executable: chmod +x it";
-#endif
     return {};
 }
 
