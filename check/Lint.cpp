@@ -54,7 +54,8 @@ const Schema CONTENTS{{{"id", Kind::Text},
                        {"exec-params", Kind::TextList},
                        {"exec-separator", Kind::Text},
                        {"text", Kind::Text},
-                       {"number", Kind::Text}}};
+                       {"number", Kind::Text},
+                       {"where", Kind::Text}}};
 const Schema LIST{{{"id", Kind::Text},
                    {"cmd", Kind::TextList},
                    {"timelimit", Kind::Whole},
@@ -195,7 +196,7 @@ class Linter {
                 }
                 object(e, *k.records, at);
                 if (k.records == &CALIBRATION) calibration(e, at);
-                if (k.records == &LIST) limits(e, at);
+                if (k.records == &LIST) limits(e, at, v);
                 if (k.records == &VALUE) valueEntry(e, at);
                 if (k.records == &CONTENTS) presentation(e, at);
             }
@@ -214,7 +215,49 @@ class Linter {
         }
     }
 
-    void limits(const JsonValue& list, const std::string& at) {
+    // A list's command words, as the plugin reads them: they name its run.
+    static std::vector<std::string> commandWords(const JsonValue& list) {
+        std::vector<std::string> words;
+        if (const auto cmd = list.find("cmd"); cmd && cmd->isArray())
+            for (JsonValue w : *cmd)
+                if (w.isString() || w.isNumber()) words.emplace_back(w.text());
+        return words;
+    }
+
+    static std::string listName(const JsonValue& list, size_t index) {
+        const auto id = list.find("id");
+        if (id && (id->isString() || id->isNumber()) && !id->text().empty())
+            return quoted(std::string(id->text()));
+        return "lists[" + std::to_string(index) + "]";
+    }
+
+    // What a time limit of 0 empties: the run is made by the first list that names its command,
+    // and every list that shares the run gets its output.
+    std::string whatTimesOut(const JsonValue& list, const JsonValue& lists) {
+        const auto words = commandWords(list);
+        std::vector<std::string> sharing;
+        size_t index = 0;
+        bool first = true;
+        for (JsonValue other : lists) {
+            if (other.isObject() && commandWords(other) == words) {
+                const bool self = other == list;
+                if (sharing.empty() && !self) first = false;
+                sharing.push_back(listName(other, index));
+            }
+            ++index;
+        }
+        if (!first)
+            return ": it does not count, as " + sharing.front() +
+                   " makes the same run first with its own time limit";
+        if (sharing.size() < 2) return ": the run times out at once and the list shows nothing";
+        std::string names;
+        for (size_t i = 0; i < sharing.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == sharing.size() ? " and " : ", ") + sharing[i];
+        return ": the run times out at once, and the sections of every list that shares it (" +
+               names + ") show nothing";
+    }
+
+    void limits(const JsonValue& list, const std::string& at, const JsonValue& lists) {
         const auto t = list.find("timelimit");
         const auto w = list.find("waittimer");
         const auto whole = [](const std::optional<JsonValue>& m) -> std::optional<int32_t> {
@@ -226,7 +269,7 @@ class Linter {
         const auto tl = whole(t);
         if (!tl || *tl == 0)
             report_.problem(at + ".timelimit " + (t ? "reads as 0" : "is missing") +
-                            ": the run times out at once and the list shows nothing");
+                            whatTimesOut(list, lists));
         else if (*tl < 0)
             report_.problem(at + ".timelimit is negative: every run counts as timed out");
         if (whole(w) == -1)
@@ -301,6 +344,13 @@ class Linter {
                 report_.problem(at + ".number " + quoted(name) +
                                 " is not an attribute any value entry gives: the items have no "
                                 "number");
+        }
+        if (const auto where = entry.find("where"); where && where->isString()) {
+            const std::string name(where->text());
+            if (!name.empty() && names.count(name) == 0)
+                report_.problem(at + ".where " + quoted(name) +
+                                " is not an attribute any value entry gives: the Where field "
+                                "stays empty");
         }
     }
 

@@ -25,14 +25,12 @@ bool hasEntries(const std::string& folder) {
     return !std::filesystem::is_empty(folder, error) && !error;
 }
 
-// Loop and zram devices count only with something behind them; a ram disk never has.
+// A loop device counts only with a file behind it; ram disks and zram devices (memory, which
+// the document keeps apart from the disks) whenever they hold any.
 bool isDisk(const std::string& block, const std::string& name) {
-    if (startsWith(name, "ram")) return false;
     if (startsWith(name, "loop")) return readAttribute(block + "/loop/backing_file").has_value();
-    if (startsWith(name, "zram")) {
-        const auto backing = readAttribute(block + "/backing_dev");
-        return backing && *backing != "none";
-    }
+    if (startsWith(name, "ram") || startsWith(name, "zram"))
+        return readNumber(block + "/size").value_or(0) > 0;
     if (readNumber(block + "/hidden").value_or(0) != 0) return false;
     return !hasEntries(block + "/slaves");
 }
@@ -76,9 +74,9 @@ constexpr struct {
     std::string_view folder;
     const char* bus;
 } BUSES[] = {
-    {"nvme", "NVMe"},     {"usb", "USB"},         {"mmc_host", "MMC"}, {"ata", "ATA"},
-    {"virtio", "virtio"}, {"end_device-", "SAS"}, {"rport-", "Fibre"}, {"session", "iSCSI"},
-    {"host", "SCSI"},     {"virtual", "Virtual"},
+    {"nvme", "NVMe"},      {"usb", "USB"},         {"mmc_host", "MMC"}, {"ata", "ATA"},
+    {"virtio", "Virtual"}, {"end_device-", "SAS"}, {"rport-", "Fibre"}, {"session", "iSCSI"},
+    {"host", "SCSI"},      {"virtual", "Virtual"},
 };
 
 const char* busOf(const std::string& root, const std::string& devicePath) {
@@ -192,8 +190,16 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
             noteRefused(block + "/size",
                         std::to_string(*sectors) + " sectors: more bytes than 64 bits hold");
     }
-    if (const auto rotational = readNumber(block + "/queue/rotational"))
+    // A virtual disk's flag is the kernel's default, not a fact about what lies behind it.
+    if (const auto rotational = readNumber(block + "/queue/rotational");
+        rotational && j.value("bus", "") != "Virtual")
         j["rotational"] = *rotational != 0;
+    // Devices of the system's own making, which the document keeps apart from the disks.
+    for (const char* kind : {"loop", "zram", "ram"})
+        if (startsWith(name, kind)) {
+            j["kind"] = kind;
+            break;
+        }
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
     Json health = diskHealth(root, name, monitors);
     std::optional<UdisksDrive> own;
@@ -220,7 +226,7 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     for (auto& sensor : temperatureFacts(health))
         facts.temperatures.push_back(std::move(sensor));
     const std::string bus = j.value("bus", "");
-    if (bus == "Virtual" || bus == "virtio") facts.noHealthData = "virtual disk: no health data";
+    if (bus == "Virtual") facts.noHealthData = "virtual disk: no health data";
     addVerdict(j, facts);
     if (udisks && !udisks->readAt.empty()) j["healthRead"] = udisks->readAt;
     if (udisks) {

@@ -69,11 +69,13 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
         return answer.value ? *answer.value : unanswered(query, part, answer.missing, incomplete);
     };
     Json volumes = Json::array(), disks = Json::array(), health = Json::array(),
-         nvme = Json::array();
+         nvme = Json::array(), allVolumes = Json::array(), allDisks = Json::array();
     size_t next = 1;
     for (const auto& query : queries.volumes) {
         Json volume = shown(query, answers[next++], "volume");
-        if (!volume.is_null()) volumes.push_back(std::move(volume));
+        if (volume.is_null()) continue;
+        if (!volume.contains("kind")) volumes.push_back(volume);
+        allVolumes.push_back(std::move(volume));
     }
     for (const auto& query : queries.disks) {
         Json disk = shown(query, answers[next++], "disk");
@@ -87,12 +89,16 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
             nvme.push_back(std::move(disk["nvme"]));
             disk.erase("nvme");
         }
-        disks.push_back(std::move(disk));
+        if (!disk.contains("kind")) disks.push_back(disk);
+        allDisks.push_back(std::move(disk));
     }
     doc["volumes"] = std::move(volumes);
     doc["disks"] = std::move(disks);
     doc["health"] = std::move(health);
     doc["nvme"] = std::move(nvme);
+    // Everything, with what "volumes" and "disks" leave out: each of those names its kind.
+    doc["allVolumes"] = std::move(allVolumes);
+    doc["allDisks"] = std::move(allDisks);
     if (queries.notes)
         for (auto& entry : queries.notes->entries())
             incomplete.push_back(std::move(entry));

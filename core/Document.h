@@ -1,6 +1,8 @@
 // The document that the core reports: what the queries answered by the deadline, in the shape
 // that configurations address ("program", "version", "computer", "volumes", "disks", "health",
-// "nvme"), and "incomplete": each part that was not read whole, and why (empty when all was).
+// "nvme", "allVolumes", "allDisks"), and "incomplete": each part that was not read whole, and
+// why (empty when all was). A volume or disk that names its "kind" (a container's or an image's
+// mount; a loop, zram or ram device) is only in the "all" lists.
 #pragma once
 
 #include "Report.h"

@@ -31,10 +31,20 @@ struct Mount {
     std::string device;
     std::string filesystem;
     std::string label;
+    // The size of the block device under it; 0 when it has none or it is unknown.
+    unsigned long long deviceBytes = 0;
+    // The name it goes by: unique among the mounts, what tells it apart first.
+    std::string title;
+    // Where else the same file system is mounted (bind mounts of it or of its folders).
+    std::vector<std::string> otherMountPoints;
+    // "container" for a container runtime's overlay, "image" for a squashfs image (a snap);
+    // empty for a volume as a user means one.
+    std::string kind;
 };
 
 // Mount points and devices with their escapes (\040 and the like) decoded; pseudo file
-// systems and second mounts of the same file system at the same root left out.
+// systems left out, and one entry per file system (a btrfs subvolume counting as one of its
+// own), at its mount of the widest root, with its other mount points beside.
 std::vector<Mount> dataMounts(const std::string& root);
 
 struct Space {

@@ -12,6 +12,9 @@ void putSpace(Json& volume, unsigned long long total, unsigned long long free,
     volume["free"] = free;
     volume["available"] = available;
     volume["used"] = used;
+    // What is free yet not the user's to fill: on Linux the blocks kept for root, on Windows
+    // what a quota holds back. The gap between the size and used + available.
+    volume["reserved"] = free >= available ? free - available : 0;
     if (total > 0)
         volume["usedPercent"] =
             std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(total)) / 10.0;

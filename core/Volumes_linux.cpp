@@ -2,11 +2,11 @@
 #include "Queries_linux.h"
 #include "Space.h"
 #include "SysFile_linux.h"
+#include "VolumeTitles_linux.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
@@ -104,6 +104,26 @@ std::string volumeName(const std::string& mountPoint) {
     return start == std::string::npos ? std::string("root") : mountPoint.substr(start);
 }
 
+// One file system: its device number, and for btrfs the subvolume, which df counts as a
+// volume of its own.
+std::string fileSystemKey(const std::string& device, const std::string& superOptions) {
+    std::string key = device;
+    std::istringstream options(superOptions);
+    for (std::string option; std::getline(options, option, ',');)
+        if (option.compare(0, 7, "subvol=") == 0) key += " " + option;
+    return key;
+}
+
+// What a user does not mean by a volume: the overlays that container runtimes mount for each
+// container (an overlay at "/" is a live system's own root), and squashfs images, which snap
+// mounts one of per package.
+std::string kindOf(const std::string& filesystem, const std::string& mountPoint) {
+    if ((filesystem == "overlay" || filesystem == "fuse.fuse-overlayfs") && mountPoint != "/")
+        return "container";
+    if (filesystem == "squashfs") return "image";
+    return {};
+}
+
 } // namespace
 
 std::vector<Mount> dataMounts(const std::string& root) {
@@ -111,9 +131,10 @@ std::vector<Mount> dataMounts(const std::string& root) {
     const auto text = readSmallFile(root + "/proc/self/mountinfo", MOUNTINFO_LIMIT);
     if (!text) return mounts;
     const auto labelOf = labels(root);
-    // A file system mounted again at the same root (a bind mount of the same folder) is the
-    // same volume: only its first mount counts.
-    std::set<std::pair<std::string, std::string>> seen;
+    // A file system mounted again (a bind mount of it or of a folder in it) is the same
+    // volume, as df counts: one entry, at the mount of its widest root.
+    std::map<std::string, size_t> byFileSystem;
+    std::vector<size_t> rootLength;
     std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) {
         // id parent major:minor root mount-point options [optional...] - type source options
@@ -123,8 +144,22 @@ std::vector<Mount> dataMounts(const std::string& root) {
         Mount m;
         m.filesystem = decodeOctalEscapes(*(dash + 1));
         if (isPseudo(m.filesystem)) continue;
-        if (!seen.emplace(f[2], decodeOctalEscapes(f[3])).second) continue;
         m.mountPoint = decodeOctalEscapes(f[4]);
+        const std::string fsRoot = decodeOctalEscapes(f[3]);
+        const auto [at, isNew] =
+            byFileSystem.emplace(fileSystemKey(f[2], *(dash + 3)), mounts.size());
+        if (!isNew) {
+            Mount& first = mounts[at->second];
+            if (fsRoot.size() < rootLength[at->second]) {
+                first.otherMountPoints.push_back(first.mountPoint);
+                first.mountPoint = m.mountPoint;
+                rootLength[at->second] = fsRoot.size();
+            } else {
+                first.otherMountPoints.push_back(m.mountPoint);
+            }
+            continue;
+        }
+        m.kind = kindOf(m.filesystem, m.mountPoint);
         m.device = decodeOctalEscapes(*(dash + 2));
         // Only device nodes are looked up: resolving any other path could touch a dead mount
         // before the volumes' threads exist.
@@ -132,10 +167,21 @@ std::vector<Mount> dataMounts(const std::string& root) {
             if (const auto device = resolvedPath(root + m.device)) {
                 const auto label = labelOf.find(*device);
                 if (label != labelOf.end()) m.label = label->second;
+                const auto name = std::filesystem::path(*device).filename().string();
+                if (const auto sectors = readNumber(root + "/sys/class/block/" + name + "/size");
+                    sectors && *sectors > 0)
+                    m.deviceBytes = static_cast<unsigned long long>(*sectors) * 512;
             }
         }
         mounts.push_back(std::move(m));
+        rootLength.push_back(fsRoot.size());
     }
+    std::vector<TitleSource> sources;
+    for (const Mount& m : mounts)
+        sources.push_back({m.mountPoint, m.label});
+    const auto titles = volumeTitles(sources);
+    for (size_t i = 0; i < mounts.size(); ++i)
+        mounts[i].title = titles[i];
     return mounts;
 }
 
@@ -154,7 +200,15 @@ Probe probeMountPoint(const std::string& mountPoint) {
 Json knownVolume(const Mount& mount) {
     Json j = Json::object();
     j["name"] = volumeName(mount.mountPoint);
+    if (!mount.title.empty()) j["title"] = mount.title;
     j["mountPoint"] = mount.mountPoint;
+    if (!mount.otherMountPoints.empty()) {
+        std::string others;
+        for (const auto& point : mount.otherMountPoints)
+            others += (others.empty() ? "" : ", ") + point;
+        j["otherMountPoints"] = others;
+    }
+    if (!mount.kind.empty()) j["kind"] = mount.kind;
     if (!mount.device.empty()) j["device"] = mount.device;
     j["filesystem"] = mount.filesystem;
     if (!mount.label.empty()) j["label"] = mount.label;
@@ -165,7 +219,12 @@ Json volumeInfo(const Mount& mount, const MountProbe& probe) {
     const Probe p = probe(mount.mountPoint);
     if (!p.isDirectory) return nullptr;
     Json j = knownVolume(mount);
-    if (p.space) putSpace(j, p.space->total, p.space->free, p.space->available);
+    if (p.space) {
+        putSpace(j, p.space->total, p.space->free, p.space->available);
+        // The device's bytes that the file system counts in no size: its journal, its tables.
+        if (mount.deviceBytes > p.space->total)
+            j["keptByFileSystem"] = mount.deviceBytes - p.space->total;
+    }
     return j;
 }
 

@@ -21,6 +21,8 @@ mkdir -p "$logs"
 say() { echo "setup: $*"; }
 die() { echo "setup: $*" >&2; exit 1; }
 
+# Nothing to do where both program folders are there.
+[ ! -d "$(talvix_dcwin_root win64)" ] || [ ! -d "$(talvix_dcwin_root win32)" ] || exit 0
 [ -f "$tarball" ] || die "the Double Commander source $tarball is missing (set TALVIX_HOSTS to the folder that holds doublecmd-1.1.22-src.tar.gz)"
 for f in "/usr/share/fpcsrc/$FPCVER/rtl/Makefile.fpc" "$LAZBUILD_BIN" "/usr/lib/lazarus/$LAZVER/lcl/interfaces/lcl.lpk" \
     /usr/bin/ppcx64 /usr/bin/fpcmake "/usr/lib/x86_64-linux-gnu/fpc/$FPCVER/msg/errore.msg"; do

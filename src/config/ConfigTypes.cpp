@@ -34,13 +34,14 @@ TcfDataListContents readContents(const JsonValue& obj) {
     c.execSeparator = TcfDataList::ReadStringValue(obj, "exec-separator");
     c.text = TcfDataList::ReadStringValue(obj, "text");
     c.number = TcfDataList::ReadStringValue(obj, "number");
+    c.where = TcfDataList::ReadStringValue(obj, "where");
     return c;
 }
 
 } // namespace
 
 bool TcfDataListContents::presents() const {
-    if (!text.empty() || !number.empty()) return true;
+    if (!text.empty() || !number.empty() || !where.empty()) return true;
     for (const TcfValueRec& v : values)
         if (!v.label.empty() || !v.unit.empty() || !v.scale.empty() || v.hidden) return true;
     for (const TcfCalibration& c : calibration.settings)

@@ -58,6 +58,7 @@ struct TcfDataListContents {
     std::string execSeparator;
     std::string text;   // the shown value made from attributes; empty: display
     std::string number; // the attribute whose number is the item's number (size column, fields)
+    std::string where;  // the attribute that says where the item is (the Where field)
 
     // Whether the entry asks for anything of the above (and of the value entries' or
     // calibrations' units): without, its items are made exactly as they always were.

@@ -48,6 +48,12 @@ int unit(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer,
     return writeText(buffer, maxlen, item->numberUnit);
 }
 
+int where(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer, int maxlen) {
+    const tree::TdtSectionValues* item = t.findItem(path);
+    if (item == nullptr || item->where.empty()) return ft_fieldempty;
+    return writeText(buffer, maxlen, item->where);
+}
+
 int verdict(const tree::tdtDriveInfoList& t, const std::string& path, void* buffer, int maxlen) {
     const tree::TdtSectionValues* item = t.findItem(path);
     if (item == nullptr || item->verdict.empty()) return ft_fieldempty;
@@ -55,12 +61,19 @@ int verdict(const tree::tdtDriveInfoList& t, const std::string& path, void* buff
     return writeText(buffer, maxlen, tree::showValue(item->verdict, "verdict", {}).shortText);
 }
 
+// clang-format off
 constexpr ContentField FIELDS[] = {
     {"Value", ft_stringw, 200, value},
     {"Number", ft_numeric_floating, 80, number},
     {"Unit", ft_stringw, 50, unit},
     {"Verdict", ft_stringw, 90, verdict},
+    {"Where", ft_stringw, 160, where},
 };
+// clang-format on
+
+// The default view's order: where an item is beside what it shows.
+constexpr size_t VIEW_ORDER[] = {0, 4, 1, 2, 3};
+static_assert(std::size(VIEW_ORDER) == std::size(FIELDS));
 
 } // namespace
 
@@ -76,7 +89,8 @@ const ContentField* contentField(int index) {
 DefaultView defaultView() {
     // Columns are separated by a backslash and an n; the widths start with Name and Ext.
     DefaultView v{{}, {}, "150,30", "-1|0"};
-    for (const ContentField& f : FIELDS) {
+    for (size_t index : VIEW_ORDER) {
+        const ContentField& f = FIELDS[index];
         const std::string sep = v.contents.empty() ? "" : "\\n";
         v.contents += sep + "[=<fs>." + f.name + "]";
         v.headers += sep + f.name;

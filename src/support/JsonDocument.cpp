@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -247,6 +248,46 @@ std::optional<JsonDocument> JsonDocument::parse(std::string_view utf8, TextMap m
         return doc;
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+namespace {
+
+// Reads nothing but where the text first fails.
+struct ErrorPlace : nlohmann::json_sax<nlohmann::json> {
+    size_t at = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception&) override {
+        at = position > 0 ? position - 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+size_t JsonDocument::firstErrorAt(std::string_view utf8) {
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") return 0;
+    const size_t nul = utf8.find('\0');
+    try {
+        ErrorPlace place;
+        place.at = utf8.size();
+        nlohmann::json::sax_parse(utf8.begin(), utf8.end(), &place,
+                                  nlohmann::json::input_format_t::json, true, false);
+        return std::min(place.at, nul);
+    } catch (...) {
+        return std::min(utf8.size(), nul);
     }
 }
 

@@ -66,6 +66,8 @@ class JsonDocument {
     // mapText, when given, changes every member name and string value (escapes resolved); the
     // structure is read before, so it never changes what is a name, a value or a container.
     static std::optional<JsonDocument> parse(std::string_view utf8, TextMap mapText = nullptr);
+    // Where parse first fails in a text it gives none for: a byte offset.
+    static size_t firstErrorAt(std::string_view utf8);
 
     JsonValue root() const { return {this, 0}; }
 

@@ -1,6 +1,7 @@
 // Building a tree: the drive list, each drive's sections from the cached core runs, unique item
 // names and the command entries.
 #include "DataStorage.h"
+#include "EmptyReasons.h"
 
 #include "ShownText.h"
 #include "config/ConfigFile.h"
@@ -139,7 +140,7 @@ std::unique_ptr<tdtDriveInfoList> tdtDriveInfoList::dtGetDriveInfoList(const std
         const std::string name(*data->values.find("name"));
         auto drive = std::make_unique<tdtDriveInfo>(false);
         try {
-            drive->sectionList = dtGetDriveSectionList(core, config, name, observer);
+            drive->sectionList = dtGetDriveSectionList(core, config, name, observer, &data->values);
         } catch (...) {
             // The drive stays, with its command section only, so that the user can refresh.
             drive->sectionList.clear();
@@ -174,16 +175,36 @@ namespace {
 // the last of them is filled.
 struct ParsedRun {
     std::optional<support::JsonDocument> doc;
-    std::string output; // kept only for an observer
+    std::string output;  // kept only for an observer
+    std::string problem; // why its output feeds no list; empty when it is a JSON object
     size_t listsLeft = 0;
 };
+
+// The lists that made no section, with why, as the drive's properties say it: one line for the
+// lists whose run failed alike, one for each list whose path found nothing.
+void addReasons(const std::vector<std::pair<std::string, std::string>>& empty, StringDict& why) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const auto& [name, reason] : empty) {
+        if (!lines.empty() && lines.back().second == reason)
+            lines.back().first += ", " + name;
+        else
+            lines.emplace_back(name, reason);
+    }
+    for (auto& [names, reason] : lines)
+        why.add(names, "not shown: " + reason);
+}
 
 } // namespace
 
 std::vector<std::unique_ptr<TdtSectionTable>>
 tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::string& config,
-                                        const std::string& dev, BuildObserver* observer) {
+                                        const std::string& dev, BuildObserver* observer,
+                                        StringDict* why) {
     std::vector<std::unique_ptr<TdtSectionTable>> result;
+    // Each list that made no section, with why; said where the drive is empty, or for a list
+    // of a configuration that presents its items (one of before keeps its drive's text).
+    std::vector<std::pair<std::string, std::string>> empty;
+    std::optional<std::string> coreProblem;
     RunCache cache;
     const auto lists = config::TcfDataList::cfReadDataLists(config);
     if (!lists) return result;
@@ -200,6 +221,7 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
         const config::TcfDataListRec& dataList = lists->items[i];
         const auto found = runs.find(keys[i]);
         ParsedRun& run = found->second;
+        const size_t sectionsBefore = result.size();
         try {
             bool cached = false;
             std::string output = RunCommandCached(core, commands[i], cache, dataList.timelimit,
@@ -213,6 +235,13 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
                 // because best-fit mapping turns some characters into quotes and backslashes,
                 // which must not make structure.
                 run.doc = support::JsonDocument::parse(output, support::ansiRoundTrip);
+                if (why != nullptr) {
+                    if (!coreProblem) coreProblem = output.empty() ? coreProgramProblem(core) : "";
+                    run.problem = !coreProblem->empty()
+                                      ? *coreProblem
+                                      : outputProblem(output, run.doc ? &*run.doc : nullptr,
+                                                      dataList.timelimit);
+                }
                 if (observer != nullptr) run.output = std::move(output);
                 std::string().swap(output);
             }
@@ -225,11 +254,24 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
                 if (observer != nullptr) observer->section(dataList, section->values.size());
                 if (!section->values.empty()) result.push_back(std::move(section));
             }
+            if (why != nullptr && result.size() == sectionsBefore)
+                empty.emplace_back(
+                    dataList.id.empty() ? "list " + std::to_string(i + 1) : dataList.id,
+                    isObject ? contentsProblem(run.doc->root(), dataList) : run.problem);
         } catch (const std::bad_alloc&) {
             // A document too big for this process costs the sections it cannot fill, not the
             // others.
+            if (why != nullptr && result.size() == sectionsBefore)
+                empty.emplace_back(dataList.id, "the core program's document is too big to read");
         }
         if (--run.listsLeft == 0) runs.erase(found);
+    }
+    if (why != nullptr) {
+        bool presents = false;
+        for (const auto& dataList : lists->items)
+            for (const auto& entry : dataList.contents)
+                presents = presents || entry.presents();
+        if (result.empty() || presents) addReasons(empty, *why);
     }
     return result;
 }

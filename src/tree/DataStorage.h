@@ -167,6 +167,7 @@ struct TdtSectionValues {
     std::optional<double> number; // the item's number, for the numeric content fields
     std::string numberText;       // that number written with its unit
     std::string numberUnit;       // the unit of `number`
+    std::string where;            // where the item is (a mount point, a device), for its field
     std::optional<uint64_t> size; // what the size column shows
     std::string verdict;          // a disk's health verdict: good, caution, bad or unknown
 };
@@ -227,7 +228,8 @@ class tdtDriveInfoList {
                                                         const std::string& config);
     static std::vector<std::unique_ptr<TdtSectionTable>>
     dtGetDriveSectionList(const std::string& core, const std::string& config,
-                          const std::string& dev, BuildObserver* observer = nullptr);
+                          const std::string& dev, BuildObserver* observer = nullptr,
+                          StringDict* why = nullptr);
     static std::string RunCommandCached(const std::string& core, const StringList& cmd,
                                         RunCache& cache, int32_t timelimit, int32_t waittimer,
                                         bool* cached = nullptr);

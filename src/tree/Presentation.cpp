@@ -94,6 +94,7 @@ void presentItem(const TcfDataListContents& entry, const std::vector<size_t>& fr
         const Shown s = showValue(std::string(text), unit, v.scale);
         shortTexts.add(name, s.shortText);
         if (!v.hidden) item.shown.emplace_back(v.label.empty() ? name : v.label, s.longText);
+        if (name == entry.where) item.where = s.longText;
         if (name == entry.number && s.number) {
             item.number = s.columnNumber;
             item.numberText = s.shortText;

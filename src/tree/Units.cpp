@@ -128,8 +128,11 @@ Shown showValue(const std::string& raw, std::string_view unit, std::string_view 
     if (unit == "bytes") {
         s.shortText = binary(n);
         s.longText = std::fabs(x) < 1024 ? s.shortText : s.shortText + " (" + n.whole() + " bytes)";
-        s.columnNumber = std::round(x / 1073741824.0 * 100) / 100;
-        s.columnUnit = "GiB";
+        // The column holds the whole count: a 108 KiB loop disk and a 16 TiB array each read
+        // right in it, sort right beside each other, and match lsblk -b and df -B1 digit for
+        // digit. Total Commander shows shortText beside it.
+        s.columnNumber = std::round(x);
+        s.columnUnit = "bytes";
         return s;
     }
     if (unit == "percent") {

@@ -3,6 +3,7 @@
 #include "Document.h"
 #include "LinuxFixtures.h"
 #include "Queries_linux.h"
+#include "VolumeTitles_linux.h"
 
 #include "support/JsonDocument.h"
 
@@ -53,6 +54,66 @@ TEST(LinuxVolumes, PseudoFileSystemsAndSecondMountsAreLeftOut) {
         EXPECT_EQ(mounts[i].filesystem, expected[i].filesystem);
         EXPECT_EQ(mounts[i].label, expected[i].label);
     }
+    EXPECT_EQ(mounts[2].deviceBytes, 1228800ull * 512) << "the partition's size, from sysfs";
+    EXPECT_EQ(mounts[3].deviceBytes, 0u) << "a network share has no device";
+    EXPECT_EQ(mounts[1].otherMountPoints, std::vector<std::string>{"/srv/home-again"})
+        << "the same subvolume mounted again";
+    EXPECT_TRUE(mounts[0].otherMountPoints.empty()) << "another subvolume is a volume of its own";
+}
+
+// A machine with binds, a loop image, a snap, a container and look-alike names: one entry per
+// file system, each by a name that tells it apart, and the kinds a user does not mean marked.
+TEST(LinuxVolumes, OneEntryPerFileSystemByADistinctName) {
+    const auto mounts = dataMounts(fixture("binds-containers-and-snaps"));
+    const struct {
+        const char* mountPoint;
+        const char* title;
+        const char* kind;
+        std::vector<std::string> others;
+    } expected[] = {
+        {"/", "root", "", {"/mnt/binds/b1", "/mnt/binds/b2", "/mnt/binds/b3"}},
+        {"/mnt/loop", "My Data", "", {}},
+        {"/snap/core/1234", "1234", "image", {}},
+        {"/var/lib/docker/overlay2/abc/merged", "merged", "container", {}},
+        {"/media/ann/USB", "USB (ann/USB)", "", {}},
+        {"/media/bob/USB", "usb (bob/USB)", "", {}},
+        {"/home", "home (/home)", "", {}},
+        {"/mnt/old/home", "home (old)", "", {}},
+        {"/var/lib/docker/containers/abc/hosts", "hosts", "container", {}},
+    };
+    ASSERT_EQ(mounts.size(), std::size(expected)) << testing::PrintToString(mountPoints(mounts));
+    for (size_t i = 0; i < mounts.size(); ++i) {
+        SCOPED_TRACE(expected[i].mountPoint);
+        EXPECT_EQ(mounts[i].mountPoint, expected[i].mountPoint);
+        EXPECT_EQ(mounts[i].title, expected[i].title);
+        EXPECT_EQ(mounts[i].kind, expected[i].kind);
+        EXPECT_EQ(mounts[i].otherMountPoints, expected[i].others);
+    }
+    const Json root = volumeInfo(mounts[0], folderWithSpace);
+    EXPECT_EQ(root.value("otherMountPoints", ""), "/mnt/binds/b1, /mnt/binds/b2, /mnt/binds/b3");
+    EXPECT_EQ(root.value("title", ""), "root");
+    EXPECT_EQ(volumeInfo(mounts[2], folderWithSpace).value("kind", ""), "image");
+}
+
+// Titles: the label or the mount point's last part first; only look-alikes grow, by what
+// tells them apart, until each is unique.
+TEST(LinuxVolumes, TitlesAreUniqueAndLeadWithWhatTellsThemApart) {
+    const struct {
+        std::vector<TitleSource> sources;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {{{"/", ""}, {"/boot/efi", "EFI SYSTEM"}, {"/home", ""}}, {"root", "EFI SYSTEM", "home"}},
+        {{{"/", "fedora"}, {"/mnt/fedora", ""}}, {"fedora (/)", "fedora (mnt)"}},
+        // Fifty binds under one folder read apart by their last part alone.
+        {{{"/srv/binds/long-folder-name/b1", ""}, {"/srv/binds/long-folder-name/b2", ""}},
+         {"b1", "b2"}},
+        {{{"/a/x/data", ""}, {"/b/x/data", ""}, {"/data", ""}},
+         {"data (a/x)", "data (b/x)", "data (/data)"}},
+        // Nothing tells them apart: numbered.
+        {{{"/m", "Same"}, {"/m", "Same"}}, {"Same (/m)", "Same (/m) #2"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(volumeTitles(c.sources), c.titles) << c.titles.front();
 }
 
 TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
@@ -81,12 +142,23 @@ TEST(LinuxVolumes, EscapedMountPointsAreDecodedAndReportedAsUtf8) {
 }
 
 TEST(LinuxVolumes, VolumeFigures) {
-    const Mount m{"/data", "/dev/vdb", "xfs", "Data"};
+    Mount m;
+    m.mountPoint = "/data";
+    m.device = "/dev/vdb";
+    m.filesystem = "xfs";
+    m.label = "Data";
     EXPECT_EQ(plain(volumeInfo(m, folderWithSpace)), nlohmann::json::parse(R"({
         "name": "data", "mountPoint": "/data", "device": "/dev/vdb", "filesystem": "xfs",
         "label": "Data", "total": 1000, "free": 250, "available": 200, "used": 750,
-        "usedPercent": 75.0, "usedShare": 79})"))
-        << "usedShare as df counts: 750 of 750 + 200, rounded up";
+        "reserved": 50, "usedPercent": 75.0, "usedShare": 79})"))
+        << "usedShare as df counts: 750 of 750 + 200, rounded up; 50 free only for root";
+    Mount onDevice = m;
+    onDevice.deviceBytes = 1300;
+    EXPECT_EQ(volumeInfo(onDevice, folderWithSpace).value("keptByFileSystem", 0ull), 300u)
+        << "the device's bytes beyond the file system's size";
+    onDevice.deviceBytes = 900;
+    EXPECT_FALSE(volumeInfo(onDevice, folderWithSpace).contains("keptByFileSystem"))
+        << "a file system larger than its device (one of several) keeps nothing of it";
     EXPECT_EQ(plain(volumeInfo(m,
                                [](const std::string&) {
                                    return Probe{true, std::nullopt};
@@ -119,9 +191,9 @@ TEST(LinuxVolumes, AHungMountDoesNotHoldUpTheDocument) {
 
 TEST(LinuxDisks, OnlyWholeDisksWithSomethingBehindThem) {
     EXPECT_EQ(diskNames(fixture("devices-with-and-without-backing")),
-              (std::vector<std::string>{"loop1", "sda", "sdb", "vdc", "zram1"}))
-        << "not loop0 (no file), zram0 (no backing device), ram0, dm-0 (built on sda3), nor "
-           "the hidden NVMe path";
+              (std::vector<std::string>{"loop1", "ram0", "sda", "sdb", "vdc", "zram0", "zram1"}))
+        << "not loop0 (no file), dm-0 (built on sda3), nor the hidden NVMe path; ram and zram "
+           "devices for allDisks";
     EXPECT_EQ(diskNames(fixture("nvme-multipath-with-hwmon")),
               (std::vector<std::string>{"nvme0n1"}))
         << "the multipath disk, not the controller's hidden path to it";
@@ -155,11 +227,11 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
             "rotational": false, "removable": true})"},
         // virtio's vendor file holds a number, not a name.
         {"devices-with-and-without-backing", "vdc", R"({"name": "vdc", "device": "/dev/vdc",
-            "serial": "data-disk-7", "bus": "virtio", "size": 21474836480, "rotational": true,
+            "serial": "data-disk-7", "bus": "Virtual", "size": 21474836480,
             "removable": false})"},
         {"devices-with-and-without-backing", "loop1", R"({"name": "loop1",
             "device": "/dev/loop1", "backingFile": "/home/ann/disk image.img", "bus": "Virtual",
-            "size": 1073741824, "rotational": false, "removable": false})"},
+            "size": 1073741824, "removable": false, "kind": "loop"})"},
         {"nvme-with-hwmon", "nvme0n1", R"({"name": "nvme0n1", "device": "/dev/nvme0n1",
             "model": "Samsung SSD 970 EVO Plus 1TB", "serial": "S4EWNX0R123456",
             "firmware": "2B2QEXM7", "bus": "NVMe", "size": 1000204886016, "rotational": false,
@@ -314,6 +386,28 @@ TEST(CoreDocument, NvmeHealthLogsAreLiftedIntoTheirOwnList) {
         nlohmann::json::parse(R"([{"index": 0, "bus": "NVMe"}, {"index": 1, "bus": "SATA"}])"));
     EXPECT_EQ(plain(doc["nvme"]), nlohmann::json::parse(R"([{"disk": 0, "percentageUsed": 3}])"));
     EXPECT_EQ(doc["health"].size(), 2u);
+}
+
+// What a user means by a volume or a disk is in "volumes" and "disks"; "allVolumes" and
+// "allDisks" hold also what names a kind of its own, for a configuration that asks for them.
+TEST(CoreDocument, KindsOfTheSystemsOwnMakingAreOnlyInTheAllLists) {
+    ReportQueries queries;
+    queries.computer = [] { return Json::object(); };
+    for (const char* volume :
+         {R"({"mountPoint": "/"})", R"({"mountPoint": "/snap/core/1", "kind": "image"})"})
+        queries.volumes.emplace_back([volume] { return Json::parse(volume); });
+    for (const char* disk :
+         {R"({"name": "sda"})", R"({"name": "loop0", "kind": "loop"})",
+          R"({"name": "zram0", "kind": "zram", "health": [{"disk": "zram0", "id": "temp1"}]})"})
+        queries.disks.emplace_back([disk] { return Json::parse(disk); });
+    const Json doc = assembleDocument(std::move(queries),
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    EXPECT_EQ(plain(doc["volumes"]), nlohmann::json::parse(R"([{"mountPoint": "/"}])"));
+    EXPECT_EQ(doc["allVolumes"].size(), 2u);
+    EXPECT_EQ(plain(doc["disks"]), nlohmann::json::parse(R"([{"name": "sda"}])"));
+    EXPECT_EQ(plain(doc["allDisks"]), nlohmann::json::parse(R"([{"name": "sda"},
+        {"name": "loop0", "kind": "loop"}, {"name": "zram0", "kind": "zram"}])"));
+    EXPECT_EQ(doc["health"].size(), 1u);
 }
 
 TEST(LinuxComputer, OperatingSystemFromOsRelease) {

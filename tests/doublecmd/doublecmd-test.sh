@@ -58,17 +58,22 @@ plugin_folder() {
     cp "$config" "$1/talvix.json"
     cp "$bin/$fake" "$1/core/$core"
     if [ "$SEP" = / ]; then
-        # The recorded document predates the volumes' names; the core names each by its mount
-        # point, without the leading "/" ("root" for "/"), and so do we here.
+        # The recorded document predates the volumes' names and titles; the core names each by
+        # its mount point, without the leading "/" ("root" for "/"), and titles it by its label
+        # or the mount point's last part, and so do we here.
         jq '.volumes += [{"mountPoint": "/media/ann/STICK", "device": "/dev/sdb1", "filesystem": "vfat",
                 "label": "STICK", "total": 16008609792, "free": 10200547328,
                 "available": 10200547328, "used": 5808062464, "usedPercent": 36.3}]
-            | .volumes |= map(.name //= ((.mountPoint | ltrimstr("/")) | if . == "" then "root" else . end))' \
+            | .volumes |= map(.name //= ((.mountPoint | ltrimstr("/")) | if . == "" then "root" else . end))
+            | .volumes |= map(.title //= (if (.label // "") != "" then .label
+                else (.mountPoint | split("/") | map(select(. != "")) | last // "root") end))
+            | .volumes |= map(if .available then .usedShare //= (.used * 100 / (.used + .available) | ceil) else . end)' \
             "$TOP/tests/fixtures/kyr-linux-two-disks.json" >"$1/core/document.json"
     else
         jq '.volumes += [{"root": "F:\\", "letter": "F", "type": "removable", "label": "STICK",
                 "filesystem": "FAT32", "serial": "0A0B-0C0D", "total": 16008609792, "free": 10200547328,
-                "available": 10200547328, "used": 5808062464, "usedPercent": 36.3}]' \
+                "available": 10200547328, "used": 5808062464, "usedPercent": 36.3}]
+            | .volumes |= map(if .available then .usedShare //= (.used * 100 / (.used + .available) | ceil) else . end)' \
             "$TOP/tests/fixtures/kyr-two-disks.json" >"$1/core/document.json"
     fi
     printf 'connect\nwritefile document.json 4096\n' >"$1/core/behaviour.txt"
@@ -275,7 +280,7 @@ in_column() { awk -F'\t' -v c=$(($2 + 1)) '{ print $c }' <<<"$1"; }
 
 # numbers_of: the size each Value text starts with, in GiB ("576 MiB free ..." is 0.5625).
 numbers_of() {
-    awk 'match($0, /^-?[0-9]+([.,][0-9]+)? [KMGT]iB/) {
+    awk '{ sub(/^[0-9]+ % used, /, "") } match($0, /^-?[0-9]+([.,][0-9]+)? [KMGT]iB/) {
         n = substr($0, 1, RLENGTH - 4); u = substr($0, RLENGTH - 2, 1); sub(",", ".", n)
         print n * (u == "K" ? 1 / 1048576 : u == "M" ? 1 / 1024 : u == "T" ? 1024 : 1) }'
 }
@@ -360,9 +365,35 @@ check_copy_drive() {
     dc_enter "$DISKS"
 }
 
+# Volumes read apart in the default column width: each name is its own, and each value with
+# figures leads with the used share.
+check_volumes_read() {
+    local rows row fields name names="" value values
+    xdotool key BackSpace
+    dc_enter "wfx://Talvix/Local/Volumes"
+    rows=$(dc_rows)
+    value=$(value_column "$rows" /Local/Volumes)
+    while IFS= read -r row; do
+        IFS=$'\037' read -r -a fields <<<"${row//$'\t'/$'\037'}"
+        name=${fields[0]}${fields[1]:+.${fields[1]}}
+        [ "$name" = "~UPDATE~" ] || [ "$name" = ".." ] || names+="$name"$'\n'
+    done <<<"$rows"
+    names=${names%$'\n'}
+    [ -n "$names" ] || dc_fail "Volumes shows no volume"
+    [ "$(sort <<<"$names" | uniq -d)" = "" ] || dc_fail "two volumes read alike: ${names//$'\n'/, }"
+    values=$(in_column "$rows" "$value" | grep 'free of' || true)
+    [ -n "$values" ] || dc_fail "no volume's value tells what is free"
+    ! grep -vqE '^[0-9]+ % used, ' <<<"$values" ||
+        dc_fail "a volume's value does not lead with its used share: ${values//$'\n'/; }"
+    xdotool key BackSpace
+    dc_enter "$DISKS"
+    ok "the volumes read apart (${names//$'\n'/, }) and lead with the used share: ${values//$'\n'/; }"
+}
+
 CHECKS=(check_tree check_copy check_overwrite check_properties check_closes_on_escape
     check_closes_on_return check_update check_update_twice check_value_column
-    check_refresh_while_reading check_copy_section check_copy_drive check_number_sort)
+    check_refresh_while_reading check_copy_section check_copy_drive check_number_sort
+    check_volumes_read)
 
 # Faults of the module that a check shows and that are not mended yet, with the message the
 # check then fails with: such a check must fail just so, and a check that passes again must

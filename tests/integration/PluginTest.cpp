@@ -584,18 +584,19 @@ TEST_F(PluginTest, TheValueColumn) {
     const struct {
         const char* name;
         int type;
-    } fields[] = {{"Value", 11}, {"Number", 3}, {"Unit", 11}, {"Verdict", 11}};
-    for (int i = 0; i < 4; ++i) {
+    } fields[] = {{"Value", 11}, {"Number", 3}, {"Unit", 11}, {"Verdict", 11}, {"Where", 11}};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(p->FsContentGetSupportedField(i, name, nullptr, sizeof name), fields[i].type);
         EXPECT_STREQ(name, fields[i].name);
     }
-    EXPECT_EQ(p->FsContentGetSupportedField(4, name, nullptr, sizeof name), 0);
+    EXPECT_EQ(p->FsContentGetSupportedField(5, name, nullptr, sizeof name), 0);
 
-    char contents[128], headers[64], widths[64], options[64];
-    EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 64));
-    EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Number]\\n[=<fs>.Unit]\\n[=<fs>.Verdict]");
-    EXPECT_STREQ(headers, "Value\\nNumber\\nUnit\\nVerdict");
-    EXPECT_STREQ(widths, "150,30,200,80,50,90");
+    char contents[128], headers[128], widths[128], options[128];
+    EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 128));
+    EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Where]\\n[=<fs>.Number]\\n[=<fs>.Unit]\\n["
+                           "=<fs>.Verdict]");
+    EXPECT_STREQ(headers, "Value\\nWhere\\nNumber\\nUnit\\nVerdict");
+    EXPECT_STREQ(widths, "150,30,200,160,80,50,90");
     EXPECT_STREQ(options, "-1|0");
     // The wide form, which Double Commander prefers, gives the same texts, and cuts them as the
     // narrow one does.
@@ -613,8 +614,8 @@ TEST_F(PluginTest, TheValueColumn) {
     std::string text;
     EXPECT_EQ(value("\\Local\\Vol\\A", &text), -3) << "no tree yet";
     list("\\Local\\Vol");
-    EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, 4), -1);
-    for (int field = 1; field < 4; ++field)
+    EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, 5), -1);
+    for (int field = 1; field < 5; ++field)
         EXPECT_EQ(value("\\Local\\Vol\\A", &text, 2048, field), -3)
             << "a configuration without units gives no number, unit or verdict";
     EXPECT_EQ(value("\\Local\\Vol\\A", &text), 11);
@@ -661,13 +662,13 @@ TEST_F(PluginTest, NumbersUnitsVerdictsAndIcons) {
     ASSERT_EQ(p->FsContentGetValueW(sda.data(), 1, 0, buffer, sizeof buffer, 0), 3);
     double number = 0;
     std::memcpy(&number, buffer, sizeof number);
-    EXPECT_DOUBLE_EQ(number, 4656.61) << "GiB";
+    EXPECT_DOUBLE_EQ(number, 5000000000000.0) << "bytes";
     EXPECT_EQ(utf8(reinterpret_cast<const WCHAR*>(buffer + sizeof number)), "4.5 TiB")
         << "the text Total Commander shows";
     EXPECT_EQ(p->FsContentGetValueW(sda.data(), 1, 0, buffer, 4, 0), -3)
         << "no room for the double";
     EXPECT_EQ(value("\\Local\\Disks\\sda", &text, 2048, 2), 11);
-    EXPECT_EQ(text, "GiB");
+    EXPECT_EQ(text, "bytes");
     EXPECT_EQ(value("\\Local\\Disks\\sda", &text, 2048, 3), 11);
     EXPECT_EQ(text, "Bad");
     EXPECT_EQ(value("\\Local\\Disks\\sdb", &text, 2048, 3), -3) << "no verdict";

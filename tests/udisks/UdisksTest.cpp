@@ -324,15 +324,22 @@ TEST_F(RecordedDaemon, TheCoresDocumentCarriesItUnderTheDisksOfSysBlock) {
     // sda and sdb are in /sys/block and in udisks2; sdc and nvme0n1 only in udisks2.
     const Json sata = document("devices-with-and-without-backing");
     std::map<std::string, std::string> status, verdict;
-    for (const auto& disk : sata["disks"]) {
+    EXPECT_EQ(sata["disks"].size(), 3u) << "loop1, ram0, zram0 and zram1 only in allDisks";
+    for (const auto& disk : sata["allDisks"]) {
         EXPECT_FALSE(disk.contains("health"));
         status[disk["name"].get<std::string>()] = disk.value("status", "-");
         verdict[disk["name"].get<std::string>()] = disk.value("verdict", "-");
     }
-    EXPECT_EQ(status,
-              (std::map<std::string, std::string>{
-                  {"loop1", "-"}, {"sda", "ok"}, {"sdb", "ok"}, {"vdc", "-"}, {"zram1", "-"}}));
+    EXPECT_EQ(status, (std::map<std::string, std::string>{{"loop1", "-"},
+                                                          {"ram0", "-"},
+                                                          {"sda", "ok"},
+                                                          {"sdb", "ok"},
+                                                          {"vdc", "-"},
+                                                          {"zram0", "-"},
+                                                          {"zram1", "-"}}));
     EXPECT_EQ(verdict, (std::map<std::string, std::string>{{"loop1", "unknown"},
+                                                           {"ram0", "unknown"},
+                                                           {"zram0", "unknown"},
                                                            {"sda", "good"},
                                                            {"sdb", "caution"},
                                                            {"vdc", "unknown"},
@@ -453,10 +460,13 @@ TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
     const auto withoutBus = plain(
         assembleDocument(linuxQueries(fixture("nvme-with-hwmon"), folderWithSpace), deadline()));
     auto lateBus = withoutBus;
-    lateBus["disks"][0]["reasons"].back() = "udisks2 did not answer within its time";
-    lateBus["disks"][0]["reason"] = "udisks2 did not answer within its time";
-    lateBus["disks"][0]["explained"][std::to_string(lateBus["disks"][0]["reasons"].size())] =
-        "udisks2 did not answer within its time";
+    for (const char* list : {"disks", "allDisks"}) {
+        auto& disk = lateBus[list][0];
+        disk["reasons"].back() = "udisks2 did not answer within its time";
+        disk["reason"] = "udisks2 did not answer within its time";
+        disk["explained"][std::to_string(disk["reasons"].size())] =
+            "udisks2 did not answer within its time";
+    }
     lateBus["incomplete"] = nlohmann::json::parse(
         R"([{"part": "udisks2", "name": "udisks2", "reason": "no answer within its time"}])");
     for (const auto& c : cases) {

@@ -199,7 +199,7 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
         const char* path;
         std::string shown;
     } values[] = {
-        {"Volumes\\C Windows", "200 GiB free of 465.2 GiB"},
+        {"Volumes\\C Windows", "58 % used, 200 GiB free of 465.2 GiB"},
         {"Disks\\0 NVMe Samsung SSD 970 EVO 500GB", "Health good, 465.8 GiB, 38 " + DEG},
         {"Disks\\1 WDC WD20EZRZ-00Z5HB0", "Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG},
         {"Disks\\2 ST4000DM004-2CV104", "Health unknown, 3.6 TiB"},
@@ -229,7 +229,8 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
         anyLineStartsWith(lines(*t, "\\Local\\Disks\\2 ST4000DM004-2CV104"), "In standby = yes"));
     const auto volume = lines(*t, "\\Local\\Volumes\\C Windows");
     EXPECT_TRUE(anyLineStartsWith(volume, "Free = 200 GiB (214,748,364,800 bytes)"));
-    EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 57 %"));
+    EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 58 %"));
+    EXPECT_EQ(t->findItem("\\Local\\Volumes\\C Windows")->where, "C:\\") << "its root";
     const auto health = lines(*t, "\\Local\\Health\\1 194 Temperature");
     EXPECT_TRUE(anyLineStartsWith(health, "Attribute ID = 194"));
     EXPECT_TRUE(anyLineStartsWith(health, "Raw value = 171798691872"));
@@ -248,19 +249,15 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
 TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
     auto t = build(readSource("dist/talvix-linux.json"),
                    readSource("tests/fixtures/kyr-linux-verdicts.json"));
-    EXPECT_EQ(
-        listing(*t, "\\Local\\Volumes"),
-        (Names{"root fedora", "boot" + SLASH + "efi EFI SYSTEM",
-               "media" + SLASH + "ann" + SLASH + "My Disk", "mnt" + SLASH + "share", "~UPDATE~"}));
+    EXPECT_EQ(listing(*t, "\\Local\\Volumes"),
+              (Names{"fedora", "EFI SYSTEM", "My Disk", "share", "~UPDATE~"}))
+        << "each by the core's title: what tells it apart first";
     const struct {
         const char* path;
         std::string shown;
     } values[] = {
-        {"Volumes\\root fedora", "120 GiB free of 930 GiB"},
-        {"Volumes\\mnt"
-         "\xe2\x88\x95"
-         "share",
-         ""},
+        {"Volumes\\fedora", "88 % used, 120 GiB free of 930 GiB"},
+        {"Volumes\\share", ""},
         {"Disks\\nvme0n1 Samsung SSD 970 EVO Plus 1TB", "Health good, 931.5 GiB, 38.9 " + DEG},
         {"Disks\\sda Samsung SSD 860",
          "Bad: Reallocated Sectors Count failing, 465.8 GiB, 31 " + DEG},
@@ -274,8 +271,12 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
     };
     for (const auto& v : values)
         EXPECT_EQ(value(*t, std::string("\\Local\\") + v.path), v.shown) << v.path;
-    const auto volume = lines(*t, "\\Local\\Volumes\\root fedora");
+    const auto volume = lines(*t, "\\Local\\Volumes\\fedora");
     EXPECT_TRUE(anyLineStartsWith(volume, "Mount point = /"));
+    EXPECT_TRUE(anyLineStartsWith(volume, "Also mounted at = /mnt/binds/b1, /mnt/binds/b2"));
+    EXPECT_EQ(t->findItem("\\Local\\Volumes\\My Disk")->where, "/media/ann/My Disk")
+        << "the whole mount point, for its own field";
+    EXPECT_EQ(t->findItem("\\Local\\Disks\\sda Samsung SSD 860")->where, "/dev/sda");
     EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 88 %")) << "as df counts";
     EXPECT_TRUE(anyLineStartsWith(volume, "Size = 930 GiB (998,579,896,320 bytes)"));
     EXPECT_TRUE(
@@ -283,11 +284,11 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
     const auto disk = lines(*t, "\\Local\\Disks\\sda Samsung SSD 860");
     EXPECT_TRUE(anyLineStartsWith(disk, "Reason 1 = Reallocated Sectors Count failing: "));
     EXPECT_TRUE(anyLineStartsWith(disk, "Health data = read 4 min ago"));
-    for (const char* path : {"\\Local\\Volumes\\root fedora", "\\Local\\Health\\sda Temperature",
+    for (const char* path : {"\\Local\\Volumes\\fedora", "\\Local\\Health\\sda Temperature",
                              "\\Local\\Disks\\sda Samsung SSD 860"})
         for (const char* raw : {"id = ", "value = ", "name = "})
             EXPECT_FALSE(anyLineStartsWith(lines(*t, path), raw)) << path << ": " << raw;
-    EXPECT_EQ(sizeOf(*t, "\\Local\\Volumes", "root fedora"), 128849018880u) << "available bytes";
+    EXPECT_EQ(sizeOf(*t, "\\Local\\Volumes", "fedora"), 128849018880u) << "available bytes";
 }
 
 // The hardware monitor's sensors count millidegrees, udisks2's NVMe temperature degrees: each
@@ -296,6 +297,20 @@ TEST_F(TreeTest, LinuxDefaultConfigurationTellsSensorsFromUdisksTemperatures) {
     auto t = build(readSource("dist/talvix-linux.json"), R"({"health": [
         {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850},
         {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "raw": 39}]})");
-    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.9 \xc2\xb0" "C");
-    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Temperature"), "39 \xc2\xb0" "C");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.9 \xc2\xb0"
+                                                               "C");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Temperature"), "39 \xc2\xb0"
+                                                                 "C");
+}
+
+// The share leads as df counts it, and the properties say where the rest of the size went.
+TEST_F(TreeTest, LinuxDefaultConfigurationSaysHowFullAndWhatTheGapIs) {
+    auto t = build(readSource("dist/talvix-linux.json"), R"({"volumes": [
+        {"name": "data", "title": "data", "mountPoint": "/data", "total": 1073741824000,
+         "free": 429496729600, "available": 375809638400, "used": 644245094400,
+         "reserved": 53687091200, "usedShare": 64, "keptByFileSystem": 16106127360}]})");
+    EXPECT_EQ(value(*t, "\\Local\\Volumes\\data"), "64 % used, 350 GiB free of 1000 GiB");
+    const auto volume = lines(*t, "\\Local\\Volumes\\data");
+    EXPECT_TRUE(anyLineStartsWith(volume, "Reserved for root = 50 GiB"));
+    EXPECT_TRUE(anyLineStartsWith(volume, "Kept by the file system = 15 GiB"));
 }

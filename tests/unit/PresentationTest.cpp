@@ -86,11 +86,26 @@ TEST(Units, EachUnitWritesItsShortAndLongText) {
     support::setDefaultNumberFormat({"."});
 }
 
-TEST(Units, ByteCountsSortInGibibytes) {
-    const Shown s = showValue("65604124672", "bytes", "");
-    EXPECT_EQ(*s.number, 65604124672.0) << "what the size column shows";
-    EXPECT_DOUBLE_EQ(s.columnNumber, 61.1);
-    EXPECT_EQ(s.columnUnit, "GiB");
+// The Number column holds whole bytes: from a loop disk of 108 KiB to an array of 16 TiB
+// every count is itself, none rounds to 0, and their order is their sizes'.
+TEST(Units, ByteCountsReadAndSortAsBytesAtEverySize) {
+    const struct {
+        const char* raw;
+        double column;
+        const char* shown;
+    } cases[] = {
+        {"110592", 110592, "108 KiB"},
+        {"67108864", 67108864, "64 MiB"},
+        {"65604124672", 65604124672.0, "61.1 GiB"},
+        {"17592186044416", 17592186044416.0, "16 TiB"},
+        {"1536.4", 1536, "1.5 KiB"},
+    };
+    for (const auto& c : cases) {
+        const Shown s = showValue(c.raw, "bytes", "");
+        EXPECT_EQ(s.columnNumber, c.column) << c.raw;
+        EXPECT_EQ(s.columnUnit, "bytes") << c.raw;
+        EXPECT_EQ(s.shortText, c.shown) << c.raw << ": what Total Commander shows beside it";
+    }
     EXPECT_FALSE(showValue("ok", "celsius", "").number);
 }
 
@@ -117,7 +132,9 @@ TEST(Units, NumbersAreExactOrNone) {
         const Shown s = showValue(c.raw, c.unit, c.scale);
         EXPECT_EQ(s.size, c.size) << c.raw << " " << c.scale;
         EXPECT_EQ(s.number.has_value(), c.number) << c.raw << " " << c.scale;
-        if (s.number) EXPECT_TRUE(std::isfinite(*s.number) && std::isfinite(s.columnNumber));
+        if (s.number) {
+            EXPECT_TRUE(std::isfinite(*s.number) && std::isfinite(s.columnNumber));
+        }
         EXPECT_EQ(s.scaledBeyondRange, c.beyond) << c.raw << " " << c.scale;
     }
 }
@@ -189,8 +206,8 @@ TEST_F(TreeTest, PresentedItemsShowUnitsLabelsAndTheirNumber) {
     const TdtSectionValues* sda = t->findItem("\\Local\\Disks\\sda");
     ASSERT_NE(sda, nullptr);
     EXPECT_EQ(sda->size, 274877906944u) << "all 64 bits of the size column";
-    EXPECT_DOUBLE_EQ(*sda->number, 256);
-    EXPECT_EQ(sda->numberUnit, "GiB");
+    EXPECT_DOUBLE_EQ(*sda->number, 274877906944.0);
+    EXPECT_EQ(sda->numberUnit, "bytes");
     EXPECT_EQ(sda->numberText, "256 GiB");
     EXPECT_EQ(sda->verdict, "caution");
     EXPECT_EQ(*sda->attrs.find("value"), "40") << "calibration as ever";

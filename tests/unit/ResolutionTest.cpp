@@ -1,6 +1,10 @@
 // Resolving paths: content lines, values, commands and actions.
 #include "TreeFixture.h"
+
 #include "support/CommaText.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 using namespace talvix;
 using namespace talvix::tree;
@@ -55,7 +59,11 @@ TEST_F(TreeTest, ADriveWithoutSections) {
     {
         // The configuration gives lists, none of which finds data: the drive as it stands.
         auto t = build(R"({"lists": [{"id": "Vol", "contents": [{"path": ["none"]}]}]})");
-        EXPECT_EQ(lines(*t, "\\Local"), (Lines{"Item: Local", "Attributes:", "name = Local", ""}));
+        EXPECT_EQ(lines(*t, "\\Local"),
+                  (Lines{"Item: Local", "Attributes:", "name = Local",
+                         "Vol = not shown: the path [none] finds no \"none\" in the core "
+                         "program's document",
+                         ""}));
     }
     test::runnerDouble().reset();
     // No configuration: the drive says so, naming the file.
@@ -211,4 +219,69 @@ TEST_F(TreeTest, ElementsWithoutANameOpenThemselves) {
     EXPECT_EQ(value(*t, "\\Local\\Volumes\\(no name)_3"), "3");
     EXPECT_EQ(t->entryKind("\\Local\\Volumes\\(no name)"), tdtDriveInfoList::EntryKind::Item)
         << "not the section";
+}
+
+// An empty drive, or a list that makes no section, says why in the drive's text (its properties
+// and its copied-out file), one line a user can act on; lists that fail alike share the line.
+TEST_F(TreeTest, EveryEmptyDriveAndSectionSaysWhy) {
+    const std::string folder = ::testing::TempDir() + "talvix-why-core";
+    std::filesystem::create_directories(folder);
+    const std::string runnable = folder + "/kyr", notRunnable = folder + "/kyr-plain";
+    std::ofstream(runnable) << "#!/bin/sh\n";
+    std::ofstream(notRunnable) << "#!/bin/sh\n";
+    std::filesystem::permissions(runnable, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(notRunnable, std::filesystem::perms::owner_read);
+    const std::string twoLists =
+        R"({"lists": [{"id": "Volumes", "cmd": ["report"], "timelimit": 5000, "contents":
+                        [{"path": ["volumes"], "primary": ["n"], "values": [{"id": "n", "label": "N"}]}]},
+                       {"id": "Disks", "cmd": ["report"], "timelimit": 5000, "contents":
+                        [{"path": ["disks"], "primary": ["n"], "values": [{"id": "n"}]}]}]})";
+#ifdef _WIN32
+    const bool canTellExecutable = false; // every file may run
+#else
+    const bool canTellExecutable = true;
+#endif
+    const struct {
+        std::string core, config, output, line;
+    } cases[] = {
+        {folder + "/none", twoLists, "",
+         "Volumes, Disks = not shown: the core program " + folder +
+             "/none is missing: put it back from the package"},
+        {notRunnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program " + notRunnable +
+             " is not executable: chmod +x it"},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program gave no answer within 5000 ms: it ended "
+         "or was killed before it wrote, or took longer (run it by hand with --print to see "
+         "why)"},
+        {runnable, twoLists, R"({"volumes": [1,])",
+         "Volumes, Disks = not shown: the core program wrote 16 bytes that are no JSON "
+         "document: the first error is at byte 16"},
+        {runnable, twoLists, "[1]",
+         "Volumes, Disks = not shown: the core program's document is not a JSON object"},
+        {runnable, twoLists, R"({"volumes": [], "disks": [{"n": "sda"}]})",
+         "Volumes = not shown: the core program's document lists nothing at [volumes]"},
+        {runnable,
+         R"({"lists": [{"id": "Volumes", "cmd": ["report"], "contents": [{"path": ["volumes"]}]}]})",
+         "",
+         "Volumes = not shown: its time limit of 0 ms ends the run before the core program "
+         "answers"},
+    };
+    for (const auto& c : cases) {
+        runnerDouble().reset();
+        {
+            std::ofstream out(configPath(), std::ios::binary | std::ios::trunc);
+            out << c.config;
+        }
+        runnerDouble().always(c.output);
+        auto t = tdtDriveInfoList::dtGetDriveInfoList(c.core, configPath());
+        if (c.core == notRunnable && !canTellExecutable) continue;
+        const auto props = lines(*t, "\\Local");
+        EXPECT_NE(std::find(props.begin(), props.end(), c.line), props.end())
+            << c.line << "\n"
+            << testing::PrintToString(props);
+    }
+    // Windows removes no read-only file.
+    std::filesystem::permissions(notRunnable, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(folder);
 }

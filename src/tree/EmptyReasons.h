@@ -1,0 +1,26 @@
+// Why a list gave no section, in one line a user can act on: for the drive's properties and
+// its copied-out file.
+#pragma once
+
+#include "config/ConfigTypes.h"
+#include "support/JsonDocument.h"
+
+#include <string>
+#include <string_view>
+
+namespace talvix::tree {
+
+// What is wrong with the core program's file before any run ("" when it is there and, where
+// the system says so, may run).
+std::string coreProgramProblem(const std::string& core);
+
+// Why a run's output feeds no list: nothing written (with the list's time limit), or no JSON
+// object (with the place of the first error); "" when it is a JSON object.
+std::string outputProblem(std::string_view output, const support::JsonDocument* doc,
+                          int32_t timelimit);
+
+// Why a list whose run gave a JSON object made no items: each contents entry's path.
+std::string contentsProblem(const support::JsonValue& document,
+                            const config::TcfDataListRec& dataList);
+
+} // namespace talvix::tree
