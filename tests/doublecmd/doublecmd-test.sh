@@ -359,7 +359,7 @@ check_copy_drive() {
 }
 
 # The item with an action asks for its parameter in the host's dialog ("Refresh routine"): OK
-# runs the core again, Cancel runs nothing and leaves no window.
+# runs the core again, Cancel runs nothing.
 check_action() {
     local w runs
     xdotool key BackSpace
@@ -370,6 +370,13 @@ check_action() {
     w=$(dc_window '^Refresh routine$' 20) || dc_fail "Enter on the item with an action asked for no parameter"
     xdotool windowactivate --sync "$w" key Escape
     wait_until 10 dc_gone '^Refresh routine$' || dc_fail "the parameter dialog does not close on Cancel"
+    # Cancel leaves the item to the host to open itself: Double Commander for Windows then
+    # opens a temporary copy of its details and shows its "Wait..." box until that is closed.
+    if [ -n "$DC_WIN" ]; then
+        w=$(dc_window '^Wait\.\.\.$' 20) || dc_fail "after Cancel the host did not open the item itself"
+        xdotool windowactivate --sync "$w" key Return
+        wait_until 10 dc_gone '^Wait\.\.\.$' || dc_fail "the host's Wait box does not close"
+    fi
     no_message_box
     [ "$(starts)" -eq "$runs" ] || dc_fail "Cancel in the parameter dialog ran the core"
     dc_goto "$(fs "/Local/Computer/This computer")"
