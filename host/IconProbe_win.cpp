@@ -11,7 +11,8 @@ namespace {
 
 BOOL CALLBACK addId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
     if (IS_INTRESOURCE(name))
-        reinterpret_cast<std::vector<WORD>*>(list)->push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
+        reinterpret_cast<std::vector<WORD>*>(list)->push_back(
+            LOWORD(reinterpret_cast<ULONG_PTR>(name)));
     return TRUE;
 }
 

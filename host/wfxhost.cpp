@@ -24,8 +24,8 @@ constexpr int PLUGIN_NR = 7;
 
 void usage() {
     print("usage: wfxhost MODULE COMMAND [ARGS] [--answer TEXT | --cancel] [--hold MS] [--nested]");
-    print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu | --unmask-overflow] [--c-locale]");
-    print("       [--extension packed|aligned|wrong-size|none] [--value-thread]");
+    print("       [--overwrite yes|no] [--hang MS] [--unmask-fpu | --unmask-overflow]");
+    print("       [--c-locale] [--extension packed|aligned|wrong-size|none] [--value-thread]");
     print("commands:");
     print("  info               root name and the exported functions");
     print("  icons              each entry's icon at 16 and 32 pixels (Windows modules)");

@@ -244,12 +244,33 @@ dc_end() {
 dc_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # dc_quit: Alt+X, as a user quits (the host unloads the plugin); its exit code once it ended.
+# Under Wine an Alt chord now and then reaches the menu bar as Alt alone and opens the Files
+# menu instead: Esc closes the menu, and the chord is sent again.
 dc_quit() {
-    xdotool windowactivate --sync "$DC_MAIN" key alt+x
-    wait_until 20 dc_ended "$DC_PID" || dc_fail "Double Commander does not quit"
+    local i
+    for ((i = 0; i < 5; i++)); do
+        xdotool windowactivate --sync "$DC_MAIN" key alt+x
+        wait_until 20 dc_ended "$DC_PID" && break
+        [ -n "${DC_WIN:-}" ] || break
+        xdotool key Escape Escape
+    done
+    dc_ended "$DC_PID" || dc_fail "Double Commander does not quit"
     local rc=0
     wait "$DC_PID" || rc=$?
     return "$rc"
+}
+
+# dc_properties: the properties window of the entry under the cursor (Alt+Enter), its id once it
+# is there; again after Esc where the chord opened the menu instead (dc_quit).
+dc_properties() {
+    local i w
+    for ((i = 0; i < 3; i++)); do
+        xdotool key alt+Return
+        w=$(dc_window '^Vescara$' 20) && echo "$w" && return 0
+        [ -n "${DC_WIN:-}" ] || return 1
+        xdotool key Escape Escape
+    done
+    return 1
 }
 
 dc_alive() { kill -0 "$DC_PID" 2>/dev/null || dc_fail "Double Commander ended (log: $DC_WORK/doublecmd.log)"; }

@@ -20,8 +20,8 @@ int extractIcon(const WCHAR* remoteName, int extractFlags, HICON* theIcon) {
     if (id == 0) return FS_ICON_USEDEFAULT;
     const int size = (extractFlags & FS_ICONFLAG_SMALL) != 0 ? 16 : 32;
     // Shared: the system keeps one copy per size, and the host must not destroy it.
-    const auto icon = static_cast<HICON>(LoadImageW(
-        support::ownModule(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_SHARED));
+    const auto icon = static_cast<HICON>(
+        LoadImageW(support::ownModule(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_SHARED));
     if (icon == nullptr) return FS_ICON_USEDEFAULT;
     *theIcon = icon;
     return FS_ICON_EXTRACTED;

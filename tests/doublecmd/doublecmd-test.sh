@@ -157,9 +157,8 @@ check_overwrite() {
 # lines, the same lines that copying out writes.
 check_properties() {
     dc_goto "$(fs "$ITEM")"
-    xdotool key alt+Return
     local w line
-    w=$(dc_window '^Vescara$' 20) || dc_fail "Alt+Enter showed no window captioned Vescara"
+    w=$(dc_properties) || dc_fail "Alt+Enter showed no window captioned Vescara"
     dc_text "$w" | tr -d '\r' >"$work/window.txt"
     [ -s "$work/window.txt" ] || dc_fail "the properties window's text cannot be copied"
     while IFS= read -r line; do
@@ -176,8 +175,7 @@ check_properties() {
 closes_on() {
     local w
     dc_goto_item "$DISKS"
-    xdotool key alt+Return
-    w=$(dc_window '^Vescara$' 20) || dc_fail "Alt+Enter showed no window captioned Vescara"
+    w=$(dc_properties) || dc_fail "Alt+Enter showed no window captioned Vescara"
     xdotool windowactivate --sync "$w" key "$1"
     wait_until 10 dc_gone '^Vescara$' || dc_fail "the properties window does not close on $1"
     ok "the properties window closes on $1"
@@ -370,7 +368,7 @@ check_copy_drive() {
 check_volumes_read() {
     local rows row fields name names="" value values
     xdotool key BackSpace
-    dc_enter "wfx://Talvix/Local/Volumes"
+    dc_enter "$(fs /Local/Volumes)"
     rows=$(dc_rows)
     value=$(value_column "$rows" /Local/Volumes)
     while IFS= read -r row; do
@@ -388,6 +386,39 @@ check_volumes_read() {
     xdotool key BackSpace
     dc_enter "$DISKS"
     ok "the volumes read apart (${names//$'\n'/, }) and lead with the used share: ${values//$'\n'/; }"
+}
+
+# The item with an action asks for its parameter in the host's dialog ("Refresh routine"): OK
+# runs the core again, Cancel runs nothing.
+check_action() {
+    local w runs
+    xdotool key BackSpace
+    dc_enter "$(fs /Local/Computer)"
+    dc_goto "$(fs "/Local/Computer/This computer")"
+    runs=$(starts)
+    xdotool key Return
+    w=$(dc_window '^Refresh routine$' 20) || dc_fail "Enter on the item with an action asked for no parameter"
+    xdotool windowactivate --sync "$w" key Escape
+    wait_until 10 dc_gone '^Refresh routine$' || dc_fail "the parameter dialog does not close on Cancel"
+    # Cancel leaves the item to the host to open itself: Double Commander for Windows then
+    # opens a temporary copy of its details and shows its "Wait..." box until that is closed.
+    if [ -n "$DC_WIN" ]; then
+        w=$(dc_window '^Wait\.\.\.$' 20) || dc_fail "after Cancel the host did not open the item itself"
+        xdotool windowactivate --sync "$w" key Return
+        wait_until 10 dc_gone '^Wait\.\.\.$' || dc_fail "the host's Wait box does not close"
+    fi
+    no_message_box
+    [ "$(starts)" -eq "$runs" ] || dc_fail "Cancel in the parameter dialog ran the core"
+    dc_goto "$(fs "/Local/Computer/This computer")"
+    xdotool key Return
+    w=$(dc_window '^Refresh routine$' 20) || dc_fail "Enter on the item with an action asked for no parameter"
+    xdotool windowactivate --sync "$w" key Return
+    wait_until 30 eval '[ "$(starts)" -gt "$runs" ]' || dc_fail "OK in the parameter dialog did not run the core"
+    wait_until 10 dc_gone '^Refresh routine$' || dc_fail "the parameter dialog stays after OK"
+    no_message_box
+    xdotool key BackSpace
+    dc_enter "$DISKS"
+    ok "the action's parameter dialog: Cancel runs nothing, OK runs the core (runs: $runs -> $(starts))"
 }
 
 CHECKS=(check_tree check_copy check_overwrite check_properties check_closes_on_escape
@@ -440,7 +471,7 @@ run_version() {
     case $1 in
     system) ;;
     1.1) DC_ROOT=$(talvix_dc11_root) ;;
-    win64 | win32) DC_WIN=$1 kind=$1 ;;
+    win64 | win32) DC_WIN=$1 kind=$1 checks+=(check_action) ;;
     win64-de)
         # Wine keeps the regional settings in the prefix: prefixes of their own.
         DC_WIN=win64 kind=win64 checks=(check_tree check_value_column check_decimal_separator check_number_sort)

@@ -605,8 +605,7 @@ TEST_F(PluginTest, TheValueColumn) {
         WCHAR wide[4][128];
         char narrow[4][128];
         ASSERT_TRUE(p->FsContentGetDefaultViewW(wide[0], wide[1], wide[2], wide[3], maxlen));
-        ASSERT_TRUE(
-            p->FsContentGetDefaultView(narrow[0], narrow[1], narrow[2], narrow[3], maxlen));
+        ASSERT_TRUE(p->FsContentGetDefaultView(narrow[0], narrow[1], narrow[2], narrow[3], maxlen));
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(utf8(wide[i]), narrow[i]) << "text " << i << ", maxlen " << maxlen;
     }
