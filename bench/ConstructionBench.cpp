@@ -5,6 +5,8 @@
 #include "RunnerDouble.h"
 #include "tree/DataStorage.h"
 
+#include "BenchDocument.h"
+
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,16 +23,7 @@ using namespace talvix::tree;
 
 namespace {
 
-std::string document(int items) {
-    std::string d = "{\"disks\": [";
-    for (int i = 0; i < items; ++i) {
-        if (i) d += ",";
-        d += "{\"id\": " + std::to_string(i) + ", \"name\": \"Disk " + std::to_string(i % 97) +
-             "\", \"raw\": {\"value\": " + std::to_string(1000000 + i * 7) +
-             "}, \"bus\": \"NVMe\"}";
-    }
-    return d + "], \"summary\": {\"count\": " + std::to_string(items) + ", \"bus\": \"NVMe\"}}";
-}
+using talvix::bench::benchDocument;
 
 // lists data lists, all with the same command (one run): the first fills a section from every
 // item, each other one reads one small object of the same document.
@@ -114,7 +107,7 @@ double peakMiB(const std::string& doc, const std::string& configPath) {
 int main() {
     const std::string one = writeConfig(1), hundred = writeConfig(100);
     for (const int items : {10000, 100000}) {
-        const std::string doc = document(items);
+        const std::string doc = benchDocument(items);
         const double docMiB = static_cast<double>(doc.size()) / 1048576.0;
         const double peak = peakMiB(doc, one);
         std::printf("construction, %dk items: document %.1f MiB, peak memory %.1f MiB: %.1fx the "
@@ -122,7 +115,7 @@ int main() {
                     items / 1000, docMiB, peak, peak / docMiB);
     }
     {
-        const std::string doc = document(10000);
+        const std::string doc = benchDocument(10000);
         const double single = medianMs(doc, one, 15), many = medianMs(doc, hundred, 7);
         std::printf("construction, 10k items: 1 data list %.1f ms, 100 data lists sharing one run "
                     "%.1f ms: %.1fx (goal <= 3x)\n",

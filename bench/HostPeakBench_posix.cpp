@@ -4,6 +4,8 @@
 // ends; its maximum resident set comes from wait4. The stand-in's own peak, with an empty
 // document, is taken the same way and counted apart. Prints figures and their goal, asserts
 // nothing.
+#include "BenchDocument.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,17 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The construction bench's document: one array of items with four values, one nested.
-std::string document(int items) {
-    std::string d = "{\"disks\": [";
-    for (int i = 0; i < items; ++i) {
-        if (i) d += ",";
-        d += "{\"id\": " + std::to_string(i) + ", \"name\": \"Disk " + std::to_string(i % 97) +
-             "\", \"raw\": {\"value\": " + std::to_string(1000000 + i * 7) +
-             "}, \"bus\": \"NVMe\"}";
-    }
-    return d + "], \"summary\": {\"count\": " + std::to_string(items) + ", \"bus\": \"NVMe\"}}";
-}
+using talvix::bench::benchDocument;
 
 const char* CONFIG = R"({"lists": [{"id": "Disks", "cmd": ["d"], "timelimit": 30000,
   "contents": [{"path": ["disks"], "primary": ["id", "name"], "display": "value",
@@ -111,7 +103,7 @@ int main() {
     }
     std::printf("host peak, the stand-in alone: %.1f MiB\n", own.peakKiB / 1024.0);
     for (const int items : {10000, 100000}) {
-        const std::string doc = document(items);
+        const std::string doc = benchDocument(items);
         writeFile(core / "doc.json", doc);
         const Run r = bestOf(3, host, plugin);
         const double docMiB = static_cast<double>(doc.size()) / 1048576.0;

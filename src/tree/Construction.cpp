@@ -29,7 +29,8 @@ uint32_t lengthAt(const char* at) {
 }
 
 void appendLength(std::string& block, size_t n) {
-    if (static_cast<uint64_t>(n) > UINT32_MAX) throw std::length_error("text too long");
+    if constexpr (sizeof n > sizeof(uint32_t))
+        if (n > UINT32_MAX) throw std::length_error("text too long");
     const auto length = static_cast<uint32_t>(n);
     block.append(reinterpret_cast<const char*>(&length), sizeof length);
 }

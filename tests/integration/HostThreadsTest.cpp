@@ -28,13 +28,8 @@ using talvix::test::wide;
 
 namespace {
 
-const char* CONFIG = R"({"lists": [
-  {"id": "Vol", "cmd": ["r"], "timelimit": 10000, "waittimer": 20, "contents": [
-    {"path": ["v"], "primary": ["n"], "display": "shown", "values": [{"id": "n"}, {"id": "shown"}]}]},
-  {"id": "Plain", "cmd": ["r"], "timelimit": 10000, "waittimer": 20, "contents": [
-    {"id": "Host", "values": [{"id": "k"}]}]}]})";
-
-const char* DOCUMENT = R"({"k": "v", "v": [{"n": "A", "shown": 42}, {"n": "B", "shown": 7}]})";
+const std::string CONFIG = talvix::test::twoListsConfig(10000);
+const char* const DOCUMENT = talvix::test::TWO_LISTS_DOCUMENT;
 
 class HostThreadsTest : public ::testing::Test {
   protected:

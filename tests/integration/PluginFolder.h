@@ -12,6 +12,21 @@
 
 namespace talvix::test {
 
+// Two lists that share one run of the fake core over TWO_LISTS_DOCUMENT: "Vol" with the items
+// A and B, "Plain" with the item Host; the threads' tests read them.
+inline std::string twoListsConfig(int timeLimit) {
+    const std::string limit = std::to_string(timeLimit);
+    return R"({"lists": [
+  {"id": "Vol", "cmd": ["r"], "timelimit": )" +
+           limit + R"(, "waittimer": 20, "contents": [
+    {"path": ["v"], "primary": ["n"], "display": "shown", "values": [{"id": "n"}, {"id": "shown"}]}]},
+  {"id": "Plain", "cmd": ["r"], "timelimit": )" +
+           limit + R"(, "waittimer": 20, "contents": [
+    {"id": "Host", "values": [{"id": "k"}]}]}]})";
+}
+inline constexpr const char* TWO_LISTS_DOCUMENT =
+    R"({"k": "v", "v": [{"n": "A", "shown": 42}, {"n": "B", "shown": 7}]})";
+
 // The module's file name for this platform and bitness.
 const char* moduleFileName();
 // The folder holding the test program (and the built module), with a trailing separator.

@@ -80,7 +80,7 @@ for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin
     echo "ok: $1 carries no debug information and loads on Windows $floor ($(echo "$imports" | wc -l) imports)"
 done
 
-# --- The module's first icon group is the plugin's own (icon 1, talvix.ico): a host that shows a
+# --- The module's first icon group is the computer (icon 1, drive.ico): a host that shows a
 # module's first icon (ExtractIconEx index 0, Double Commander in its network root) shows it.
 # Named groups would sort before it in the resource directory: there must be none.
 for module in Talvix.wfx64 Talvix.wfx; do
@@ -93,7 +93,7 @@ for module in Talvix.wfx64 Talvix.wfx; do
     [ "$(echo "$groups" | sed -n 1p)" = "names 0" ] || fail "$module has named icon groups: $groups"
     [ "$(echo "$groups" | sed -n 2p)" = "id 0x000001" ] || fail "$module: its first icon group is not 1: $groups"
 done
-echo "ok: the first icon group of both modules is the plugin's own"
+echo "ok: the first icon group of both modules is the computer"
 
 # --- Installed as the file manager installs it: a new folder named after defaultdir.
 installed="$work/plugins/wfx/$defaultdir"
