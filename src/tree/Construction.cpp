@@ -29,9 +29,8 @@ uint32_t lengthAt(const char* at) {
 }
 
 void appendLength(std::string& block, size_t n) {
-    if constexpr (sizeof n > sizeof(uint32_t))
-        if (n > UINT32_MAX) throw std::length_error("text too long");
     const auto length = static_cast<uint32_t>(n);
+    if (length != n) throw std::length_error("text too long");
     block.append(reinterpret_cast<const char*>(&length), sizeof length);
 }
 
