@@ -27,7 +27,9 @@ expected=$(printf '%s\n' Talvix.wfx Talvix.wfx64 talvix.sample.json pluginst.inf
 actual=$(unzip -Z1 "$zip" | sort)
 [ "$actual" = "$expected" ] || fail "the zip holds:"$'\n'"$actual"$'\n'"instead of:"$'\n'"$expected"
 size=$(stat -c %s "$zip")
-[ "$size" -le 1500000 ] || fail "the zip has $size bytes, more than 1.5 MB"
+# The budget: every binary optimised for size and stripped; raised from 1.5 to 1.6 MB when the
+# verdicts' words, the bounded readers and the numbers kept exact came in (1.52 MB then).
+[ "$size" -le 1600000 ] || fail "the zip has $size bytes, more than 1.6 MB"
 echo "ok: the zip's layout, $size bytes"
 
 inf() { unzip -p "$zip" pluginst.inf | tr -d '\r' | sed -n "s/^$1=//p"; }
