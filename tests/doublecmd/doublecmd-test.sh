@@ -70,9 +70,10 @@ plugin_folder() {
             | .volumes |= map(if .available then .usedShare //= (.used * 100 / (.used + .available) | ceil) else . end)' \
             "$TOP/tests/fixtures/kyr-linux-two-disks.json" >"$1/core/document.json"
     else
+        # Counted in bytes, its 1.9 GiB free comes last as a text and first as a number.
         jq '.volumes += [{"root": "F:\\", "letter": "F", "type": "removable", "label": "STICK",
-                "filesystem": "FAT32", "serial": "0A0B-0C0D", "total": 16008609792, "free": 10200547328,
-                "available": 10200547328, "used": 5808062464, "usedPercent": 36.3}]
+                "filesystem": "FAT32", "serial": "0A0B-0C0D", "total": 16008609792, "free": 2000000000,
+                "available": 2000000000, "used": 14008609792, "usedPercent": 87.5}]
             | .volumes |= map(if .available then .usedShare //= (.used * 100 / (.used + .available) | ceil) else . end)' \
             "$TOP/tests/fixtures/kyr-two-disks.json" >"$1/core/document.json"
     fi
@@ -456,11 +457,12 @@ check_decimal_separator() {
     rows=$(dc_rows)
     grep -q '[0-9],[0-9]' <<<"$(in_column "$rows" "$(value_column "$rows" /Local/Volumes)")" ||
         dc_fail "no Value of /Local/Volumes shows a decimal comma: ${rows//$'\n'/; }"
-    grep -q '[0-9],[0-9]' <<<"$(in_column "$rows" "$(field_column Number "$rows" /Local/Volumes)")" ||
-        dc_fail "no Number of /Local/Volumes shows a decimal comma: ${rows//$'\n'/; }"
+    # Number holds whole bytes there: no figure of it may be written with a decimal point.
+    ! grep -q '[0-9]\.[0-9]' <<<"$(in_column "$rows" "$(field_column Number "$rows" /Local/Volumes)")" ||
+        dc_fail "a Number of /Local/Volumes is written with a decimal point: ${rows//$'\n'/; }"
     xdotool key BackSpace
     dc_enter "$DISKS"
-    ok "under a German locale, Value and Number show the decimal comma: ${rows//$'\n'/; }"
+    ok "under a German locale, Value shows the decimal comma and Number no decimal point: ${rows//$'\n'/; }"
 }
 
 # run_version system|1.1|win64|win32|win64-de: every check against that version, in a session
