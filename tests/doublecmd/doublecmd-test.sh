@@ -473,7 +473,13 @@ run_version() {
     case $1 in
     system) ;;
     1.1) DC_ROOT=$(talvix_dc11_root) ;;
-    win64 | win32) DC_WIN=$1 kind=$1 checks+=(check_action) ;;
+    win64 | win32)
+        DC_WIN=$1 kind=$1 checks+=(check_action)
+        # A Double Commander ended by force (a failed check) leaves its prefix so that the next
+        # start there dies at once (EOleError, Wine 8): a fresh prefix for each run.
+        export TALVIX_DC_WINEPREFIX=$TOP/build/wineprefix-dc-$1
+        rm -rf "$TALVIX_DC_WINEPREFIX"
+        ;;
     win64-de)
         # Wine keeps the regional settings in the prefix: prefixes of their own.
         DC_WIN=win64 kind=win64 checks=(check_tree check_value_column check_decimal_separator check_number_sort)
