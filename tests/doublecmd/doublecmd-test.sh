@@ -417,7 +417,8 @@ check_action() {
     wait_until 30 eval '[ "$(starts)" -gt "$runs" ]' || dc_fail "OK in the parameter dialog did not run the core"
     wait_until 10 dc_gone '^Refresh routine$' || dc_fail "the parameter dialog stays after OK"
     no_message_box
-    xdotool key BackSpace
+    # The keys go to the panel again only once its window has the focus back from the dialog.
+    xdotool windowactivate --sync "$DC_MAIN" key BackSpace
     dc_enter "$DISKS"
     ok "the action's parameter dialog: Cancel runs nothing, OK runs the core (runs: $runs -> $(starts))"
 }
