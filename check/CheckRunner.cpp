@@ -28,7 +28,14 @@ void talvix::runner::RunCommand(const std::string& exename, std::string& output,
     if (const auto& doc = check::savedDocument()) {
         // As the plugin's run: a limit of 0 is past before the core could answer, a negative
         // one before it starts.
-        if (timelimit > 0) output = *doc;
+        RunOutcome outcome;
+        if (timelimit > 0) {
+            output = *doc;
+            outcome.kind = RunOutcome::finished;
+            outcome.end = {ProgramEnd::exited, 0, {}};
+            outcome.connected = true;
+        }
+        setLastRunOutcome(outcome);
         return;
     }
     RunWithNamedPipe(exename, output, timelimit, waittimer);

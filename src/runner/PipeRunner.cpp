@@ -56,10 +56,13 @@ class TUpdateThread {
 
     void Execute() {
         std::string text;
+        RunOutcome outcome;
         try {
-            text = RunWithPipe(exename);
+            text = RunWithPipe(exename, outcome);
         } catch (...) {
             text.clear();
+            outcome = {};
+            outcome.kind = RunOutcome::channelFailed;
         }
         // Given up while the previous run still held the channel: ours counts as released only
         // once theirs is, or the run after ours would make the channel while theirs is there.
@@ -74,6 +77,7 @@ class TUpdateThread {
         {
             const std::lock_guard lock(outputMutex_);
             output_ = std::move(text);
+            outcome_ = std::move(outcome);
         }
         ended.set();
         // It has until the run's deadline to end by itself, and is reaped.
@@ -81,14 +85,16 @@ class TUpdateThread {
         channel_.reset();
     }
 
-    std::string takeOutput() {
+    std::string takeOutput(RunOutcome& outcome) {
         const std::lock_guard lock(outputMutex_);
+        outcome = std::move(outcome_);
         return std::move(output_);
     }
 
   private:
     std::mutex outputMutex_;
     std::string output_;
+    RunOutcome outcome_;
     std::unique_ptr<Channel> channel_;
 
     void closeChannel() {
@@ -108,40 +114,83 @@ class TUpdateThread {
         return spent > limitMs ? 0 : static_cast<uint32_t>(limitMs - spent + 1);
     }
 
-    std::string RunWithPipe(const std::string& program);
+    std::string RunWithPipe(const std::string& program, RunOutcome& outcome);
 };
 
-std::string TUpdateThread::RunWithPipe(const std::string& program) {
+namespace {
+
+// What a run that failed at a step says: the step's kind, and the system's words for it.
+std::string failedAt(RunOutcome& outcome, RunOutcome::Kind kind, const Channel& channel) {
+    outcome.kind = kind;
+    outcome.reason = channel.failure();
+    return {};
+}
+
+// A channel read to its end: how the program ended, where that is known. One that wrote
+// nothing is waited for (up to the deadline, when the caller gives up): its end is then the
+// only answer it gave. One that wrote is not: its text is the answer.
+std::string finished(RunOutcome& outcome, Channel& channel, bool connected, std::string text) {
+    outcome.kind = RunOutcome::finished;
+    outcome.connected = connected;
+    if (channel.programEnded(outcome.end) || !text.empty()) return text;
+    const Step step = channel.awaitProgramEnd();
+    if (step == Step::processEnded)
+        channel.programEnded(outcome.end);
+    else if (step == Step::cancelled)
+        outcome.kind = RunOutcome::timedOut;
+    return text;
+}
+
+} // namespace
+
+std::string TUpdateThread::RunWithPipe(const std::string& program, RunOutcome& outcome) {
     const RunHook hook = currentHook();
     const RunProbe probe{[this](uint32_t ms) { return cancel.wait(ms); }};
     const auto pass = [&](RunPoint point) { return !hook || hook(point, probe); };
 
+    // Given up on unless a step says otherwise.
+    outcome.kind = RunOutcome::timedOut;
     if (previous) {
         if (Signal::waitFirst(cancel, previous->released) == 0) return {};
         previous.reset();
     }
     channel_ = std::make_unique<Channel>(cancel);
     Channel& channel = *channel_;
-    if (!channel.open()) return {};
+    if (!channel.open())
+        return cancel.isSet() ? std::string()
+                              : failedAt(outcome, RunOutcome::channelFailed, channel);
+    if (!pass(RunPoint::beforeStart)) return failedAt(outcome, RunOutcome::notStarted, channel);
     // A run the caller has given up on starts nothing.
-    if (!pass(RunPoint::beforeStart) || cancel.isSet()) return {};
-    if (!channel.start(program)) return {};
+    if (cancel.isSet()) return {};
+    if (!channel.start(program)) return failedAt(outcome, RunOutcome::notStarted, channel);
 
     // One pass per client. A client that is not the program we started (one left from an
     // earlier run, or a stranger) is dropped, and the run waits on for its own program.
     for (;;) {
-        if (!pass(RunPoint::awaitingConnection) || channel.awaitConnection() != Step::done)
+        if (!pass(RunPoint::awaitingConnection))
+            return failedAt(outcome, RunOutcome::channelFailed, channel);
+        switch (channel.awaitConnection()) {
+        case Step::done:
+            break;
+        case Step::processEnded: // it ended without connecting
+            return finished(outcome, channel, false, {});
+        case Step::cancelled:
             return {};
+        default:
+            return failedAt(outcome, RunOutcome::channelFailed, channel);
+        }
         bool peerChecked = channel.peerKnownAtConnection();
         if (peerChecked && !channel.peerIsOurProgram()) {
-            if (!channel.dropPeer()) return {};
+            if (!channel.dropPeer()) return failedAt(outcome, RunOutcome::channelFailed, channel);
             continue;
         }
         OutputBuffer output(MAX_OUTPUT_BYTES);
         bool processEnded = false;
         for (;;) {
             // Every wait sees the cancel signal too; this sees it while data keeps flowing.
-            if (cancel.isSet() || !pass(RunPoint::reading)) return {};
+            if (cancel.isSet()) return {};
+            if (!pass(RunPoint::reading))
+                return failedAt(outcome, RunOutcome::channelFailed, channel);
             const Channel::Read read = channel.read(!processEnded);
             switch (read.step) {
             case Step::done:
@@ -149,22 +198,26 @@ std::string TUpdateThread::RunWithPipe(const std::string& program) {
                     if (!channel.peerIsOurProgram()) break;
                     peerChecked = true;
                 }
-                if (!output.append(read.data)) return {}; // a flood
+                if (!output.append(read.data)) {
+                    outcome.kind = RunOutcome::flooded;
+                    return {};
+                }
                 continue;
             case Step::processEnded: // what it wrote before it ended is still read
                 processEnded = true;
                 continue;
             case Step::endOfData:
             case Step::wouldWait:
-                return output.finish();
+                return finished(outcome, channel, true, output.finish());
             case Step::cancelled:
-            case Step::failed:
                 return {};
+            case Step::failed:
+                return failedAt(outcome, RunOutcome::channelFailed, channel);
             }
             break; // a stranger's first message: drop it and take the next client
         }
         // Our program may still connect, or may have connected and ended behind the stranger.
-        if (!channel.dropPeer()) return {};
+        if (!channel.dropPeer()) return failedAt(outcome, RunOutcome::channelFailed, channel);
     }
 }
 
@@ -197,8 +250,9 @@ std::shared_ptr<TUpdateThread>& lastRun() {
     return run;
 }
 
-void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
-             int32_t waittimer) {
+void runOnce(const std::string& exename, std::string& output, int32_t timelimit, int32_t waittimer,
+             RunOutcome& outcome) {
+    outcome.kind = RunOutcome::timedOut;
     if (timelimit < 0) {
         // Exceeded before it begins: nothing is started. The caller's one wait remains.
         if (waittimer > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waittimer));
@@ -222,6 +276,8 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
         workers().end();
         run->previous.reset();
         run->released.set();
+        outcome.kind = RunOutcome::channelFailed;
+        outcome.reason = "no thread could be started for the run";
         return;
     }
     // One wait on the worker's end, up to the deadline: no wait ends after it, none polls.
@@ -234,7 +290,7 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
         const uint32_t left =
             unbounded ? WAIT_FOREVER : static_cast<uint32_t>(timelimit - spent + 1);
         if (run->ended.wait(left)) {
-            output = run->takeOutput();
+            output = run->takeOutput(outcome);
             return;
         }
     }
@@ -251,11 +307,15 @@ bool awaitWorkers(uint32_t ms) {
 void RunWithNamedPipe(const std::string& exename, std::string& output, int32_t timelimit,
                       int32_t waittimer) {
     output.clear();
+    RunOutcome outcome;
     try {
-        runOnce(exename, output, timelimit, waittimer);
+        runOnce(exename, output, timelimit, waittimer, outcome);
     } catch (...) {
         output.clear();
+        outcome = {};
+        outcome.kind = RunOutcome::channelFailed;
     }
+    setLastRunOutcome(outcome);
 }
 
 } // namespace talvix::runner

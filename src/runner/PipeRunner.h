@@ -2,6 +2,8 @@
 // on Windows, a Unix-domain socket on Linux).
 #pragma once
 
+#include "RunOutcome.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +13,7 @@ namespace talvix::runner {
 // Runs exename (UTF-8 path) once; output becomes the UTF-8 text the program wrote into the
 // channel, or the empty text when it could not be started, did not connect, wrote nothing,
 // flooded the channel or did not end within timelimit ms (waittimer: the polling interval).
+// How the run ended is then the calling thread's lastRunOutcome() (RunOutcome.h).
 // The product links the real runner; the unit tests link a test double.
 void RunCommand(const std::string& exename, std::string& output, int32_t timelimit,
                 int32_t waittimer);

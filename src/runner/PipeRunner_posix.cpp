@@ -73,6 +73,30 @@ int pollFor(pollfd* fds, nfds_t count, uint32_t ms) {
     }
 }
 
+// The system's words for an error number.
+std::string systemWords(int error) {
+    char buffer[256] = {};
+    // The GNU form returns its text, which may or may not be the buffer.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return text != nullptr ? text : "error " + std::to_string(error);
+}
+
+// A signal's name ("SIGSEGV"), or "" for one without.
+std::string signalName(int sig) {
+    static const struct {
+        int number;
+        const char* name;
+    } names[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+                 {SIGILL, "SIGILL"},   {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+                 {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"},
+                 {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+                 {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+                 {SIGSYS, "SIGSYS"},   {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}};
+    for (const auto& n : names)
+        if (n.number == sig) return n.name;
+    return {};
+}
+
 bool readable(const pollfd& p) {
     return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
@@ -281,9 +305,48 @@ struct Channel::State {
     pid_t child = -1;  // started and not yet reaped
     int childEnd = -1; // readable once the child has ended: its pidfd, or the end pipe
     bool endIsPidfd = false;
+    std::string failure; // the system's words for the last step that failed
     std::vector<char> block = std::vector<char>(READ_BLOCK_BYTES);
 
     explicit State(const Signal& c) : cancel(c) {}
+
+    bool fail(int error) {
+        failure = systemWords(error);
+        return false;
+    }
+
+    // Whether our child has ended, at once and without reaping it, and how.
+    bool ended(ProgramEnd& end) const {
+        if (child <= 0) return false;
+        siginfo_t info = {};
+        bool byPidfd = endIsPidfd; // kernels before 5.4 wait on no pidfd
+        for (;;) {
+            info = {};
+            const int r =
+                byPidfd
+                    ? waitid(static_cast<idtype_t>(3) /* P_PIDFD */, static_cast<id_t>(childEnd),
+                             &info, WEXITED | WNOHANG | WNOWAIT)
+                    : waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (r == 0) break;
+            if (errno == EINTR) continue;
+            if (errno == EINVAL && byPidfd) {
+                byPidfd = false;
+                continue;
+            }
+            end = {}; // ECHILD: the host has reaped it; how it ended is gone with it
+            return true;
+        }
+        if (info.si_pid == 0) return false;
+        if (info.si_code == CLD_EXITED) {
+            end = {ProgramEnd::exited, static_cast<uint32_t>(info.si_status), {}};
+        } else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+            end = {ProgramEnd::signalled, static_cast<uint32_t>(info.si_status),
+                   signalName(info.si_status)};
+        } else {
+            end = {};
+        }
+        return true;
+    }
 
     // Waits until fd is readable; cancel wins, then fd, then the child's end.
     Step waitFor(int fd) {
@@ -403,33 +466,32 @@ Channel::~Channel() {
 
 bool Channel::open() {
     State& s = *state_;
-    if (!prepareChannelDirectory()) return false;
+    if (!prepareChannelDirectory()) return s.fail(errno);
     s.shortName = shortChannelName(static_cast<uint32_t>(getpid()));
     s.path = channelPath(s.shortName);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    if (s.path.size() >= sizeof address.sun_path) return false;
+    if (s.path.size() >= sizeof address.sun_path) return s.fail(ENAMETOOLONG);
     std::copy(s.path.begin(), s.path.end(), address.sun_path);
-    if (s.turn.take(s.cancel, s.path + ".turn") != Step::done) return false;
+    if (s.turn.take(s.cancel, s.path + ".turn") != Step::done) return s.fail(errno);
 
     // Left behind by a run of this process that could not remove it: the directory is ours
     // alone, and the turn is ours, so a socket of this name is a stale one.
     struct stat st = {};
     if (lstat(s.path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode) || unlink(s.path.c_str()) != 0) return false;
+        if (!S_ISSOCK(st.st_mode)) return s.fail(EEXIST);
+        if (unlink(s.path.c_str()) != 0) return s.fail(errno);
     }
     s.listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (s.listener < 0) return false;
+    if (s.listener < 0) return s.fail(errno);
     if (bind(s.listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return false;
+        return s.fail(errno);
     s.bound = true;
     if (lstat(s.path.c_str(), &st) == 0) s.boundDevice = st.st_dev, s.boundInode = st.st_ino;
-    return listen(s.listener, 1) == 0;
+    return listen(s.listener, 1) == 0 || s.fail(errno);
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 bool Channel::start(const std::string& exename) {
     State& s = *state_;
@@ -439,7 +501,7 @@ bool Channel::start(const std::string& exename) {
     char* const* args = argv;
 
     int report[2] = {-1, -1};
-    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    if (pipe2(report, O_CLOEXEC) != 0) return s.fail(errno);
     int end[2] = {-1, -1};
     if (!usePidfds) (void)!pipe2(end, O_CLOEXEC); // without one the end is looked for now and then
     const pid_t host = getpid();
@@ -448,6 +510,7 @@ bool Channel::start(const std::string& exename) {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     const pid_t pid = fork();
+    const int forkError = errno;
     if (pid == 0) becomeProgram(program.c_str(), args, report[1], end[1], host);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     closeFd(report[1]);
@@ -467,7 +530,7 @@ bool Channel::start(const std::string& exename) {
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
         }
-        return false;
+        return s.fail(pid < 0 ? forkError : error);
     }
 
     s.child = pid;
@@ -489,8 +552,10 @@ Step Channel::awaitConnection() {
         if (step != Step::done) return step;
         s.connection = accept4(s.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (s.connection >= 0) return Step::done;
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
+            s.fail(errno);
             return Step::failed;
+        }
     }
 }
 
@@ -525,6 +590,30 @@ void Channel::close() {
     s.turn.give();
 }
 
+const std::string& Channel::failure() const {
+    return state_->failure;
+}
+
+bool Channel::programEnded(ProgramEnd& end) {
+    return state_->ended(end);
+}
+
+Step Channel::awaitProgramEnd() {
+    State& s = *state_;
+    if (s.child <= 0) return Step::failed;
+    ProgramEnd end;
+    if (s.childEnd >= 0) {
+        pollfd p[2] = {{s.cancel.native().fds[0], POLLIN, 0}, {s.childEnd, POLLIN, 0}};
+        if (pollFor(p, 2, WAIT_FOREVER) < 0) return Step::failed;
+        if (readable(p[0]) || s.cancel.isSet()) return Step::cancelled;
+        if (s.ended(end)) return Step::processEnded;
+    }
+    // The end pipe closed by the program itself, or none: its end is looked for now and then.
+    while (!s.ended(end))
+        if (s.cancel.wait(10)) return Step::cancelled;
+    return Step::processEnded;
+}
+
 void Channel::stopProgram() {
     if (state_->child > 0) state_->kill();
 }
@@ -544,7 +633,10 @@ Channel::Read Channel::read(bool mayWait) {
         if (got > 0) return {Step::done, {s.block.data(), static_cast<size_t>(got)}};
         if (got == 0) return {Step::endOfData, {}};
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return {Step::failed, {}};
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            s.fail(errno);
+            return {Step::failed, {}};
+        }
         if (!mayWait) return {Step::wouldWait, {}};
         const Step step = s.waitFor(s.connection);
         if (step != Step::done) return {step, {}};

@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cwctype>
 #include <new>
 #include <vector>
 
@@ -157,6 +158,53 @@ HANDLE programsJob() {
     return job;
 }
 
+// The system's words for an error code, without the closing full stop.
+std::string systemWords(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
+    if (text != nullptr) LocalFree(text);
+    while (!words.empty() && (words.back() == L'.' || iswspace(words.back())))
+        words.pop_back();
+    if (words.empty()) return "error " + std::to_string(error);
+    return support::narrow(words);
+}
+
+// The crashes a program's exit status names; other statuses of the error kind are crashes
+// too, without words.
+const char* crashWords(DWORD status) {
+    static const struct {
+        DWORD status;
+        const char* words;
+    } crashes[] = {
+        {0xC0000005, "access violation"},
+        {0xC0000006, "in-page error"},
+        {0xC000001D, "illegal instruction"},
+        {0xC0000025, "noncontinuable exception"},
+        {0xC000008C, "array bounds exceeded"},
+        {0xC000008E, "floating-point division by zero"},
+        {0xC0000090, "invalid floating-point operation"},
+        {0xC0000091, "floating-point overflow"},
+        {0xC0000094, "integer division by zero"},
+        {0xC0000095, "integer overflow"},
+        {0xC0000096, "privileged instruction"},
+        {0xC00000FD, "stack overflow"},
+        {0xC0000135, "a DLL it needs was not found"},
+        {0xC0000139, "an entry point it needs was not found"},
+        {0xC0000142, "a DLL failed to initialise"},
+        {0xC000013A, "ended by Ctrl+C"},
+        {0xC0000374, "heap corruption"},
+        {0xC0000409, "stack buffer overrun"},
+        {0xE06D7363, "unhandled C++ exception"},
+        {0x80000003, "breakpoint"},
+    };
+    for (const auto& c : crashes)
+        if (c.status == status) return c.words;
+    return nullptr;
+}
+
 ClientProcessIdFn clientProcessId() {
     static const auto fn =
         support::lateBound<ClientProcessIdFn>(L"kernel32.dll", "GetNamedPipeClientProcessId");
@@ -277,9 +325,15 @@ struct Channel::State {
     PipeTurn turn;
     HANDLE ioDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     OVERLAPPED ov = {};
+    std::string failure; // the system's words for the last step that failed
     std::vector<char> block = std::vector<char>(READ_BLOCK_BYTES);
 
     explicit State(const Signal& c) : cancel(c) {}
+
+    bool fail(DWORD error) {
+        failure = systemWords(error);
+        return false;
+    }
 
     ~State() {
         if (ioDone != nullptr) CloseHandle(ioDone);
@@ -315,17 +369,18 @@ Channel::~Channel() {
 
 bool Channel::open() {
     State& s = *state_;
-    if (s.ioDone == nullptr) return false;
+    if (s.ioDone == nullptr) return s.fail(GetLastError());
     const DWORD remote = windowsVistaOrLater() ? PIPE_REJECT_REMOTE_CLIENTS : 0;
     UserOnlySecurity security;
-    if (security.attributes() == nullptr) return false;
-    if (s.turn.take(s.cancel, shortPipeName(GetCurrentProcessId())) != Step::done) return false;
+    if (security.attributes() == nullptr) return s.fail(GetLastError());
+    if (s.turn.take(s.cancel, shortPipeName(GetCurrentProcessId())) != Step::done)
+        return s.fail(GetLastError());
     s.pipe =
         CreateNamedPipeW(fullPipeName(GetCurrentProcessId()).c_str(),
                          PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | remote, 1, 0, 0,
                          PIPE_DEFAULT_TIMEOUT_MS, security.attributes());
-    return s.pipe != INVALID_HANDLE_VALUE;
+    return s.pipe != INVALID_HANDLE_VALUE || s.fail(GetLastError());
 }
 
 bool Channel::start(const std::string& exename) {
@@ -340,7 +395,7 @@ bool Channel::start(const std::string& exename) {
     sei.lpFile = program.c_str();
     sei.lpParameters = parameters.c_str();
     sei.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&sei)) return false;
+    if (!ShellExecuteExW(&sei)) return s.fail(GetLastError());
     s.process = sei.hProcess;
     if (s.process != nullptr && programsJob() != nullptr)
         AssignProcessToJobObject(programsJob(), s.process);
@@ -357,6 +412,7 @@ Step Channel::awaitConnection() {
     case ERROR_IO_PENDING:
         break;
     default:
+        s.fail(GetLastError());
         return Step::failed;
     }
     DWORD ignored = 0;
@@ -403,6 +459,34 @@ void Channel::close() {
     s.turn.give();
 }
 
+const std::string& Channel::failure() const {
+    return state_->failure;
+}
+
+bool Channel::programEnded(ProgramEnd& end) {
+    const HANDLE process = state_->process;
+    if (process == nullptr || WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return false;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) {
+        end = {};
+        return true;
+    }
+    if (const char* words = crashWords(code))
+        end = {ProgramEnd::crashed, code, words};
+    else if ((code & 0xF0000000u) == 0xC0000000u)
+        end = {ProgramEnd::crashed, code, {}};
+    else
+        end = {ProgramEnd::exited, code, {}};
+    return true;
+}
+
+Step Channel::awaitProgramEnd() {
+    State& s = *state_;
+    if (s.process == nullptr) return Step::failed; // the shell gave no handle: its end is unseen
+    const HANDLE waits[2] = {s.cancel.native().event, s.process};
+    return waitAny(waits, 2) == 1 ? Step::processEnded : Step::cancelled;
+}
+
 void Channel::stopProgram() {
     // Our own handle of the program we started: nothing else can be hit.
     if (state_->process != nullptr) TerminateProcess(state_->process, 1);
@@ -440,6 +524,7 @@ Channel::Read Channel::read(bool mayWait) {
     if (ok || error == ERROR_MORE_DATA) return {Step::done, {s.block.data(), got}};
     if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
         return {Step::endOfData, {}};
+    s.fail(error);
     return {Step::failed, {}};
 }
 

@@ -4,6 +4,8 @@
 // PipeRunner_posix.cpp with a Unix-domain socket and posix_spawn.
 #pragma once
 
+#include "RunOutcome.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -89,6 +91,16 @@ class Channel {
     };
     // Reads the next bytes. mayWait false: an empty channel gives wouldWait at once.
     Read read(bool mayWait);
+
+    // The system's words for why open, start, a wait or a read failed last ("" when it gave
+    // none).
+    const std::string& failure() const;
+    // Whether the program has ended, at once, without reaping it; end says how, where that can
+    // be learnt.
+    bool programEnded(ProgramEnd& end);
+    // Waits for the program's end: processEnded, cancelled, or failed where its end cannot be
+    // seen.
+    Step awaitProgramEnd();
 
     // Closes (and removes) the channel; the program, if any, is kept.
     void close();

@@ -227,6 +227,7 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
             std::string output = RunCommandCached(core, commands[i], cache, dataList.timelimit,
                                                   dataList.waittimer, &cached);
             if (!cached) {
+                const runner::RunOutcome outcome = runner::lastRunOutcome();
                 // The cache's copy is not read again: the document serves every list of the run.
                 if (const auto kept = cache.find(keys[i]); kept != cache.end())
                     std::string().swap(kept->second);
@@ -240,7 +241,7 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
                     run.problem = !coreProblem->empty()
                                       ? *coreProblem
                                       : outputProblem(output, run.doc ? &*run.doc : nullptr,
-                                                      dataList.timelimit);
+                                                      dataList.timelimit, outcome);
                 }
                 if (observer != nullptr) run.output = std::move(output);
                 std::string().swap(output);

@@ -1,5 +1,6 @@
 #include "EmptyReasons.h"
 
+#include "runner/PipeRunner.h"
 #include "support/FileRead.h"
 
 namespace talvix::tree {
@@ -23,21 +24,94 @@ std::string coreProgramProblem(const std::string& core) {
     return {};
 }
 
+namespace {
+
+std::string hex8(uint32_t value) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        text += digits[(value >> shift) & 0xF];
+    return text;
+}
+
+// How the program ended, after "the core program": "ended with code 3", "was killed by signal
+// SIGSEGV (11)", "crashed (access violation, 0xC0000005)"; "" when not known.
+std::string endWords(const runner::ProgramEnd& end) {
+    switch (end.kind) {
+    case runner::ProgramEnd::exited:
+        // Windows codes are 32 bits; exit(-1) is meant as -1.
+        return "ended with code " + std::to_string(static_cast<int32_t>(end.code));
+    case runner::ProgramEnd::signalled:
+        return "was killed by signal " + (end.words.empty()
+                                              ? std::to_string(end.code)
+                                              : end.words + " (" + std::to_string(end.code) + ")");
+    case runner::ProgramEnd::crashed:
+        return "crashed (" + (end.words.empty() ? "" : end.words + ", ") + hex8(end.code) + ")";
+    case runner::ProgramEnd::unknown:
+        break;
+    }
+    return {};
+}
+
+constexpr char BY_HAND[] = "run it by hand with --print to see why";
+
+// Why a run gave no text at all.
+std::string noOutputProblem(int32_t timelimit, const runner::RunOutcome& run) {
+    const std::string limit = std::to_string(timelimit) + " ms";
+    switch (run.kind) {
+    case runner::RunOutcome::notStarted:
+        return "the core program could not be started" +
+               (run.reason.empty() ? std::string() : ": " + run.reason);
+    case runner::RunOutcome::channelFailed:
+        return "the plugin's channel to the core program failed" +
+               (run.reason.empty() ? std::string() : ": " + run.reason);
+    case runner::RunOutcome::flooded:
+        return "the core program wrote more than " +
+               std::to_string(runner::MAX_OUTPUT_BYTES >> 20) +
+               " MiB, more than the plugin takes: run it by hand with --print to see what it "
+               "writes";
+    case runner::RunOutcome::timedOut:
+        return "the core program gave no answer within " + limit +
+               ": raise the list's timelimit, or run it by hand with --print";
+    case runner::RunOutcome::finished:
+        break;
+    }
+    const runner::ProgramEnd& end = run.end;
+    if (end.kind == runner::ProgramEnd::exited && end.code == 0)
+        return run.connected ? std::string("the core program ended (code 0) without writing its "
+                                           "document: ") +
+                                   BY_HAND
+                             : std::string("the core program ended (code 0) without connecting to "
+                                           "the plugin: is it the plugin's own core program? ") +
+                                   "Run it by hand with --print";
+    if (end.kind == runner::ProgramEnd::exited)
+        return "the core program " + endWords(end) + " before it wrote its document: " + BY_HAND;
+    if (end.kind != runner::ProgramEnd::unknown)
+        return "the core program " + endWords(end) + " before it answered";
+    return std::string("the core program ended before it wrote its document: ") + BY_HAND;
+}
+
+} // namespace
+
 std::string outputProblem(std::string_view output, const support::JsonDocument* doc,
-                          int32_t timelimit) {
+                          int32_t timelimit, const runner::RunOutcome& run) {
     if (output.empty()) {
         if (timelimit <= 0)
             return "its time limit of " + std::to_string(timelimit) +
                    " ms ends the run before the core program answers";
-        return "the core program gave no answer within " + std::to_string(timelimit) +
-               " ms: it ended or was killed before it wrote, or took longer (run it by hand "
-               "with --print to see why)";
+        return noOutputProblem(timelimit, run);
     }
     if (doc == nullptr) {
         const size_t at = support::JsonDocument::firstErrorAt(output);
-        return "the core program wrote " + std::to_string(output.size()) +
-               " bytes that are no JSON document: the first error is at byte " +
-               std::to_string(at + 1);
+        std::string why = "the core program wrote " + std::to_string(output.size()) +
+                          " bytes that are no JSON document: the first error is at byte " +
+                          std::to_string(at + 1);
+        const runner::ProgramEnd& end = run.end;
+        const bool clean = end.kind == runner::ProgramEnd::exited && end.code == 0;
+        if (run.kind == runner::RunOutcome::finished && !clean &&
+            end.kind != runner::ProgramEnd::unknown)
+            why += "; then it " + endWords(end);
+        return why;
     }
     if (!doc->root().isObject()) return "the core program's document is not a JSON object";
     return {};

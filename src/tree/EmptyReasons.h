@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/ConfigTypes.h"
+#include "runner/RunOutcome.h"
 #include "support/JsonDocument.h"
 
 #include <string>
@@ -14,10 +15,11 @@ namespace talvix::tree {
 // the system says so, may run).
 std::string coreProgramProblem(const std::string& core);
 
-// Why a run's output feeds no list: nothing written (with the list's time limit), or no JSON
-// object (with the place of the first error); "" when it is a JSON object.
+// Why a run's output feeds no list: nothing written (with how the run ended, or the list's time
+// limit), or no JSON object (with the place of the first error, and the program's end where it
+// was no clean one); "" when it is a JSON object.
 std::string outputProblem(std::string_view output, const support::JsonDocument* doc,
-                          int32_t timelimit);
+                          int32_t timelimit, const runner::RunOutcome& run);
 
 // Why a list whose run gave a JSON object made no items: each contents entry's path.
 std::string contentsProblem(const support::JsonValue& document,

@@ -2,8 +2,11 @@
 // set. Linked in place of the real runner.
 #pragma once
 
+#include "runner/RunOutcome.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@ struct RunnerCall {
 struct RunnerDouble {
     // The output of a run; none set: the empty text.
     std::function<std::string(const RunnerCall&)> respond;
+    // How each run ended; none set: a clean end where it wrote, no answer in time where not.
+    std::optional<runner::RunOutcome> outcome;
     std::vector<RunnerCall> calls;
 
     void reset() { *this = RunnerDouble{}; }

@@ -16,6 +16,7 @@
 //                            value is open in it)
 //   close                    close the channel
 //   exit CODE                end with this code
+//   crash                    end as a crash does (Linux: SIGSEGV; Windows: access violation)
 // Started as "kyr FOREIGN kyr_XXXX TEXT" it is such a copy: it connects, writes TEXT and ends.
 #include "FakeCoreChannel.h"
 
@@ -108,6 +109,8 @@ int fakeCoreMain(const std::vector<std::string>& args) {
             if (!writeMessage(inheritedReport(arg))) return 4;
         } else if (verb == "close") {
             closeChannel();
+        } else if (verb == "crash") {
+            crash();
         } else if (verb == "exit") {
             return std::atoi(arg.c_str());
         }

@@ -17,6 +17,9 @@ void closeChannel();
 // What this program got from the one that started it (see the inherited step).
 std::string inheritedReport(const std::string& argument);
 unsigned long ownProcessId();
+// Ends this program as a crash does: on Linux by SIGSEGV, on Windows by an access violation
+// (0xC0000005) that no handler takes, and no error box.
+[[noreturn]] void crash();
 // Runs this program again with these arguments and waits for it to end.
 bool runCopy(const std::vector<std::string>& arguments);
 

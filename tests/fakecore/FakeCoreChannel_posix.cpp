@@ -3,6 +3,7 @@
 #include "runner/ChannelClient.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,13 @@ std::string inheritedReport(const std::string&) {
 
 unsigned long ownProcessId() {
     return static_cast<unsigned long>(getpid());
+}
+
+void crash() {
+    // A handler of a sanitizer's would make it an exit.
+    signal(SIGSEGV, SIG_DFL);
+    raise(SIGSEGV);
+    std::abort();
 }
 
 bool runCopy(const std::vector<std::string>& arguments) {

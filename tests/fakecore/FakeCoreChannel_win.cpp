@@ -66,6 +66,12 @@ unsigned long ownProcessId() {
     return GetCurrentProcessId();
 }
 
+void crash() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    std::abort();
+}
+
 bool runCopy(const std::vector<std::string>& arguments) {
     std::wstring command = L"\"" + selfPath() + L"\"";
     for (const std::string& a : arguments)

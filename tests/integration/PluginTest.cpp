@@ -2,6 +2,7 @@
 // called as the file manager calls it. Paths are written with "\\" and sent in the host's
 // style ("/" to the Linux module, as Double Commander sends them).
 #include "CopyOut.h"
+#include "CoreFolder.h"
 #include "IconProbe.h"
 #include "Listing.h"
 #include "PluginFolder.h"
@@ -369,6 +370,73 @@ TEST_F(PluginTest, AMissingConfigurationShowsTheDriveAndItsCommand) {
     ASSERT_EQ(host::requests().size(), 1u);
     EXPECT_NE(host::requests()[0].text.find("No configuration: " + why), std::string::npos)
         << host::requests()[0].text;
+}
+
+// Each cause of an empty drive says itself in the drive's copied-out file (its properties), in
+// one line: the lists that share the failed run named.
+TEST_F(PluginTest, AnEmptyDriveSaysHowTheCoreProgramsRunEnded) {
+#ifdef _WIN32
+    const std::string crashed = "crashed (access violation, 0xC0000005) before it answered";
+#else
+    const std::string crashed = "was killed by signal SIGSEGV (11) before it answered";
+#endif
+    const std::string shortLimit =
+        std::string(CONFIG).replace(std::string(CONFIG).find("10000"), 5, "1000");
+    struct Case {
+        const char* name;
+        std::string behaviour;
+        std::string line;        // after "Vol, Plain = not shown: the core program "
+        bool shortLimit = false; // Vol's limit of 1000 ms instead of 10000
+    };
+    const Case cases[] = {
+        {"ends with a code", "exit 3\n",
+         "ended with code 3 before it wrote its document: run it by hand with --print to see "
+         "why"},
+        {"crashes", "connect\ncrash\n", crashed},
+        {"writes no JSON", "connect\nwrite {\"v\": [1,\n",
+         "wrote 9 bytes that are no JSON document: the first error is at byte 10"},
+        {"floods the channel", "connect\nflood 0\n",
+         "wrote more than 64 MiB, more than the plugin takes: run it by hand with --print to see "
+         "what it writes"},
+        {"gives no answer in time", "connect\nsleep 30000\n",
+         "gave no answer within 1000 ms: raise the list's timelimit, or run it by hand with "
+         "--print",
+         true},
+    };
+    const std::string file = folder.path("local.txt");
+    const auto drivesLine = [&](const char* name) {
+        WideString remote;
+        EXPECT_EQ(execute("\\Local\\~UPDATE~", "open", &remote), -2) << name;
+        EXPECT_EQ(list("\\Local").size(), 1u) << name << ": only the refresh entry";
+        std::filesystem::remove(test::fsPath(file));
+        EXPECT_EQ(getFile("\\Local", file), 0) << name;
+        return fileBytes(file);
+    };
+    // A file that is no program.
+    folder.writeFile(std::string("core/") + test::coreFileName(), "no program\n");
+    std::string details = drivesLine("no program");
+    EXPECT_NE(details.find("Vol, Plain = not shown: the core program could not be started: "),
+              std::string::npos)
+        << details;
+    // None at all.
+    std::filesystem::remove(test::fsPath(folder.corePath()));
+    details = drivesLine("no core");
+    EXPECT_NE(details.find("Vol, Plain = not shown: the core program " + folder.corePath() +
+                           " is missing: put it back from the package"),
+              std::string::npos)
+        << details;
+
+    folder.installFakeCore("");
+    for (const Case& c : cases) {
+        folder.writeFile("talvix.json", c.shortLimit ? shortLimit : CONFIG);
+        folder.setBehaviour(c.behaviour);
+        details = drivesLine(c.name);
+        EXPECT_NE(details.find(LINE_END + std::string("Vol, Plain = not shown: the core program ") +
+                               c.line + LINE_END),
+                  std::string::npos)
+            << c.name << ":\n"
+            << details;
+    }
 }
 
 TEST_F(PluginTest, TheAboutBoxNamesTheVersion) {

@@ -197,6 +197,78 @@ TEST(Runner, FloodsPastWhatMayBeHeldGiveNothing) {
     }
 }
 
+// The run's end goes up with its text: how the program ended, or why the run did.
+TEST(Runner, SaysHowTheRunEnded) {
+    using runner::ProgramEnd;
+    using runner::RunOutcome;
+#ifdef _WIN32
+    const ProgramEnd crashed = {ProgramEnd::crashed, 0xC0000005, "access violation"};
+#else
+    const ProgramEnd crashed = {ProgramEnd::signalled, 11, "SIGSEGV"};
+#endif
+    struct Case {
+        const char* name;
+        const char* behaviour; // nullptr: no program at all
+        int32_t timelimit;
+        RunOutcome::Kind kind;
+        ProgramEnd end; // with finished
+        bool connected;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"answers", "connect\nwrite {}\n", 20000, RunOutcome::finished, {}, true, "{}"},
+        {"ends with a code before it connects",
+         "exit 3\n",
+         20000,
+         RunOutcome::finished,
+         {ProgramEnd::exited, 3, {}},
+         false,
+         ""},
+        {"ends with a code after it connects",
+         "connect\nexit 3\n",
+         20000,
+         RunOutcome::finished,
+         {ProgramEnd::exited, 3, {}},
+         true,
+         ""},
+        {"ends cleanly without a word",
+         "connect\nclose\nexit 0\n",
+         20000,
+         RunOutcome::finished,
+         {ProgramEnd::exited, 0, {}},
+         true,
+         ""},
+        {"crashes before it connects", "crash\n", 20000, RunOutcome::finished, crashed, false, ""},
+        {"crashes after it connects", "connect\ncrash\n", 20000, RunOutcome::finished, crashed,
+         true, ""},
+        {"closes its channel without a word, then hangs",
+         "connect\nclose\nsleep 30000\n",
+         1000,
+         RunOutcome::timedOut,
+         {},
+         false,
+         ""},
+        {"never connects", "sleep 30000\n", 1000, RunOutcome::timedOut, {}, false, ""},
+        {"floods the channel", "connect\nflood 0\n", 60000, RunOutcome::flooded, {}, false, ""},
+        {"is not there", nullptr, 20000, RunOutcome::notStarted, {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        CoreFolder folder;
+        if (c.behaviour != nullptr) folder.installFakeCore(c.behaviour);
+        EXPECT_EQ(run(folder, c.timelimit, 50).output, c.output) << c.name;
+        const RunOutcome o = runner::lastRunOutcome();
+        EXPECT_EQ(o.kind, c.kind) << c.name;
+        if (c.kind == RunOutcome::notStarted) {
+            EXPECT_NE(o.reason, "") << c.name << ": the system's reason";
+        }
+        if (c.kind != RunOutcome::finished || c.output[0] != '\0') continue;
+        EXPECT_EQ(o.connected, c.connected) << c.name;
+        EXPECT_EQ(o.end.kind, c.end.kind) << c.name;
+        EXPECT_EQ(o.end.code, c.end.code) << c.name;
+        EXPECT_EQ(o.end.words, c.end.words) << c.name;
+    }
+}
+
 TEST(Runner, RefusesAClientThatIsNotTheProgramItStarted) {
     CoreFolder folder;
     folder.installFakeCore("foreign {\"forged\":1}\nsleep 300\n");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace talvix;
 using namespace talvix::tree;
@@ -241,8 +242,24 @@ TEST_F(TreeTest, EveryEmptyDriveAndSectionSaysWhy) {
 #else
     const bool canTellExecutable = true;
 #endif
+    using runner::ProgramEnd;
+    using runner::RunOutcome;
+    const auto ended = [](ProgramEnd end, bool connected = true) {
+        RunOutcome o;
+        o.kind = RunOutcome::finished;
+        o.end = std::move(end);
+        o.connected = connected;
+        return o;
+    };
+    const auto failed = [](RunOutcome::Kind kind, std::string reason = {}) {
+        RunOutcome o;
+        o.kind = kind;
+        o.reason = std::move(reason);
+        return o;
+    };
     const struct {
         std::string core, config, output, line;
+        std::optional<RunOutcome> outcome = std::nullopt; // none: the double's own
     } cases[] = {
         {folder + "/none", twoLists, "",
          "Volumes, Disks = not shown: the core program " + folder +
@@ -251,9 +268,55 @@ TEST_F(TreeTest, EveryEmptyDriveAndSectionSaysWhy) {
          "Volumes, Disks = not shown: the core program " + notRunnable +
              " is not executable: chmod +x it"},
         {runnable, twoLists, "",
-         "Volumes, Disks = not shown: the core program gave no answer within 5000 ms: it ended "
-         "or was killed before it wrote, or took longer (run it by hand with --print to see "
-         "why)"},
+         "Volumes, Disks = not shown: the core program gave no answer within 5000 ms: raise the "
+         "list's timelimit, or run it by hand with --print",
+         failed(RunOutcome::timedOut)},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program ended with code 3 before it wrote its "
+         "document: run it by hand with --print to see why",
+         ended({ProgramEnd::exited, 3, {}}, false)},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program ended with code -1 before it wrote its "
+         "document: run it by hand with --print to see why",
+         ended({ProgramEnd::exited, 0xFFFFFFFF, {}})},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program ended (code 0) without connecting to the "
+         "plugin: is it the plugin's own core program? Run it by hand with --print",
+         ended({ProgramEnd::exited, 0, {}}, false)},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program ended (code 0) without writing its "
+         "document: run it by hand with --print to see why",
+         ended({ProgramEnd::exited, 0, {}})},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program ended before it wrote its document: run "
+         "it by hand with --print to see why",
+         ended({})},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program was killed by signal SIGSEGV (11) before "
+         "it answered",
+         ended({ProgramEnd::signalled, 11, "SIGSEGV"})},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program crashed (access violation, 0xC0000005) "
+         "before it answered",
+         ended({ProgramEnd::crashed, 0xC0000005, "access violation"})},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program crashed (0xC0000123) before it answered",
+         ended({ProgramEnd::crashed, 0xC0000123, {}})},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program could not be started: Exec format error",
+         failed(RunOutcome::notStarted, "Exec format error")},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the plugin's channel to the core program failed: No space "
+         "left on device",
+         failed(RunOutcome::channelFailed, "No space left on device")},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program wrote more than 64 MiB, more than the "
+         "plugin takes: run it by hand with --print to see what it writes",
+         failed(RunOutcome::flooded)},
+        {runnable, twoLists, R"({"volumes": [1,)",
+         "Volumes, Disks = not shown: the core program wrote 15 bytes that are no JSON "
+         "document: the first error is at byte 16; then it was killed by signal SIGSEGV (11)",
+         ended({ProgramEnd::signalled, 11, "SIGSEGV"})},
         {runnable, twoLists, R"({"volumes": [1,])",
          "Volumes, Disks = not shown: the core program wrote 16 bytes that are no JSON "
          "document: the first error is at byte 16"},
@@ -274,6 +337,7 @@ TEST_F(TreeTest, EveryEmptyDriveAndSectionSaysWhy) {
             out << c.config;
         }
         runnerDouble().always(c.output);
+        runnerDouble().outcome = c.outcome;
         auto t = tdtDriveInfoList::dtGetDriveInfoList(c.core, configPath());
         if (c.core == notRunnable && !canTellExecutable) continue;
         const auto props = lines(*t, "\\Local");
