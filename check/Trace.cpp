@@ -6,21 +6,40 @@
 
 namespace talvix::check {
 
+void Trace::runProblem(const config::TcfDataListRec& runBy, const std::string& why,
+                       const std::vector<std::string>& lists) {
+    runProblem_ = RunProblem{runBy.timelimit <= 0, why, lists};
+}
+
 void Trace::listOutput(const config::TcfDataListRec& list, const std::string& output, bool cached,
                        bool isObject) {
     ++list_;
     contents_ = 0;
+    const std::optional<RunProblem> problem = std::move(runProblem_);
+    runProblem_.reset();
     report_.line("list " + std::to_string(list_) + " " + quoted(list.id) + ":");
     std::string what = cached ? "the output of an earlier list with the same command"
                               : "the output of its own run";
     what += " (" + std::to_string(output.size()) + " bytes)";
-    if (output.empty() && list.timelimit <= 0 && !cached)
+    if (output.empty() && (problem ? problem->runByLimit : list.timelimit <= 0 && !cached))
         what += ": nothing, because a time limit of 0 or below runs out before the core answers";
+    else if (!isObject && problem)
+        what += (output.empty() ? ": nothing: " : ": ") + problem->why;
     else if (output.empty())
         what += ": nothing, because the run failed, timed out or wrote nothing";
     else if (!isObject)
         what += ": not a JSON object";
     report_.line(what, 1);
+    // Said once, at the run's own list.
+    if (!cached && problem && problem->lists.size() > 1) {
+        std::string others;
+        for (size_t i = 1; i < problem->lists.size(); ++i)
+            others += std::string(i == 1                           ? ""
+                                  : i + 1 == problem->lists.size() ? " and "
+                                                                   : ", ") +
+                      quoted(problem->lists[i]);
+        report_.line("the lists that share this run show nothing either: " + others, 1);
+    }
     if (!isObject) report_.line("no section: nothing to read from", 1);
 }
 

@@ -5,6 +5,8 @@
 
 #include "tree/DataStorage.h"
 
+#include <optional>
+
 namespace talvix::check {
 
 class Trace : public tree::BuildObserver {
@@ -13,6 +15,8 @@ class Trace : public tree::BuildObserver {
 
     void listOutput(const config::TcfDataListRec&, const std::string& output, bool cached,
                     bool isObject) override;
+    void runProblem(const config::TcfDataListRec& runBy, const std::string& why,
+                    const std::vector<std::string>& lists) override;
     void contentsNode(const config::TcfDataListContents&, tree::NodeReached) override;
     void item(const config::TcfDataListContents&, const tree::TdtSectionValues&,
               bool kept) override;
@@ -32,6 +36,13 @@ class Trace : public tree::BuildObserver {
     size_t list_ = 0;
     size_t contents_ = 0;
     std::vector<std::string> pendingCalibrations_;
+    // Why the next list's run feeds it nothing, when the tree said so.
+    struct RunProblem {
+        bool runByLimit; // the run's own list has a time limit of 0 or below
+        std::string why;
+        std::vector<std::string> lists;
+    };
+    std::optional<RunProblem> runProblem_;
 };
 
 } // namespace talvix::check

@@ -5,6 +5,7 @@
 #include "config/ConfigTypes.h"
 
 #include <string>
+#include <vector>
 
 namespace talvix::tree {
 
@@ -18,6 +19,10 @@ class BuildObserver {
     // A list's run output (cached: no run was made for it) and whether it parsed to an object.
     virtual void listOutput(const config::TcfDataListRec&, const std::string& output, bool cached,
                             bool isObject) = 0;
+    // Why a list's run feeds it nothing, told before its listOutput: the list that made the run,
+    // the reason (as the drive's text says it), and every list that shares the run.
+    virtual void runProblem(const config::TcfDataListRec& /*runBy*/, const std::string& /*why*/,
+                            const std::vector<std::string>& /*lists*/) {}
     virtual void contentsNode(const config::TcfDataListContents&, NodeReached) = 0;
     // An item made from a node; kept when it holds at least one attribute.
     virtual void item(const config::TcfDataListContents&, const TdtSectionValues&, bool kept) = 0;

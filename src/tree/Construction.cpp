@@ -180,6 +180,11 @@ struct ParsedRun {
     size_t listsLeft = 0;
 };
 
+// A list as the doctor names it: by its id, or by its place.
+std::string listName(const config::TcfDataListRec& list, size_t index) {
+    return list.id.empty() ? "list " + std::to_string(index + 1) : list.id;
+}
+
 // The lists that made no section, with why, as the drive's properties say it: one line for the
 // lists whose run failed alike, one for each list whose path found nothing.
 void addReasons(const std::vector<std::pair<std::string, std::string>>& empty, StringDict& why) {
@@ -247,6 +252,16 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
                 std::string().swap(output);
             }
             const bool isObject = run.doc && run.doc->root().isObject();
+            if (observer != nullptr && !isObject && !run.problem.empty()) {
+                std::vector<std::string> sharing;
+                size_t runBy = i;
+                for (size_t j = lists->items.size(); j-- > 0;)
+                    if (keys[j] == keys[i]) {
+                        sharing.insert(sharing.begin(), listName(lists->items[j], j));
+                        runBy = j;
+                    }
+                observer->runProblem(lists->items[runBy], run.problem, sharing);
+            }
             if (observer != nullptr) observer->listOutput(dataList, run.output, cached, isObject);
             if (isObject) {
                 auto section = std::make_unique<TdtSectionTable>(false);
