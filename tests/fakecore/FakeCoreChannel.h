@@ -18,7 +18,7 @@ void closeChannel();
 std::string inheritedReport(const std::string& argument);
 unsigned long ownProcessId();
 // Ends this program as a crash does: on Linux by SIGSEGV, on Windows by an access violation
-// (0xC0000005) that no handler takes, and no error box.
+// (0xC0000005) that no handler takes, with no error box or debugger.
 [[noreturn]] void crash();
 // Runs this program again with these arguments and waits for it to end.
 bool runCopy(const std::vector<std::string>& arguments);

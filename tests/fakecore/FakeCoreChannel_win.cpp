@@ -67,7 +67,11 @@ unsigned long ownProcessId() {
 }
 
 void crash() {
+    // No error box and no debugger: the process ends with the exception's code, as a crash
+    // that nothing catches does.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(
+        [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
     RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     std::abort();
 }
