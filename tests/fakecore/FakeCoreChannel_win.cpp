@@ -66,12 +66,20 @@ unsigned long ownProcessId() {
     return GetCurrentProcessId();
 }
 
+namespace {
+
+// Takes no exception: the process then ends with the exception's code.
+LONG WINAPI endWithTheCode(EXCEPTION_POINTERS*) {
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+} // namespace
+
 void crash() {
     // No error box and no debugger: the process ends with the exception's code, as a crash
     // that nothing catches does.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    SetUnhandledExceptionFilter(
-        [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+    SetUnhandledExceptionFilter(endWithTheCode);
     RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     std::abort();
 }
