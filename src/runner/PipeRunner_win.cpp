@@ -158,8 +158,9 @@ HANDLE programsJob() {
     return job;
 }
 
-// The system's words for an error code, without the closing full stop.
-std::string systemWords(DWORD error) {
+// The system's words for an error code, without the closing full stop; a "%1" in them names
+// the file.
+std::string systemWords(DWORD error, const std::wstring& file = L"the file") {
     wchar_t* text = nullptr;
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -168,6 +169,9 @@ std::string systemWords(DWORD error) {
     if (text != nullptr) LocalFree(text);
     while (!words.empty() && (words.back() == L'.' || iswspace(words.back())))
         words.pop_back();
+    for (size_t at = words.find(L"%1"); at != std::wstring::npos;
+         at = words.find(L"%1", at + file.size()))
+        words.replace(at, 2, file);
     if (words.empty()) return "error " + std::to_string(error);
     return support::narrow(words);
 }
@@ -330,8 +334,8 @@ struct Channel::State {
 
     explicit State(const Signal& c) : cancel(c) {}
 
-    bool fail(DWORD error) {
-        failure = systemWords(error);
+    bool fail(DWORD error, const std::wstring& file = L"the file") {
+        failure = systemWords(error, file);
         return false;
     }
 
@@ -395,7 +399,7 @@ bool Channel::start(const std::string& exename) {
     sei.lpFile = program.c_str();
     sei.lpParameters = parameters.c_str();
     sei.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&sei)) return s.fail(GetLastError());
+    if (!ShellExecuteExW(&sei)) return s.fail(GetLastError(), program);
     s.process = sei.hProcess;
     if (s.process != nullptr && programsJob() != nullptr)
         AssignProcessToJobObject(programsJob(), s.process);
