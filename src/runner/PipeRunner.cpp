@@ -11,6 +11,7 @@
 #include "RunnerHooks.h"
 #include "RunnerPlatform.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -50,6 +51,7 @@ class TUpdateThread {
     Signal cancel;                           // set by the caller when the time limit is exceeded
     Signal released;                         // set by the worker once the channel is closed
     Signal ended;                            // set by the worker once output is final
+    std::atomic<bool> connected{false};      // set by the worker once our program connected
     std::shared_ptr<TUpdateThread> previous; // its channel must be gone before ours is made
     Stopwatch clock;                         // started with the caller's clock
     uint32_t limitMs = WAIT_FOREVER;         // how long the program may live (from clock)
@@ -184,6 +186,7 @@ std::string TUpdateThread::RunWithPipe(const std::string& program, RunOutcome& o
             if (!channel.dropPeer()) return failedAt(outcome, RunOutcome::channelFailed, channel);
             continue;
         }
+        if (peerChecked) connected = true;
         OutputBuffer output(MAX_OUTPUT_BYTES);
         bool processEnded = false;
         for (;;) {
@@ -197,6 +200,7 @@ std::string TUpdateThread::RunWithPipe(const std::string& program, RunOutcome& o
                 if (!peerChecked) {
                     if (!channel.peerIsOurProgram()) break;
                     peerChecked = true;
+                    connected = true;
                 }
                 if (!output.append(read.data)) {
                     outcome.kind = RunOutcome::flooded;
@@ -285,6 +289,7 @@ void runOnce(const std::string& exename, std::string& output, int32_t timelimit,
         const uint64_t spent = clock.elapsedMs();
         if (spent > static_cast<uint64_t>(timelimit)) {
             run->cancel.set();
+            outcome.connected = run->connected;
             return;
         }
         const uint32_t left =

@@ -32,7 +32,7 @@ struct RunOutcome {
     };
     Kind kind = timedOut;
     ProgramEnd end;         // with finished
-    bool connected = false; // with finished: it connected to the channel
+    bool connected = false; // with finished, timedOut: it connected to the channel
     std::string reason;     // with notStarted, channelFailed: the system's words
 };
 

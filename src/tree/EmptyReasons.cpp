@@ -71,8 +71,9 @@ std::string noOutputProblem(int32_t timelimit, const runner::RunOutcome& run) {
                " MiB, more than the plugin takes: run it by hand with --print to see what it "
                "writes";
     case runner::RunOutcome::timedOut:
-        return "the core program gave no answer within " + limit +
-               ": raise the list's timelimit, or run it by hand with --print";
+        return (run.connected ? "the core program gave no answer within "
+                              : "the core program did not connect to the plugin within ") +
+               limit + ": raise the list's timelimit, or run it by hand with --print";
     case runner::RunOutcome::finished:
         break;
     }

@@ -402,6 +402,10 @@ TEST_F(PluginTest, AnEmptyDriveSaysHowTheCoreProgramsRunEnded) {
          "gave no answer within 1000 ms: raise the list's timelimit, or run it by hand with "
          "--print",
          true},
+        {"does not connect in time", "sleep 30000\n",
+         "did not connect to the plugin within 1000 ms: raise the list's timelimit, or run it by "
+         "hand with --print",
+         true},
     };
     const std::string file = folder.path("local.txt");
     const auto drivesLine = [&](const char* name) {

@@ -246,7 +246,14 @@ TEST(Runner, SaysHowTheRunEnded) {
          1000,
          RunOutcome::timedOut,
          {},
-         false,
+         true,
+         ""},
+        {"connects, then hangs",
+         "connect\nsleep 30000\n",
+         1000,
+         RunOutcome::timedOut,
+         {},
+         true,
          ""},
         {"never connects", "sleep 30000\n", 1000, RunOutcome::timedOut, {}, false, ""},
         {"floods the channel", "connect\nflood 0\n", 60000, RunOutcome::flooded, {}, false, ""},
@@ -260,6 +267,9 @@ TEST(Runner, SaysHowTheRunEnded) {
         EXPECT_EQ(o.kind, c.kind) << c.name;
         if (c.kind == RunOutcome::notStarted) {
             EXPECT_NE(o.reason, "") << c.name << ": the system's reason";
+        }
+        if (c.kind == RunOutcome::timedOut) {
+            EXPECT_EQ(o.connected, c.connected) << c.name;
         }
         if (c.kind != RunOutcome::finished || c.output[0] != '\0') continue;
         EXPECT_EQ(o.connected, c.connected) << c.name;

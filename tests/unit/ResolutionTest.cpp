@@ -251,10 +251,11 @@ TEST_F(TreeTest, EveryEmptyDriveAndSectionSaysWhy) {
         o.connected = connected;
         return o;
     };
-    const auto failed = [](RunOutcome::Kind kind, std::string reason = {}) {
+    const auto failed = [](RunOutcome::Kind kind, std::string reason = {}, bool connected = false) {
         RunOutcome o;
         o.kind = kind;
         o.reason = std::move(reason);
+        o.connected = connected;
         return o;
     };
     const struct {
@@ -270,6 +271,10 @@ TEST_F(TreeTest, EveryEmptyDriveAndSectionSaysWhy) {
         {runnable, twoLists, "",
          "Volumes, Disks = not shown: the core program gave no answer within 5000 ms: raise the "
          "list's timelimit, or run it by hand with --print",
+         failed(RunOutcome::timedOut, {}, true)},
+        {runnable, twoLists, "",
+         "Volumes, Disks = not shown: the core program did not connect to the plugin within 5000 "
+         "ms: raise the list's timelimit, or run it by hand with --print",
          failed(RunOutcome::timedOut)},
         {runnable, twoLists, "",
          "Volumes, Disks = not shown: the core program ended with code 3 before it wrote its "
