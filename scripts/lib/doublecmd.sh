@@ -201,7 +201,7 @@ dc_talvix_columns() {
       <FileSystem>Talvix</FileSystem>
       <Columns>"
     for column in 'Name|[DC().GETFILENAMENOEXT{}]|150' 'Ext|[DC().GETFILEEXT{}]|30' \
-        'Value|[Plugin(FS).Value{}]|200' 'Number|[Plugin(FS).Number{}]|80' \
+        'Value|[Plugin(FS).Value{}]|200' 'Where|[Plugin(FS).Where{}]|160' 'Number|[Plugin(FS).Number{}]|80' \
         'Unit|[Plugin(FS).Unit{}]|50' 'Verdict|[Plugin(FS).Verdict{}]|90'; do
         IFS='|' read -r title func width <<<"$column"
         echo "        <Column><Title>$title</Title><FuncString>$func</FuncString><Width>$width</Width><Align>0</Align></Column>"
