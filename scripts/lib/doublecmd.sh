@@ -108,10 +108,12 @@ dc_program() {
     for v in HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME; do pass+=("$v=$(dc_path "${!v}")"); done
     for v in LANG LC_ALL; do [ -z "${!v:-}" ] || pass+=("$v=${!v}"); done
     # The display's socket is reached through its abstract name, which a chroot does not hide.
+    # The tree is a mount of its own, with whatever is mounted inside it (scripts/lib/busy-mounts
+    # --under it), so that the core reads the tree's mount table as a machine's.
     exec "${as[@]}" unshare --mount --propagation private -- sh -ec '
         root=$1 user=$2
         shift 2
-        mount --bind "$root" "$root"
+        mount --rbind "$root" "$root"
         for d in /proc /sys /dev /dev/pts; do mount --bind "$d" "$root$d"; done
         exec chroot --userspec="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin "$@"' \
         sh "$DC_ROOT" "$(id -u):$(id -g)" "${pass[@]}" doublecmd "$@"
