@@ -278,9 +278,11 @@ dc_properties() {
 dc_alive() { kill -0 "$DC_PID" 2>/dev/null || dc_fail "Double Commander ended (log: $DC_WORK/doublecmd.log)"; }
 
 # The clipboard. xclip -i stays in the background until another program takes the selection:
-# its output must not hold a caller's command substitution open.
+# its output must not hold a caller's command substitution open. xclip -o waits for the
+# selection's owner to answer, and a busy host under Wine may never answer a request (measured:
+# 8 minutes): asked again instead.
 dc_clip_set() { printf '%s' "$1" | xclip -i -selection clipboard >/dev/null 2>&1; }
-dc_clip_get() { xclip -o -selection clipboard 2>/dev/null; }
+dc_clip_get() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 
 # dc_clip_after KEYS...: what the focused window puts into the clipboard on these keys; empty
 # when it did not answer within 2 s.
