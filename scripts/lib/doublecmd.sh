@@ -419,12 +419,12 @@ dc_rows() {
     dc_fail "the list does not end"
 }
 
-# dc_click_header INDEX: a click on the header of the left panel's column INDEX (from 0), which
-# sorts the panel by it. The header is the band where the most column borders (a grey and a
+# dc_click_header INDEX [BUTTON]: a click on the header of the left panel's column INDEX (from 0),
+# which sorts the panel by it (BUTTON 3: its menu of column sets). The header is the band where the most column borders (a grey and a
 # dark line side by side: GTK's and Wine's own colours) run down 20 rows and more; tabs and
 # address bars have fewer.
 dc_click_header() {
-    local column=$1 width geometry dark=#000000 grey=#9E9A91
+    local column=$1 button=${2:-1} width geometry dark=#000000 grey=#9E9A91
     [ -z "${DC_WIN:-}" ] || dark=#6A6A6A grey=#A6A6A6
     width=$(xdotool getwindowgeometry --shell "$DC_MAIN" | sed -n 's/^WIDTH=//p')
     import -window "$DC_MAIN" "$DC_WORK/window.png"
@@ -452,7 +452,7 @@ dc_click_header() {
     read -r y geometry <<<"$geometry"
     for right in $geometry; do
         if [ "$i" -eq "$column" ]; then
-            xdotool mousemove --window "$DC_MAIN" $(((left + right) / 2)) "$y" click 1
+            xdotool mousemove --window "$DC_MAIN" $(((left + right) / 2)) "$y" click "$button"
             return 0
         fi
         left=$right
