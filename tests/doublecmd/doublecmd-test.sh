@@ -389,13 +389,15 @@ check_volumes_read() {
     ok "the volumes read apart ($(items_of "$rows" | paste -sd,)) and lead with the used share"
 }
 
-# volumes_read ROWS: the rows of /Local/Volumes name each volume its own way, and each value
-# with figures leads with the used share.
+# volumes_read ROWS: the rows of /Local/Volumes name each volume its own way, within what the
+# Name column's default width shows before it cuts a name (150 pixels, the icon's among them:
+# 10 characters, measured in 1.0), and each value with figures leads with the used share.
 volumes_read() {
     local names value values
     names=$(items_of "$1")
     [ -n "$names" ] || dc_fail "Volumes shows no volume"
-    [ "$(sort <<<"$names" | uniq -d)" = "" ] || dc_fail "two volumes read alike: ${names//$'\n'/, }"
+    [ "$(cut -c1-10 <<<"$names" | sort | uniq -d)" = "" ] ||
+        dc_fail "two volumes read alike in the Name column's width: ${names//$'\n'/, }"
     value=$(value_column "$1" /Local/Volumes)
     values=$(in_column "$1" "$value" | grep 'free of' || true)
     [ -n "$values" ] || dc_fail "no volume's value tells what is free"
@@ -484,11 +486,18 @@ check_busy_machine() {
 # With the core program gone, the drive shows only ~UPDATE~, and its properties say why, in
 # the line of its sections.
 check_missing_core() {
-    local program=$work/plugin/core/$core w why
+    local program=$work/plugin/core/$core w why rows
     mv "$program" "$program.away"
     xdotool key BackSpace BackSpace
     dc_goto "$(fs /~UPDATE~)"
     xdotool key Return
+    # Into the drive and back: its listing makes the tree that the properties then read (the
+    # host lists on a thread of its own, which a key pressed at once may outrun).
+    dc_enter "$(fs /Local)"
+    dc_goto "$(fs /Local/~UPDATE~)"
+    rows=$(dc_rows)
+    [ -z "$(items_of "$rows")" ] || dc_fail "with the core program missing, the drive shows: ${rows//$'\n'/; }"
+    xdotool key BackSpace
     dc_goto "$(fs /Local)"
     w=$(dc_properties) || dc_fail "Alt+Enter on the drive showed no window captioned Vescara"
     dc_text "$w" | tr -d '\r' >"$work/drive.txt"
