@@ -267,8 +267,10 @@ dc_quit() {
 dc_properties() {
     local i w
     for ((i = 0; i < 3; i++)); do
-        xdotool key alt+Return
-        w=$(dc_window '^Vescara$' 20) && echo "$w" && return 0
+        dc_chord alt Return
+        w=$(dc_window '^Vescara$' 20) || w=""
+        dc_chord_end alt
+        [ -z "$w" ] || { echo "$w" && return 0; }
         [ -n "${DC_WIN:-}" ] || return 1
         xdotool key Escape Escape
     done
@@ -285,21 +287,43 @@ dc_clip_set() { printf '%s' "$1" | xclip -i -selection clipboard >/dev/null 2>&1
 dc_clip_get() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 
 # dc_clip_after KEYS...: what the focused window puts into the clipboard on these keys; empty
-# when it did not answer within 2 s.
+# when it did not answer within 2 s. With --hold MODIFIERS KEY: that chord, its modifiers held
+# until the answer (dc_chord).
 dc_clip_after() {
-    local mark="talvix-$RANDOM$RANDOM" v i
+    local mark="talvix-$RANDOM$RANDOM" v i held=""
     dc_clip_set "$mark"
-    xdotool key "$@"
+    if [ "$1" = --hold ]; then
+        held=$2
+        dc_chord "$2" "$3"
+    else
+        xdotool key "$@"
+    fi
     for ((i = 0; i < 40; i++)); do
         v=$(dc_clip_get) || v=$mark
-        [ "$v" != "$mark" ] && printf '%s' "$v" && return 0
+        [ "$v" != "$mark" ] && break
         sleep 0.05
     done
+    [ -z "$held" ] || dc_chord_end "$held"
+    [ "$v" = "$mark" ] || printf '%s' "$v"
 }
+
+# dc_chord MODIFIERS KEY, then dc_chord_end MODIFIERS once the host has answered: the Linux host
+# reads which modifiers are down when it handles a key, not from the key's event, so that a
+# chord released before a busy host came to it arrives without them (measured under load: Alt+
+# Enter as Enter, Ctrl+Shift+C as Ctrl+C). Under Wine, where a lone Alt released later opens
+# the menu bar, a plain chord.
+dc_chord() {
+    if [ -n "${DC_WIN:-}" ]; then
+        xdotool key "$1+$2"
+    else
+        xdotool keydown "$1" key "$2"
+    fi
+}
+dc_chord_end() { [ -n "${DC_WIN:-}" ] || xdotool keyup "$1"; }
 
 # dc_cursor: the full name of the entry under the panel's cursor (wfx://NAME/Local/...), which
 # the host copies on Ctrl+Shift+C.
-dc_cursor() { dc_clip_after ctrl+shift+c; }
+dc_cursor() { dc_clip_after --hold ctrl+shift c; }
 
 # dc_text WINDOW: the text of the window's focused control (a memo): Ctrl+A, Ctrl+C.
 dc_text() {

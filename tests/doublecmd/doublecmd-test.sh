@@ -181,8 +181,14 @@ check_properties() {
     done < <(iconv -f "$CODESET" -t UTF-8 "$standin/expected")
     xdotool windowactivate --sync "$w" key alt+F4
     wait_until 20 dc_gone '^Vescara$' || dc_fail "the properties window does not close"
+    panel_focus
     ok "the properties window shows the item's lines"
 }
+
+# panel_focus: the main window has the focus back from a closed dialog, as the action's check
+# waits for. Under load, keys sent before then brought the host's "Function not supported!" (its
+# answer to Ctrl+C in a plugin's folder: a Ctrl+Shift+C whose Shift went to the closing window).
+panel_focus() { xdotool windowactivate --sync "$DC_MAIN"; }
 
 # closes_on KEY: the properties window of an item closes on that key, as on Windows.
 closes_on() {
@@ -191,6 +197,7 @@ closes_on() {
     w=$(dc_properties) || dc_fail "Alt+Enter showed no window captioned Vescara"
     xdotool windowactivate --sync "$w" key "$1"
     wait_until 10 dc_gone '^Vescara$' || dc_fail "the properties window does not close on $1"
+    panel_focus
     ok "the properties window closes on $1"
 }
 check_closes_on_escape() { closes_on Escape; }
@@ -503,6 +510,7 @@ check_missing_core() {
     dc_text "$w" | tr -d '\r' >"$work/drive.txt"
     xdotool windowactivate --sync "$w" key alt+F4
     wait_until 20 dc_gone '^Vescara$' || dc_fail "the drive's properties window does not close"
+    panel_focus
     mv "$program.away" "$program"
     why=$(grep -F " = not shown: the core program " "$work/drive.txt" | grep -F "$core is missing: put it back from the package" || true)
     [ -n "$why" ] || dc_fail "with the core program missing, the drive's properties do not say so: $(paste -sd'|' "$work/drive.txt")"
