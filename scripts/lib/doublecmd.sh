@@ -108,10 +108,12 @@ dc_program() {
     for v in HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME; do pass+=("$v=$(dc_path "${!v}")"); done
     for v in LANG LC_ALL; do [ -z "${!v:-}" ] || pass+=("$v=${!v}"); done
     # The display's socket is reached through its abstract name, which a chroot does not hide.
+    # The tree is a mount of its own, with whatever is mounted inside it (scripts/lib/busy-mounts
+    # --under it), so that the core reads the tree's mount table as a machine's.
     exec "${as[@]}" unshare --mount --propagation private -- sh -ec '
         root=$1 user=$2
         shift 2
-        mount --bind "$root" "$root"
+        mount --rbind "$root" "$root"
         for d in /proc /sys /dev /dev/pts; do mount --bind "$d" "$root$d"; done
         exec chroot --userspec="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin "$@"' \
         sh "$DC_ROOT" "$(id -u):$(id -g)" "${pass[@]}" doublecmd "$@"
@@ -201,7 +203,7 @@ dc_talvix_columns() {
       <FileSystem>Talvix</FileSystem>
       <Columns>"
     for column in 'Name|[DC().GETFILENAMENOEXT{}]|150' 'Ext|[DC().GETFILEEXT{}]|30' \
-        'Value|[Plugin(FS).Value{}]|200' 'Number|[Plugin(FS).Number{}]|80' \
+        'Value|[Plugin(FS).Value{}]|200' 'Where|[Plugin(FS).Where{}]|160' 'Number|[Plugin(FS).Number{}]|80' \
         'Unit|[Plugin(FS).Unit{}]|50' 'Verdict|[Plugin(FS).Verdict{}]|90'; do
         IFS='|' read -r title func width <<<"$column"
         echo "        <Column><Title>$title</Title><FuncString>$func</FuncString><Width>$width</Width><Align>0</Align></Column>"
@@ -265,8 +267,10 @@ dc_quit() {
 dc_properties() {
     local i w
     for ((i = 0; i < 3; i++)); do
-        xdotool key alt+Return
-        w=$(dc_window '^Vescara$' 20) && echo "$w" && return 0
+        dc_chord alt Return
+        w=$(dc_window '^Vescara$' 20) || w=""
+        dc_chord_end alt
+        [ -z "$w" ] || { echo "$w" && return 0; }
         [ -n "${DC_WIN:-}" ] || return 1
         xdotool key Escape Escape
     done
@@ -276,26 +280,50 @@ dc_properties() {
 dc_alive() { kill -0 "$DC_PID" 2>/dev/null || dc_fail "Double Commander ended (log: $DC_WORK/doublecmd.log)"; }
 
 # The clipboard. xclip -i stays in the background until another program takes the selection:
-# its output must not hold a caller's command substitution open.
+# its output must not hold a caller's command substitution open. xclip -o waits for the
+# selection's owner to answer, and a busy host under Wine may never answer a request (measured:
+# 8 minutes): asked again instead.
 dc_clip_set() { printf '%s' "$1" | xclip -i -selection clipboard >/dev/null 2>&1; }
-dc_clip_get() { xclip -o -selection clipboard 2>/dev/null; }
+dc_clip_get() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 
 # dc_clip_after KEYS...: what the focused window puts into the clipboard on these keys; empty
-# when it did not answer within 2 s.
+# when it did not answer within 2 s. With --hold MODIFIERS KEY: that chord, its modifiers held
+# until the answer (dc_chord).
 dc_clip_after() {
-    local mark="talvix-$RANDOM$RANDOM" v i
+    local mark="talvix-$RANDOM$RANDOM" v i held=""
     dc_clip_set "$mark"
-    xdotool key "$@"
+    if [ "$1" = --hold ]; then
+        held=$2
+        dc_chord "$2" "$3"
+    else
+        xdotool key "$@"
+    fi
     for ((i = 0; i < 40; i++)); do
         v=$(dc_clip_get) || v=$mark
-        [ "$v" != "$mark" ] && printf '%s' "$v" && return 0
+        [ "$v" != "$mark" ] && break
         sleep 0.05
     done
+    [ -z "$held" ] || dc_chord_end "$held"
+    [ "$v" = "$mark" ] || printf '%s' "$v"
 }
+
+# dc_chord MODIFIERS KEY, then dc_chord_end MODIFIERS once the host has answered: the Linux host
+# reads which modifiers are down when it handles a key, not from the key's event, so that a
+# chord released before a busy host came to it arrives without them (measured under load: Alt+
+# Enter as Enter, Ctrl+Shift+C as Ctrl+C). Under Wine, where a lone Alt released later opens
+# the menu bar, a plain chord.
+dc_chord() {
+    if [ -n "${DC_WIN:-}" ]; then
+        xdotool key "$1+$2"
+    else
+        xdotool keydown "$1" key "$2"
+    fi
+}
+dc_chord_end() { [ -n "${DC_WIN:-}" ] || xdotool keyup "$1"; }
 
 # dc_cursor: the full name of the entry under the panel's cursor (wfx://NAME/Local/...), which
 # the host copies on Ctrl+Shift+C.
-dc_cursor() { dc_clip_after ctrl+shift+c; }
+dc_cursor() { dc_clip_after --hold ctrl+shift c; }
 
 # dc_text WINDOW: the text of the window's focused control (a memo): Ctrl+A, Ctrl+C.
 dc_text() {
@@ -415,12 +443,12 @@ dc_rows() {
     dc_fail "the list does not end"
 }
 
-# dc_click_header INDEX: a click on the header of the left panel's column INDEX (from 0), which
-# sorts the panel by it. The header is the band where the most column borders (a grey and a
+# dc_click_header INDEX [BUTTON]: a click on the header of the left panel's column INDEX (from 0),
+# which sorts the panel by it (BUTTON 3: its menu of column sets). The header is the band where the most column borders (a grey and a
 # dark line side by side: GTK's and Wine's own colours) run down 20 rows and more; tabs and
 # address bars have fewer.
 dc_click_header() {
-    local column=$1 width geometry dark=#000000 grey=#9E9A91
+    local column=$1 button=${2:-1} width geometry dark=#000000 grey=#9E9A91
     [ -z "${DC_WIN:-}" ] || dark=#6A6A6A grey=#A6A6A6
     width=$(xdotool getwindowgeometry --shell "$DC_MAIN" | sed -n 's/^WIDTH=//p')
     import -window "$DC_MAIN" "$DC_WORK/window.png"
@@ -448,7 +476,7 @@ dc_click_header() {
     read -r y geometry <<<"$geometry"
     for right in $geometry; do
         if [ "$i" -eq "$column" ]; then
-            xdotool mousemove --window "$DC_MAIN" $(((left + right) / 2)) "$y" click 1
+            xdotool mousemove --window "$DC_MAIN" $(((left + right) / 2)) "$y" click "$button"
             return 0
         fi
         left=$right

@@ -77,8 +77,13 @@ plugin_folder() {
             | .volumes |= map(if .available then .usedShare //= (.used * 100 / (.used + .available) | ceil) else . end)' \
             "$TOP/tests/fixtures/kyr-two-disks.json" >"$1/core/document.json"
     fi
-    printf 'connect\nwritefile document.json 4096\n' >"$1/core/behaviour.txt"
+    [ "$SEP" != / ] || cp "$TOP/tests/fixtures/kyr-linux-busy-mounts.json" "$1/core/busy.json"
+    serve "$1" document.json
 }
+
+# serve FOLDER DOCUMENT: the fake core of the plugin FOLDER serves that document of its folder
+# from its next run on.
+serve() { printf 'connect\nwritefile %s 4096\n' "$2" >"$1/core/behaviour.txt"; }
 
 # What the stand-in gets, to hold the host against: the item copied out, and the content fields
 # of every entry ("PATH  Value "text"  Number n "text"  Unit ...", with (-3) for an empty field).
@@ -92,17 +97,24 @@ standin_reads() {
         { cat "$standin/get.log"; dc_fail "the stand-in cannot copy $ITEM out"; }
     [ -s "$standin/expected" ] || dc_fail "the stand-in copied $ITEM out as an empty file"
     "${host[@]}" "$m" fields >"$standin/fields.txt"
+    if [ "$SEP" = / ]; then
+        serve "$standin" busy.json
+        "${host[@]}" "$m" fields >"$standin/fields-busy.txt"
+        serve "$standin" document.json
+    fi
 }
 stand_path() { if [ "$SEP" = / ]; then echo "$1"; else wine_path "$1"; fi; }
 wine_path() { printf 'Z:%s' "$(readlink -m "$1" | sed 's|/|\\|g')"; }
 
-# expected_field Value|Number FOLDER NAME: that field of an entry of the plugin's FOLDER, as the
-# stand-in reads it (Number: the number alone); empty where the field is empty.
+# expected_field Value|Number|Where FOLDER NAME: that field of an entry of the plugin's FOLDER,
+# as the stand-in reads it (Number: the number alone) from the document the fake core serves
+# (FIELDS: the stand-in's fields of another); empty where the field is empty.
 expected_field() {
-    P="$(sp "$2")$SEP$3  Value " awk 'index($0, ENVIRON["P"]) == 1 { print; exit }' "$standin/fields.txt" |
+    P="$(sp "$2")$SEP$3  Value " awk 'index($0, ENVIRON["P"]) == 1 { print; exit }' "${FIELDS:-$standin/fields.txt}" |
         case $1 in
         Value) sed -n 's/^.*  Value "\(.*\)"  Number .*$/\1/p' ;;
         Number) sed -n 's/^.*  Number \([-+.,0-9eE]*\) ".*$/\1/p' ;;
+        Where) sed -n 's/^.*  Where "\(.*\)"$/\1/p' ;;
         esac
 }
 
@@ -169,8 +181,14 @@ check_properties() {
     done < <(iconv -f "$CODESET" -t UTF-8 "$standin/expected")
     xdotool windowactivate --sync "$w" key alt+F4
     wait_until 20 dc_gone '^Vescara$' || dc_fail "the properties window does not close"
+    panel_focus
     ok "the properties window shows the item's lines"
 }
+
+# panel_focus: the main window has the focus back from a closed dialog, as the action's check
+# waits for. Under load, keys sent before then brought the host's "Function not supported!" (its
+# answer to Ctrl+C in a plugin's folder: a Ctrl+Shift+C whose Shift went to the closing window).
+panel_focus() { xdotool windowactivate --sync "$DC_MAIN"; }
 
 # closes_on KEY: the properties window of an item closes on that key, as on Windows.
 closes_on() {
@@ -179,6 +197,7 @@ closes_on() {
     w=$(dc_properties) || dc_fail "Alt+Enter showed no window captioned Vescara"
     xdotool windowactivate --sync "$w" key "$1"
     wait_until 10 dc_gone '^Vescara$' || dc_fail "the properties window does not close on $1"
+    panel_focus
     ok "the properties window closes on $1"
 }
 check_closes_on_escape() { closes_on Escape; }
@@ -194,10 +213,10 @@ check_update() {
     ok "~UPDATE~ ran the core again (runs: $before -> $(starts)) and the folder is listed afresh"
 }
 
-# field_column Value|Number ROWS [FOLDER]: the index of that field's column in the panel's rows
+# field_column Value|Number|Where ROWS [FOLDER]: the index of that field's column in the panel's rows
 # of the plugin's FOLDER (/Local/Disks unless named; Name is 0), from the first entry where the
-# field is not empty; fails unless every entry shows its own there. Value is compared as text,
-# Number as a number (the host writes it in its own way).
+# field is not empty; fails unless every entry shows its own there. Value and Where are
+# compared as text, Number as a number (the host writes it in its own way).
 field_column() {
     local field=$1 folder=${3:-/Local/Disks} row fields name expected i column=""
     while IFS= read -r row; do
@@ -221,7 +240,7 @@ field_column() {
 # shows Value|Number SHOWN EXPECTED: whether a cell shows the field's expected content.
 shows() {
     case $1 in
-    Value) [ "$2" = "$3" ] ;;
+    Value | Where) [ "$2" = "$3" ] ;;
     Number)
         if [ -z "$3" ]; then [ -z "$2" ]; else
             awk -v a="${2/,/.}" -v b="${3/,/.}" 'BEGIN { d = a - b; exit !(a ~ /^-?[0-9]+(\.[0-9]+)?$/ && d < 0.005 && d > -0.005) }'
@@ -367,26 +386,140 @@ check_copy_drive() {
 # Volumes read apart in the default column width: each name is its own, and each value with
 # figures leads with the used share.
 check_volumes_read() {
-    local rows row fields name names="" value values
+    local rows
     xdotool key BackSpace
     dc_enter "$(fs /Local/Volumes)"
     rows=$(dc_rows)
-    value=$(value_column "$rows" /Local/Volumes)
-    while IFS= read -r row; do
-        IFS=$'\037' read -r -a fields <<<"${row//$'\t'/$'\037'}"
-        name=${fields[0]}${fields[1]:+.${fields[1]}}
-        [ "$name" = "~UPDATE~" ] || [ "$name" = ".." ] || names+="$name"$'\n'
-    done <<<"$rows"
-    names=${names%$'\n'}
+    volumes_read "$rows"
+    xdotool key BackSpace
+    dc_enter "$DISKS"
+    ok "the volumes read apart ($(items_of "$rows" | paste -sd,)) and lead with the used share"
+}
+
+# volumes_read ROWS: the rows of /Local/Volumes name each volume its own way, within what the
+# Name column's default width shows before it cuts a name (150 pixels, the icon's among them:
+# 10 characters, measured in 1.0), and each value with figures leads with the used share.
+volumes_read() {
+    local names value values
+    names=$(items_of "$1")
     [ -n "$names" ] || dc_fail "Volumes shows no volume"
-    [ "$(sort <<<"$names" | uniq -d)" = "" ] || dc_fail "two volumes read alike: ${names//$'\n'/, }"
-    values=$(in_column "$rows" "$value" | grep 'free of' || true)
+    [ "$(cut -c1-10 <<<"$names" | sort | uniq -d)" = "" ] ||
+        dc_fail "two volumes read alike in the Name column's width: ${names//$'\n'/, }"
+    value=$(value_column "$1" /Local/Volumes)
+    values=$(in_column "$1" "$value" | grep 'free of' || true)
     [ -n "$values" ] || dc_fail "no volume's value tells what is free"
     ! grep -vqE '^[0-9]+ % used, ' <<<"$values" ||
         dc_fail "a volume's value does not lead with its used share: ${values//$'\n'/; }"
+}
+
+# items_of ROWS: the names of the folder's items (not "..", not ~UPDATE~), one a line.
+items_of() {
+    local row fields name
+    while IFS= read -r row; do
+        IFS=$'\037' read -r -a fields <<<"${row//$'\t'/$'\037'}"
+        name=${fields[0]}${fields[1]:+.${fields[1]}}
+        [ "$name" = "~UPDATE~" ] || [ "$name" = ".." ] || [ -z "$name" ] || printf '%s\n' "$name"
+    done <<<"$1"
+}
+
+# Each disk's value names its subject first: its health, in words.
+check_disk_health() {
+    disks_health "$(dc_rows)"
+    ok "each disk's value leads with its health"
+}
+
+# disks_health ROWS: every disk of the rows of /Local/Disks shows its own value, which begins
+# with the verdict ("Health good", "Caution: 8 pending sectors", ...).
+disks_health() {
+    local value values
+    value=$(value_column "$1")
+    values=$(in_column "$1" "$value" | grep . || true)
+    [ "$(wc -l <<<"$values")" -eq "$(items_of "$1" | wc -l)" ] ||
+        dc_fail "a disk shows no value: ${1//$'\n'/; }"
+    ! grep -vqE '^(Health [a-z]+|Caution: .+|Bad: .+)(, |$)' <<<"$values" ||
+        dc_fail "a disk's value does not lead with its health: ${values//$'\n'/; }"
+}
+
+# refresh_to DOCUMENT: the fake core serves that document, and ~UPDATE~ of /Local/Disks runs it;
+# once the folder is listed afresh, its first disk shows the new document's Value.
+refresh_to() {
+    local runs name
+    serve "$work/plugin" "$1"
+    dc_goto "$DISKS$SEP~UPDATE~"
+    runs=$(starts)
+    xdotool key Return
+    wait_until 30 eval '[ "$(starts)" -gt "$runs" ]' || dc_fail "~UPDATE~ did not start the core again"
+    dc_goto_item "$DISKS"
+    name=$(dc_row | awk -F'\t' '{ print $1 ($2 != "" ? "." $2 : "") }')
+    wait_until 20 eval '[ "$(dc_row | cut -f3)" = "$(expected_field Value /Local/Disks "$name")" ]' ||
+        dc_fail "after ~UPDATE~, '$name' does not show the Value of $1"
+}
+
+# A machine with binds, snaps and a container: the document the Linux core wrote in the mount
+# namespace of scripts/lib/busy-mounts (tests/fixtures/kyr-linux-busy-mounts.json; made anew
+# with "scripts/lib/busy-mounts out/Talvix-linux/core/kyr --print"). Volumes shows one row per
+# file system, as df counts them: the 50 bind mounts of one are its properties' other mount
+# points, the snap's squashfs and the container's overlay are only in the document's
+# allVolumes. The names read apart in the default column width, and Disks shows no loop device.
+check_busy_machine() {
+    local busy=$work/plugin/core/busy.json rows names loops FIELDS=$standin/fields-busy.txt
+    loops=$(jq -r '.allDisks[].name | select(test("^(loop|ram|zram)[0-9]"))' "$busy" | paste -sd,)
+    [ -n "$loops" ] && [ "$(jq '[.volumes[].otherMountPoints // "" | select(. != "")] | length' "$busy")" -gt 0 ] &&
+        [ "$(jq '.allVolumes | length' "$busy")" -gt "$(jq '.volumes | length' "$busy")" ] ||
+        dc_fail "the busy machine's document has no loop devices, bind mounts or hidden volumes: no machine for this check"
+    refresh_to busy.json
+    rows=$(dc_rows)
+    disks_health "$rows"
+    ! items_of "$rows" | grep -E '^(loop|ram|zram)[0-9]' ||
+        dc_fail "Disks shows the document's loop and memory devices (${loops})"
+    xdotool key BackSpace
+    dc_enter "$(fs /Local/Volumes)"
+    rows=$(dc_rows)
+    volumes_read "$rows"
+    names=$(items_of "$rows")
+    [ "$(wc -l <<<"$names")" -eq "$(jq '.volumes | length' "$busy")" ] ||
+        dc_fail "Volumes shows $(wc -l <<<"$names") rows for $(jq '.volumes | length' "$busy") file systems: ${names//$'\n'/, }"
+    # Each row is where its own file system is mounted.
+    [ "$(in_column "$rows" "$(field_column Where "$rows" /Local/Volumes)" | grep . | sort)" = \
+        "$(jq -r '.volumes[].mountPoint' "$busy" | sort)" ] ||
+        dc_fail "the Where column of Volumes is not the mount points of the file systems"
     xdotool key BackSpace
     dc_enter "$DISKS"
-    ok "the volumes read apart (${names//$'\n'/, }) and lead with the used share: ${values//$'\n'/; }"
+    FIELDS=""
+    refresh_to document.json
+    ok "a machine with 50 binds, a snap and a container: one volume per file system ($(paste -sd, <<<"$names")), no loop disk ($loops hidden)"
+}
+
+# With the core program gone, the drive shows only ~UPDATE~, and its properties say why, in
+# the line of its sections.
+check_missing_core() {
+    local program=$work/plugin/core/$core w why rows
+    mv "$program" "$program.away"
+    xdotool key BackSpace BackSpace
+    dc_goto "$(fs /~UPDATE~)"
+    xdotool key Return
+    # Into the drive and back: its listing makes the tree that the properties then read (the
+    # host lists on a thread of its own, which a key pressed at once may outrun).
+    dc_enter "$(fs /Local)"
+    dc_goto "$(fs /Local/~UPDATE~)"
+    rows=$(dc_rows)
+    [ -z "$(items_of "$rows")" ] || dc_fail "with the core program missing, the drive shows: ${rows//$'\n'/; }"
+    xdotool key BackSpace
+    dc_goto "$(fs /Local)"
+    w=$(dc_properties) || dc_fail "Alt+Enter on the drive showed no window captioned Vescara"
+    dc_text "$w" | tr -d '\r' >"$work/drive.txt"
+    xdotool windowactivate --sync "$w" key alt+F4
+    wait_until 20 dc_gone '^Vescara$' || dc_fail "the drive's properties window does not close"
+    panel_focus
+    mv "$program.away" "$program"
+    why=$(grep -F " = not shown: the core program " "$work/drive.txt" | grep -F "$core is missing: put it back from the package" || true)
+    [ -n "$why" ] || dc_fail "with the core program missing, the drive's properties do not say so: $(paste -sd'|' "$work/drive.txt")"
+    dc_goto "$(fs /~UPDATE~)"
+    xdotool key Return
+    dc_enter "$(fs /Local)"
+    dc_enter "$DISKS"
+    dc_goto "$(fs "$ITEM")"
+    ok "with the core program missing, the drive's properties say: $why"
 }
 
 # The item with an action asks for its parameter in the host's dialog ("Refresh routine"): OK
@@ -426,7 +559,7 @@ check_action() {
 CHECKS=(check_tree check_copy check_overwrite check_properties check_closes_on_escape
     check_closes_on_return check_update check_update_twice check_value_column
     check_refresh_while_reading check_copy_section check_copy_drive check_number_sort
-    check_volumes_read)
+    check_volumes_read check_disk_health check_missing_core)
 
 # Faults of the module that a check shows and that are not mended yet, with the message the
 # check then fails with: such a check must fail just so, and a check that passes again must
@@ -472,8 +605,8 @@ run_version() {
     DC_ROOT="" DC_WIN=""
     local kind=linux checks=("${CHECKS[@]}")
     case $1 in
-    system) ;;
-    1.1) DC_ROOT=$(talvix_dc11_root) ;;
+    system) checks+=(check_busy_machine) ;;
+    1.1) DC_ROOT=$(talvix_dc11_root) checks+=(check_busy_machine) ;;
     win64 | win32)
         DC_WIN=$1 kind=$1 checks+=(check_action)
         # A Double Commander ended by force (a failed check) leaves its prefix so that the next
