@@ -54,7 +54,8 @@ inline void checkFile(const tree::TdtSectionValues& item, std::string_view where
         if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r'))
             broken("an LF without its CR in a copied-out file", where);
     }
-    if (!file.empty() && file.back() != '\n') broken("a copied-out file's last line unended", where);
+    if (!file.empty() && file.back() != '\n')
+        broken("a copied-out file's last line unended", where);
     const std::string& ext = item.extension;
     if (item.name.size() < ext.size() ||
         item.name.compare(item.name.size() - ext.size(), ext.size(), ext) != 0)

@@ -200,16 +200,17 @@ void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSect
     if (!p.entry.display.empty())
         if (const auto shown = item->attrs.find(p.entry.display)) item->display = *shown;
     if (p.presents) presentItem(p.entry, from, calibration, *item);
-    if (!p.entry.file.empty()) {
-        item->file = fileLines(node, p.entry.file);
+    if (!p.entry.file.empty()) item->file = fileLines(node, p.entry.file);
+    if (item->file) {
+        item->file->shrink_to_fit();
         // Added to the name once it is one a path carries (Construction.cpp).
-        if (item->file && !p.entry.fileExtension.empty()) {
+        if (!p.entry.fileExtension.empty()) {
             item->extension = "." + escapeName(p.entry.fileExtension);
             spaceControls(item->extension);
         }
-        // A file's size column holds the bytes copying it out writes, unless the entry names
-        // a number.
-        if (item->file && !item->size) item->size = support::utf8ToAnsi(*item->file).size();
+        // The size column holds the bytes copying it out writes, unless the entry names a
+        // number.
+        if (!item->size) item->size = support::utf8ToAnsi(*item->file).size();
     }
     const bool kept = !item->attrs.empty();
     if (p.observer != nullptr) p.observer->item(p.entry, *item, kept);
