@@ -78,6 +78,8 @@ void Trace::item(const config::TcfDataListContents& entry, const tree::TdtSectio
                 (item.display.empty() ? ", no shown value" : ", shows " + quoted(item.display)) +
                 fileText(item),
             2);
+    } else if (!item.attrs.empty()) {
+        report_.line("item " + quoted(item.name) + ": dropped, its file path leads to no array", 2);
     } else {
         report_.line("item " + quoted(item.name) + ": dropped, no attribute was found", 2);
     }

@@ -212,7 +212,8 @@ void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSect
         // number.
         if (!item->size) item->size = support::utf8ToAnsi(*item->file).size();
     }
-    const bool kept = !item->attrs.empty();
+    // A file-like entry's item is its file: an object without the lines makes none.
+    const bool kept = !item->attrs.empty() && (p.entry.file.empty() || item->file);
     if (p.observer != nullptr) p.observer->item(p.entry, *item, kept);
     if (!kept) return;
     item->attrs.shrink_to_fit();

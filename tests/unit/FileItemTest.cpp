@@ -31,9 +31,8 @@ const tdtDriveInfoList::EntryKind ITEM = tdtDriveInfoList::EntryKind::Item;
 
 TEST_F(TreeTest, AFileItemCopiesOutItsLines) {
     auto t = build(fileConfig(R"("file": ["csv"], "file-extension": "csv")"), HISTORY);
-    EXPECT_EQ(listing(*t, "\\Local\\History"),
-              (Names{"sda.csv", "sdb.csv", "sdc", "sdd", "~UPDATE~"}))
-        << "only an item with the array is a file";
+    EXPECT_EQ(listing(*t, "\\Local\\History"), (Names{"sda.csv", "sdb.csv", "~UPDATE~"}))
+        << "an item whose object has no array of lines is none";
     const TdtSectionValues* sda = t->findItem("\\Local\\History\\sda.csv");
     ASSERT_NE(sda, nullptr);
     ASSERT_TRUE(sda->file);
@@ -45,9 +44,6 @@ TEST_F(TreeTest, AFileItemCopiesOutItsLines) {
     const TdtSectionValues* sdb = t->findItem("\\Local\\History\\sdb.csv");
     ASSERT_NE(sdb, nullptr);
     EXPECT_EQ(sdb->file, std::string()) << "an empty array is an empty file";
-    const TdtSectionValues* sdc = t->findItem("\\Local\\History\\sdc");
-    ASSERT_NE(sdc, nullptr);
-    EXPECT_FALSE(sdc->file);
 
     // The properties describe the file; they are not its lines.
     EXPECT_EQ(lines(*t, "\\Local\\History\\sda.csv"),
@@ -66,14 +62,15 @@ TEST_F(TreeTest, AFileItemsSizeIsItsBytesUnlessANumberIsNamed) {
 
 TEST_F(TreeTest, FileNamesKeepTheirExtension) {
     auto t = build(fileConfig(R"("file": ["csv"], "file-extension": "csv")"), R"({"history": [
-        {"name": "sda", "csv": ["1"]}, {"name": "SDA", "csv": ["2"]}, {"name": "sda_2"},
+        {"name": "sda", "csv": ["1"]}, {"name": "SDA", "csv": ["2"]}, {"name": "sda_2", "csv": ["3"]},
         {"name": "", "samples": 4, "csv": ["4"]}, {"name": "a.b", "csv": ["5"]}]})");
     EXPECT_EQ(listing(*t, "\\Local\\History"),
-              (Names{"sda.csv", "SDA_2.csv", "sda_2", "(no name).csv",
+              (Names{"sda.csv", "SDA_2.csv", "sda_2_2.csv", "(no name).csv",
                      "a\xEF\xBC\x8E"
                      "b.csv",
                      "~UPDATE~"}))
-        << "a namesake's number goes before the extension; a name left empty is named first";
+        << "a namesake's number goes before the extension, also where it meets another's name; "
+           "a name left empty is named first";
     EXPECT_EQ(*t->findItem("\\Local\\History\\SDA_2.csv")->file, "2\r\n");
 
     runnerDouble().reset();
@@ -89,7 +86,7 @@ TEST_F(TreeTest, AFilePathWalksObjectsAndNumberedElements) {
         "changes": {"csv": ["a"], "parts": [["b"], ["c", "d"]]}}]})";
     const struct {
         const char* file;
-        const char* lines; // null: no file
+        const char* lines; // null: no file, so no item
     } cases[] = {
         {R"(["changes", "csv"])", "a\r\n"},        {R"(["changes", "parts", "2"])", "c\r\nd\r\n"},
         {R"(["changes", "parts", "3"])", nullptr}, {R"(["changes"])", nullptr},
@@ -101,12 +98,14 @@ TEST_F(TreeTest, AFilePathWalksObjectsAndNumberedElements) {
             "primary": ["name"], "values": [{"id": "name"}], "file": )" +
                            std::string(c.file) + "}]}]}",
                        document);
-        EXPECT_EQ(listing(*t, "\\Local\\D"), (Names{"sda", "~UPDATE~"})) << c.file;
+        if (c.lines == nullptr) {
+            EXPECT_EQ(listing(*t, "\\Local"), (Names{"~UPDATE~"})) << c.file << ": no item";
+            continue;
+        }
+        EXPECT_EQ(listing(*t, "\\Local\\D"), (Names{"sda", "~UPDATE~"}))
+            << c.file << ": no extension, the name stays";
         const TdtSectionValues* sda = t->findItem("\\Local\\D\\sda");
-        ASSERT_NE(sda, nullptr) << c.file << ": no extension, the name stays";
-        if (c.lines == nullptr)
-            EXPECT_FALSE(sda->file) << c.file;
-        else
-            EXPECT_EQ(sda->file, std::string(c.lines)) << c.file;
+        ASSERT_NE(sda, nullptr) << c.file;
+        EXPECT_EQ(sda->file, std::string(c.lines)) << c.file;
     }
 }
