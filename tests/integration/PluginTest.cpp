@@ -848,7 +848,7 @@ TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
         EXPECT_NE(diskLines.find(std::string(line) + LINE_END), std::string::npos) << line;
 
     const std::vector<Listed> files = list("\\Local\\History");
-    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(files.size(), 5u) << "a CSV file and a chart for each disk with a history";
     const std::string csvName = std::string(GROWING_DISK) + ".csv";
     EXPECT_EQ(files[1].name, csvName);
     const std::string csv =

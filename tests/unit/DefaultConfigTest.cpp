@@ -340,8 +340,10 @@ TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
     EXPECT_TRUE(
         anyLineStartsWith(this->lines(*t, wdc), "Change 1 = +16 reallocated sectors in 12 days"));
 
-    EXPECT_EQ(listing(*t, "\\Local\\History"), (Names{"0 NVMe Samsung SSD 970 EVO 500GB.csv",
-                                                      "1 WDC WD20EZRZ-00Z5HB0.csv", "~UPDATE~"}));
+    EXPECT_EQ(
+        listing(*t, "\\Local\\History"),
+        (Names{"0 NVMe Samsung SSD 970 EVO 500GB.csv", "1 WDC WD20EZRZ-00Z5HB0.csv",
+               "0 NVMe Samsung SSD 970 EVO 500GB.svg", "1 WDC WD20EZRZ-00Z5HB0.svg", "~UPDATE~"}));
     const std::string csv = "\\Local\\History\\1 WDC WD20EZRZ-00Z5HB0.csv";
     EXPECT_EQ(value(*t, csv), "160 samples since 2026-12-14T09:00:00Z");
     EXPECT_EQ(*t->findItem(csv)->file,
@@ -350,6 +352,11 @@ TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
               "2026-12-20T09:00:00Z,caution,41,100,17,200,2,200,0\r\n"
               "2026-12-26T04:00:00Z,caution,32,99,24,200,3,200,0\r\n");
     EXPECT_TRUE(anyLineStartsWith(this->lines(*t, csv), "Serial number = WD-WCC4M1234567"));
+    const std::string svg = "\\Local\\History\\0 NVMe Samsung SSD 970 EVO 500GB.svg";
+    EXPECT_EQ(value(*t, svg), "a chart of 412 samples since 2026-11-02T10:00:00Z");
+    const std::string& chart = *t->findItem(svg)->file;
+    EXPECT_EQ(chart.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_EQ(chart.substr(chart.size() - 8), "</svg>\r\n");
 }
 
 TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
@@ -363,8 +370,10 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory
     EXPECT_TRUE(anyLineStartsWith(sda, "Reason 2 = +16 reallocated sectors in 12 days: "));
     EXPECT_TRUE(anyLineStartsWith(sda, "Change 1 = +16 reallocated sectors in 12 days"));
     EXPECT_TRUE(anyLineStartsWith(sda, "First sample = 2026-12-14T09:00:00Z"));
-    EXPECT_EQ(listing(*t, "\\Local\\History"), (Names{"nvme0n1 Samsung SSD 970 EVO Plus 1TB.csv",
-                                                      "sda Samsung SSD 860.csv", "~UPDATE~"}));
+    EXPECT_EQ(
+        listing(*t, "\\Local\\History"),
+        (Names{"nvme0n1 Samsung SSD 970 EVO Plus 1TB.csv", "sda Samsung SSD 860.csv",
+               "nvme0n1 Samsung SSD 970 EVO Plus 1TB.svg", "sda Samsung SSD 860.svg", "~UPDATE~"}));
     EXPECT_EQ(t->findItem("\\Local\\History\\nvme0n1 Samsung SSD 970 EVO Plus 1TB.csv")->file,
               std::string("time,verdict,temperature,percentage used,data units written,unsafe "
                           "shutdowns,media errors,note\r\n"
