@@ -55,7 +55,9 @@ const Schema CONTENTS{{{"id", Kind::Text},
                        {"exec-separator", Kind::Text},
                        {"text", Kind::Text},
                        {"number", Kind::Text},
-                       {"where", Kind::Text}}};
+                       {"where", Kind::Text},
+                       {"file", Kind::TextList},
+                       {"file-extension", Kind::Text}}};
 const Schema LIST{{{"id", Kind::Text},
                    {"cmd", Kind::TextList},
                    {"timelimit", Kind::Whole},
@@ -345,6 +347,7 @@ class Linter {
                                 " is not an attribute any value entry gives: the items have no "
                                 "number");
         }
+        fileLike(entry, at);
         if (const auto where = entry.find("where"); where && where->isString()) {
             const std::string name(where->text());
             if (!name.empty() && names.count(name) == 0)
@@ -352,6 +355,24 @@ class Linter {
                                 " is not an attribute any value entry gives: the Where field "
                                 "stays empty");
         }
+    }
+
+    // A file-like item's extension: one its name can carry whole, and only with a file.
+    void fileLike(const JsonValue& entry, const std::string& at) {
+        const auto extension = entry.find("file-extension");
+        if (!extension || !(extension->isString() || extension->isNumber())) return;
+        const std::string text = *support::jsonText(*extension);
+        if (config::TcfDataList::ReadStringList(entry, "file").empty())
+            report_.problem(at + ".file-extension " + quoted(text) +
+                            " without a file: the items are no files, and their names carry no "
+                            "extension");
+        const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+        if (!plain)
+            report_.problem(at + ".file-extension " + quoted(text) +
+                            " is not letters and digits alone: a name cannot carry it as it "
+                            "stands (a \".\", \"/\", \",\" or \"\\\" is replaced)");
     }
 
     void calibration(const JsonValue& c, const std::string& at) {

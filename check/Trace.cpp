@@ -4,6 +4,8 @@
 #include "support/NumberText.h"
 #include "tree/Units.h"
 
+#include <algorithm>
+
 namespace talvix::check {
 
 void Trace::runProblem(const config::TcfDataListRec& runBy, const std::string& why,
@@ -74,13 +76,29 @@ void Trace::calibration(const config::TcfDataListContents&, const std::string& i
                                        std::to_string(pattern + 1));
 }
 
+namespace {
+
+// What a file-like item's copy-out writes, for its item line.
+std::string fileText(const tree::TdtSectionValues& item) {
+    if (!item.file) return {};
+    const auto lines = std::count(item.file->begin(), item.file->end(), '\n');
+    return "; copied out, a file of " + std::to_string(lines) + " lines" +
+           (item.extension.empty() ? std::string()
+                                   : ", its name ending in " + quoted(item.extension));
+}
+
+} // namespace
+
 void Trace::item(const config::TcfDataListContents& entry, const tree::TdtSectionValues& item,
                  bool kept) {
     if (kept) {
         report_.line(
             "item " + quoted(item.name) + ": " + std::to_string(item.attrs.size()) + " attributes" +
-                (item.display.empty() ? ", no shown value" : ", shows " + quoted(item.display)),
+                (item.display.empty() ? ", no shown value" : ", shows " + quoted(item.display)) +
+                fileText(item),
             2);
+    } else if (!item.attrs.empty()) {
+        report_.line("item " + quoted(item.name) + ": dropped, its file path leads to no array", 2);
     } else {
         report_.line("item " + quoted(item.name) + ": dropped, no attribute was found", 2);
     }

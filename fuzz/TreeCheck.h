@@ -43,6 +43,25 @@ inline void checkName(std::string_view name, std::string_view where) {
     if (hasControl(name)) broken("a control character in a name", where);
 }
 
+// A file-like item's file: lines each ended by CR LF, no zero, no other line break; its name
+// ends in its extension.
+inline void checkFile(const tree::TdtSectionValues& item, std::string_view where) {
+    const std::string& file = *item.file;
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (file[i] == '\0') broken("a zero in a copied-out file", where);
+        if (file[i] == '\r' && (i + 1 == file.size() || file[i + 1] != '\n'))
+            broken("a CR without its LF in a copied-out file", where);
+        if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r'))
+            broken("an LF without its CR in a copied-out file", where);
+    }
+    if (!file.empty() && file.back() != '\n')
+        broken("a copied-out file's last line unended", where);
+    const std::string& ext = item.extension;
+    if (item.name.size() < ext.size() ||
+        item.name.compare(item.name.size() - ext.size(), ext.size(), ext) != 0)
+        broken("a file's name without its extension", where);
+}
+
 using Kind = tree::tdtDriveInfoList::EntryKind;
 
 inline void checkEntry(const tree::tdtDriveInfoList& t, const tree::Cursor& c,
@@ -70,6 +89,7 @@ inline void checkEntry(const tree::tdtDriveInfoList& t, const tree::Cursor& c,
     checkShown(item->numberText, path);
     checkShown(item->numberUnit, path);
     checkShown(item->verdict, path);
+    if (item->file) checkFile(*item, path);
 }
 
 // Lists every folder of the tree (down to its items) and checks each entry listed.

@@ -35,13 +35,15 @@ TcfDataListContents readContents(const JsonValue& obj) {
     c.text = TcfDataList::ReadStringValue(obj, "text");
     c.number = TcfDataList::ReadStringValue(obj, "number");
     c.where = TcfDataList::ReadStringValue(obj, "where");
+    c.file = TcfDataList::ReadStringList(obj, "file");
+    c.fileExtension = TcfDataList::ReadStringValue(obj, "file-extension");
     return c;
 }
 
 } // namespace
 
 bool TcfDataListContents::presents() const {
-    if (!text.empty() || !number.empty() || !where.empty()) return true;
+    if (!text.empty() || !number.empty() || !where.empty() || !file.empty()) return true;
     for (const TcfValueRec& v : values)
         if (!v.label.empty() || !v.unit.empty() || !v.scale.empty() || v.hidden) return true;
     for (const TcfCalibration& c : calibration.settings)

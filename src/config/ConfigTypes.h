@@ -59,6 +59,10 @@ struct TcfDataListContents {
     std::string text;   // the shown value made from attributes; empty: display
     std::string number; // the attribute whose number is the item's number (size column, fields)
     std::string where;  // the attribute that says where the item is (the Where field)
+    // A file-like item: member names from the item's object to an array of texts, the lines
+    // of its copied-out file; and the extension its name then carries ("csv": "name.csv").
+    StringList file;
+    std::string fileExtension;
 
     // Whether the entry asks for anything of the above (and of the value entries' or
     // calibrations' units): without, its items are made exactly as they always were.

@@ -107,10 +107,13 @@ int execute(HWND owner, WCHAR* remoteName, const WCHAR* verb) {
 int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
     const TreeShare t = treeInUse();
     if (!t) return FS_FILE_NOTFOUND;
-    const Resolved r = resolve(*t, treePath(remoteName));
+    const std::string path = treePath(remoteName);
+    const Resolved r = resolve(*t, path);
     if (!r.found || r.isCmd) return FS_FILE_NOTFOUND;
-    // The same text as the properties window shows.
-    const std::string text = memoText(r.sl);
+    // A file-like item's own lines; any other item's, the same text as the properties window
+    // shows.
+    const tree::TdtSectionValues* item = t->findItem(path);
+    const std::string text = item != nullptr && item->file ? *item->file : memoText(r.sl);
     switch (support::writeFile(support::narrow(localName), support::utf8ToAnsi(text),
                                (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
     case support::FileWrite::written:

@@ -314,6 +314,18 @@ std::string folded(std::string_view name) {
     return out;
 }
 
+// A namesake's new name: its name with "_N", before a file-like item's extension.
+template <class Entry> std::string numbered(const Entry& entry, int counter) {
+    return entry.name + "_" + std::to_string(counter);
+}
+std::string numbered(const TdtSectionValues& item, int counter) {
+    const std::string& ext = item.extension;
+    if (ext.empty() || item.name.size() <= ext.size() ||
+        item.name.compare(item.name.size() - ext.size(), ext.size(), ext) != 0)
+        return item.name + "_" + std::to_string(counter);
+    return item.name.substr(0, item.name.size() - ext.size()) + "_" + std::to_string(counter) + ext;
+}
+
 // Entry i's later namesakes (names equal folding a to z) become name_2, name_3, ... in order.
 // A new name that an earlier, final entry already bears is skipped, so that every entry of a
 // list can be told apart by its path. changes[j] gets Taken for each renamed entry.
@@ -347,7 +359,7 @@ void makeNamesUnique(std::vector<std::unique_ptr<Entry>>& values, std::vector<un
             std::string renamed;
             do {
                 ++counter;
-                renamed = values[j]->name + "_" + std::to_string(counter);
+                renamed = numbered(*values[j], counter);
             } while (final.count(folded(renamed)) != 0);
             values[j]->name = std::move(renamed);
             changes[j] |= Taken;
@@ -355,6 +367,16 @@ void makeNamesUnique(std::vector<std::unique_ptr<Entry>>& values, std::vector<un
         }
         final.insert(key);
     }
+}
+
+// A file-like item's name ends in its extension ("sda.csv").
+template <class Entry> void addExtension(Entry&) {}
+void addExtension(TdtSectionValues& item) {
+    item.name += item.extension;
+}
+template <class Entry> void addExtension(std::string&, const Entry&) {}
+void addExtension(std::string& name, const TdtSectionValues& item) {
+    name += item.extension;
 }
 
 // Every ordinary entry of the list gets a name that a path carries and that no other entry
@@ -368,6 +390,8 @@ void makePathNames(std::vector<std::unique_ptr<Entry>>& list, const std::string&
     for (size_t i = 0; i < list.size(); ++i) {
         if (observer != nullptr) before.push_back(list[i]->name);
         changes[i] = makePathName(list[i]->name);
+        addExtension(*list[i]);
+        if (observer != nullptr) addExtension(before[i], *list[i]);
     }
     makeNamesUnique(list, changes);
     if (observer == nullptr) return;

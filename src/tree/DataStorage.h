@@ -170,6 +170,10 @@ struct TdtSectionValues {
     std::string where;            // where the item is (a mount point, a device), for its field
     std::optional<uint64_t> size; // what the size column shows
     std::string verdict;          // a disk's health verdict: good, caution, bad or unknown
+    // A file-like item's copied-out file: its lines (UTF-8), each ended by CR LF; and the
+    // extension its name ends in (".csv"), which a namesake's "_2" goes before.
+    std::optional<std::string> file;
+    std::string extension;
 };
 
 struct TdtSectionTable {

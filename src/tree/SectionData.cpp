@@ -3,8 +3,10 @@
 // the calibration of "value".
 #include "DataStorage.h"
 #include "Presentation.h"
+#include "ShownText.h"
 
 #include "expr/MathExpParser.h"
+#include "support/Ansi.h"
 #include "support/JsonText.h"
 #include "support/NumberFormat.h"
 #include "support/NumberText.h"
@@ -41,15 +43,60 @@ struct Prepared {
     std::vector<std::vector<std::string_view>> walks;
 };
 
-JsonValue walkJson(const JsonValue& start, const std::vector<std::string_view>& names) {
+// An array's element by its number counted from 1, as the verdict's reasons are numbered:
+// digits alone, no leading zero.
+std::optional<JsonValue> elementAt(const JsonValue& array, std::string_view name) {
+    if (name.empty() || name.size() > 9 || name[0] == '0') return std::nullopt;
+    size_t number = 0;
+    for (const char c : name) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<size_t>(c - '0');
+    }
+    if (number > array.size()) return std::nullopt;
+    for (JsonValue element : array)
+        if (--number == 0) return element;
+    return std::nullopt;
+}
+
+// A member of an object; with indexArrays also an array's element by its number.
+std::optional<JsonValue> memberOf(const JsonValue& node, std::string_view name, bool indexArrays) {
+    if (node.isObject()) return node.find(name);
+    if (indexArrays && node.isArray()) return elementAt(node, name);
+    return std::nullopt;
+}
+
+// A contents entry's path enters arrays but never indexes them; a value entry's walk
+// (indexArrays) may.
+JsonValue walkJson(const JsonValue& start, const std::vector<std::string_view>& names,
+                   bool indexArrays = false) {
     JsonValue current = start;
     for (std::string_view name : names) {
-        if (!current.isObject()) continue;
-        if (const auto member = current.find(name);
+        if (const auto member = memberOf(current, name, indexArrays);
             member && (member->isObject() || member->isArray()))
             current = *member;
     }
     return current;
+}
+
+// The lines of a file-like item: the texts of the array its entry's file path reaches, each
+// ended by CR LF, a zero or a line break inside one as a space; none where no array is there.
+std::optional<std::string> fileLines(const JsonValue& object, const config::StringList& path) {
+    JsonValue current = object;
+    for (const std::string& name : path) {
+        const auto member = memberOf(current, name, true);
+        if (!member) return std::nullopt;
+        current = *member;
+    }
+    if (!current.isArray()) return std::nullopt;
+    std::string text;
+    for (JsonValue element : current) {
+        const auto line = support::jsonText(element);
+        if (!line) continue;
+        for (const char c : *line)
+            text += c == '\0' || c == '\r' || c == '\n' ? ' ' : c;
+        text += "\r\n";
+    }
+    return text;
 }
 
 std::string buildItemName(const JsonValue& object, const TcfDataListContents& entry) {
@@ -62,8 +109,9 @@ std::string buildItemName(const JsonValue& object, const TcfDataListContents& en
         if (!piece) {
             std::vector<std::string_view> names{id};
             names.insert(names.end(), valueRec->path.begin(), valueRec->path.end());
-            const JsonValue node = walkJson(object, names);
-            if (const auto member = node.find(names.back())) piece = support::valueText(*member);
+            const JsonValue node = walkJson(object, names, true);
+            if (const auto member = memberOf(node, names.back(), true))
+                piece = support::valueText(*member);
         }
         if (piece) {
             text += ' ';
@@ -117,10 +165,11 @@ void fillAttributes(const JsonValue& object, const Prepared& p, TdtSectionValues
         const config::TcfValueRec& v = entry.values[i];
         std::optional<JsonValue> member;
         if (!v.path.empty()) {
-            const JsonValue node = walkJson(object, p.walks[i]);
-            if (!node.isObject()) continue; // a walk that ends at an array
-            member = node.find(v.id);
-            if (!member || !support::valueText(*member)) member = node.find(v.path.back());
+            const JsonValue node = walkJson(object, p.walks[i], true);
+            // A walk that ends at an array takes its element by number.
+            if (node.isObject()) member = node.find(v.id);
+            if (!member || !support::valueText(*member))
+                member = memberOf(node, v.path.back(), true);
         } else {
             member = object.find(v.id);
         }
@@ -151,7 +200,20 @@ void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSect
     if (!p.entry.display.empty())
         if (const auto shown = item->attrs.find(p.entry.display)) item->display = *shown;
     if (p.presents) presentItem(p.entry, from, calibration, *item);
-    const bool kept = !item->attrs.empty();
+    if (!p.entry.file.empty()) item->file = fileLines(node, p.entry.file);
+    if (item->file) {
+        item->file->shrink_to_fit();
+        // Added to the name once it is one a path carries (Construction.cpp).
+        if (!p.entry.fileExtension.empty()) {
+            item->extension = "." + escapeName(p.entry.fileExtension);
+            spaceControls(item->extension);
+        }
+        // The size column holds the bytes copying it out writes, unless the entry names a
+        // number.
+        if (!item->size) item->size = support::utf8ToAnsi(*item->file).size();
+    }
+    // A file-like entry's item is its file: an object without the lines makes none.
+    const bool kept = !item->attrs.empty() && (p.entry.file.empty() || item->file);
     if (p.observer != nullptr) p.observer->item(p.entry, *item, kept);
     if (!kept) return;
     item->attrs.shrink_to_fit();

@@ -869,3 +869,79 @@ TEST_F(PluginTest, TheUsersDecimalSeparatorUnderTheHostsLocale) {
     EXPECT_EQ(text, "3" + separator + "5");
     std::setlocale(LC_ALL, saved.c_str());
 }
+
+namespace {
+
+// A file beside the tests (tests/integration/CMakeLists.txt puts them there).
+std::string besideTests(const std::string& name) {
+    std::ifstream in(test::testProgramDirectory() / "fixtures" / name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+#ifdef _WIN32
+const char* const DEFAULT_CONFIG = "talvix.json";
+const char* const HISTORY_DOCUMENT = "kyr-history.json";
+const char* const WEARING_DISK = "0 NVMe Samsung SSD 970 EVO 500GB";
+const char* const GROWING_DISK = "1 WDC WD20EZRZ-00Z5HB0";
+#else
+const char* const DEFAULT_CONFIG = "talvix-linux.json";
+const char* const HISTORY_DOCUMENT = "kyr-linux-history.json";
+const char* const WEARING_DISK = "nvme0n1 Samsung SSD 970 EVO Plus 1TB";
+const char* const GROWING_DISK = "sda Samsung SSD 860";
+#endif
+
+} // namespace
+
+// The shipped configuration on a document of disks with a history (the fake core answers the
+// history command's run with the same document): the disk says what changed, and its history
+// copies out as a CSV file, byte for byte.
+TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
+    std::string config = besideTests(DEFAULT_CONFIG);
+    ASSERT_FALSE(config.empty());
+    // Room for the fake core on a loaded machine; what is shown is the subject here.
+    for (size_t at; (at = config.find("\"timelimit\": 5000")) != std::string::npos;)
+        config.replace(at, 17, "\"timelimit\": 60000");
+    folder.writeFile("talvix.json", config);
+    folder.writeFile("core/doc.json", besideTests(HISTORY_DOCUMENT));
+
+    const std::vector<Listed> disks = list("\\Local\\Disks");
+    ASSERT_FALSE(disks.empty());
+    std::string text;
+    EXPECT_EQ(value(std::string("\\Local\\Disks\\") + WEARING_DISK, &text), 11);
+    EXPECT_NE(text.find(", life about 6 years at this rate"), std::string::npos) << text;
+    const std::string diskFile = folder.path("disk.txt");
+    ASSERT_EQ(getFile(std::string("\\Local\\Disks\\") + GROWING_DISK, diskFile), 0);
+    const std::string diskLines = fileBytes(diskFile);
+    for (const char* line : {"Change 1 = +16 reallocated sectors in 12 days",
+                             "First sample = 2026-12-14T09:00:00Z", "Samples kept = 160"})
+        EXPECT_NE(diskLines.find(std::string(line) + LINE_END), std::string::npos) << line;
+
+    const std::vector<Listed> files = list("\\Local\\History");
+    ASSERT_EQ(files.size(), 5u) << "a CSV file and a chart for each disk with a history";
+    const std::string csvName = std::string(GROWING_DISK) + ".csv";
+    EXPECT_EQ(files[1].name, csvName);
+    const std::string csv =
+        "time,verdict,temperature,05 value,05 raw,C5 value,C5 raw,C6 value,C6 raw\r\n"
+        "2026-12-14T09:00:00Z,caution,36,100,8,200,1,200,0\r\n"
+        "2026-12-20T09:00:00Z,caution,41,100,17,200,2,200,0\r\n"
+        "2026-12-26T04:00:00Z,caution,32,99,24,200,3,200,0\r\n";
+    EXPECT_EQ(files[1].size, csv.size()) << "its size is the file's";
+    EXPECT_EQ(files[1].attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    const std::string remote = "\\Local\\History\\" + csvName;
+    const std::string target = folder.path("history.csv");
+    ASSERT_EQ(getFile(remote, target), 0);
+    EXPECT_EQ(fileBytes(target), csv) << "the lines as they are, CR LF on every edition";
+    host::CopyOut no = host::copyOut(*p, hostPath(remote), wide(target), false);
+    EXPECT_TRUE(no.asked) << "an existing file is replaced only when the user says so";
+    EXPECT_EQ(no.results, std::vector<int>{1});
+    host::CopyOut yes = host::copyOut(*p, hostPath(remote), wide(target), true);
+    EXPECT_EQ(yes.results, (std::vector<int>{1, 0}));
+    EXPECT_EQ(fileBytes(target), csv);
+
+    // Its properties describe the file in a few lines; they are not its samples.
+    EXPECT_EQ(value(remote, &text), 11);
+    EXPECT_EQ(text, "160 samples since 2026-12-14T09:00:00Z");
+}

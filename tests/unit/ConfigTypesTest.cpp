@@ -189,3 +189,28 @@ TEST(ConfigReader, ExpressionsPastTheStatedSizeAreRefused) {
         EXPECT_EQ(c.pattern, "") << "the calibration stays, so that it still ends the search";
     }
 }
+
+TEST(ConfigReader, FileMembersOfAContentsEntry) {
+    struct Case {
+        const char* members;
+        StringList file;
+        const char* extension;
+        bool presents;
+    };
+    const Case cases[] = {
+        {R"("file": ["csv"], "file-extension": "csv")", {"csv"}, "csv", true},
+        {R"("file": ["changes", "csv", 2])", {"changes", "csv", "2"}, "", true},
+        {R"("file-extension": "csv")", {}, "csv", false},
+        {R"("file": "csv", "file-extension": ["csv"])", {}, "", false},
+        {R"("file": [], "file-extension": 7)", {}, "7", false},
+        {R"("File": ["csv"], "file_extension": "csv")", {}, "", false},
+    };
+    for (const Case& c : cases) {
+        const auto cfg = read(std::string(R"({"lists": [{"contents": [{)") + c.members + "}]}]}");
+        ASSERT_TRUE(cfg) << c.members;
+        const TcfDataListContents& entry = cfg->items[0].contents.at(0);
+        EXPECT_EQ(entry.file, c.file) << c.members;
+        EXPECT_EQ(entry.fileExtension, c.extension) << c.members;
+        EXPECT_EQ(entry.presents(), c.presents) << c.members;
+    }
+}

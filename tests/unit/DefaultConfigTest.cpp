@@ -314,3 +314,71 @@ TEST_F(TreeTest, LinuxDefaultConfigurationSaysHowFullAndWhatTheGapIs) {
     EXPECT_TRUE(anyLineStartsWith(volume, "Reserved for root = 50 GiB"));
     EXPECT_TRUE(anyLineStartsWith(volume, "Kept by the file system = 15 GiB"));
 }
+
+// A machine whose disks have a history: an NVMe wearing at a steady rate, a disk whose
+// reallocated sectors grew (the fixture holds the history command's list beside the disks).
+TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
+    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-history.json"));
+    const std::string nvme = "\\Local\\Disks\\0 NVMe Samsung SSD 970 EVO 500GB";
+    const std::string wdc = "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0";
+    EXPECT_EQ(value(*t, nvme),
+              "Health good, 465.8 GiB, 38 " + DEG + ", life about 6 years at this rate");
+    EXPECT_EQ(value(*t, wdc), "Caution: +16 reallocated sectors in 12 days, 1.8 TiB, 32 " + DEG)
+        << "the growth is the verdict's own reason";
+    EXPECT_EQ(value(*t, "\\Local\\Disks\\2 ST4000DM004-2CV104"), "Health unknown, 3.6 TiB")
+        << "a disk without a history shows what it showed";
+
+    const auto lines = this->lines(*t, nvme);
+    for (const std::string& line : std::vector<std::string>{
+             "Change 1 = 14 GiB written a day; life about 6 years at this rate",
+             std::string("Change 2 = +2 unsafe shutdowns in 30 days"),
+             "Change 3 = warmest 47 " + DEG + " in 30 days",
+             std::string("First sample = 2026-11-02T10:00:00Z"), std::string("Samples kept = 412")})
+        EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end()) << line;
+    EXPECT_FALSE(anyLineStartsWith(lines, "Change 4")) << "as many changes as there are";
+    EXPECT_FALSE(anyLineStartsWith(lines, "Life left")) << "a change already says it";
+    EXPECT_TRUE(
+        anyLineStartsWith(this->lines(*t, wdc), "Change 1 = +16 reallocated sectors in 12 days"));
+
+    EXPECT_EQ(
+        listing(*t, "\\Local\\History"),
+        (Names{"0 NVMe Samsung SSD 970 EVO 500GB.csv", "1 WDC WD20EZRZ-00Z5HB0.csv",
+               "0 NVMe Samsung SSD 970 EVO 500GB.svg", "1 WDC WD20EZRZ-00Z5HB0.svg", "~UPDATE~"}));
+    const std::string csv = "\\Local\\History\\1 WDC WD20EZRZ-00Z5HB0.csv";
+    EXPECT_EQ(value(*t, csv), "160 samples since 2026-12-14T09:00:00Z");
+    EXPECT_EQ(*t->findItem(csv)->file,
+              "time,verdict,temperature,05 value,05 raw,C5 value,C5 raw,C6 value,C6 raw\r\n"
+              "2026-12-14T09:00:00Z,caution,36,100,8,200,1,200,0\r\n"
+              "2026-12-20T09:00:00Z,caution,41,100,17,200,2,200,0\r\n"
+              "2026-12-26T04:00:00Z,caution,32,99,24,200,3,200,0\r\n");
+    EXPECT_TRUE(anyLineStartsWith(this->lines(*t, csv), "Serial number = WD-WCC4M1234567"));
+    const std::string svg = "\\Local\\History\\0 NVMe Samsung SSD 970 EVO 500GB.svg";
+    EXPECT_EQ(value(*t, svg), "a chart of 412 samples since 2026-11-02T10:00:00Z");
+    const std::string& chart = *t->findItem(svg)->file;
+    EXPECT_EQ(chart.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_EQ(chart.substr(chart.size() - 8), "</svg>\r\n");
+}
+
+TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
+    auto t = build(readSource("dist/talvix-linux.json"),
+                   readSource("tests/fixtures/kyr-linux-history.json"));
+    EXPECT_EQ(value(*t, "\\Local\\Disks\\nvme0n1 Samsung SSD 970 EVO Plus 1TB"),
+              "Health good, 931.5 GiB, 38.9 " + DEG + ", life about 6 years at this rate");
+    const auto sda = lines(*t, "\\Local\\Disks\\sda Samsung SSD 860");
+    EXPECT_EQ(sda.at(1), "Value: Bad: Reallocated Sectors Count failing, 465.8 GiB, 31 " + DEG)
+        << "the worse reason leads";
+    EXPECT_TRUE(anyLineStartsWith(sda, "Reason 2 = +16 reallocated sectors in 12 days: "));
+    EXPECT_TRUE(anyLineStartsWith(sda, "Change 1 = +16 reallocated sectors in 12 days"));
+    EXPECT_TRUE(anyLineStartsWith(sda, "First sample = 2026-12-14T09:00:00Z"));
+    EXPECT_EQ(
+        listing(*t, "\\Local\\History"),
+        (Names{"nvme0n1 Samsung SSD 970 EVO Plus 1TB.csv", "sda Samsung SSD 860.csv",
+               "nvme0n1 Samsung SSD 970 EVO Plus 1TB.svg", "sda Samsung SSD 860.svg", "~UPDATE~"}));
+    EXPECT_EQ(t->findItem("\\Local\\History\\nvme0n1 Samsung SSD 970 EVO Plus 1TB.csv")->file,
+              std::string("time,verdict,temperature,percentage used,data units written,unsafe "
+                          "shutdowns,media errors,note\r\n"
+                          "2026-11-02T10:00:00Z,good,41,1,29000000,84,0,\r\n"
+                          "2026-11-02T11:00:00Z,good,43,1,29001250,84,0,\r\n"
+                          "2026-12-26T04:00:00Z,good,38,3,31468920,87,0,\"resumed, after "
+                          "\"\"sleep\"\"\"\r\n"));
+}

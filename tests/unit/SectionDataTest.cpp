@@ -5,6 +5,7 @@
 
 using namespace talvix;
 using namespace talvix::tree;
+using talvix::test::runnerDouble;
 using talvix::test::TreeTest;
 
 namespace {
@@ -273,4 +274,39 @@ TEST_F(TreeTest, APatternTooCostlyToDecideEndsTheCalibration) {
     EXPECT_EQ(got[0].display, "5");
     EXPECT_EQ(got[1].display, "10");
     EXPECT_EQ(got[2].display, "15");
+}
+
+// A value entry's walk takes an array's element by its number from 1, as the reasons are
+// numbered; a contents entry's path still never indexes.
+TEST_F(TreeTest, ValuePathsTakeAnArraysElementByItsNumber) {
+    struct Case {
+        const char* path;
+        const char* shown; // empty: no attribute
+    };
+    const Case cases[] = {
+        {R"(["texts", "1"])", "first"},    {R"(["texts", "2"])", "second"},
+        {R"(["texts", "3"])", ""},         {R"(["texts", "0"])", ""},
+        {R"(["texts", "01"])", ""},        {R"(["texts", "-1"])", ""},
+        {R"(["texts", "1x"])", ""},        {R"(["texts", "99999999999"])", ""},
+        {R"(["rows", "2", "t"])", "deep"}, {R"(["first"])", "2026-11-02T10:00:00Z"},
+    };
+    for (const Case& c : cases) {
+        runnerDouble().reset();
+        auto t = build(std::string(R"({"lists": [{"id": "S", "contents": [{"path": ["disks"],
+            "primary": ["name"], "values": [{"id": "name"},
+            {"id": "changes", "path": )") +
+                           c.path + R"(, "name": "v"}]}]}]})",
+                       R"({"disks": [{"name": "sda", "changes": {"first": "2026-11-02T10:00:00Z",
+                           "texts": ["first", "second"],
+                           "rows": [{"t": "shallow"}, {"t": "deep"}]}}]})");
+        const Pairs attrs = items(*t).at(0).attrs;
+        const Pairs expected =
+            *c.shown ? Pairs{{"name", "sda"}, {"v", c.shown}} : Pairs{{"name", "sda"}};
+        EXPECT_EQ(attrs, expected) << c.path;
+    }
+    runnerDouble().reset();
+    auto t = build(R"({"lists": [{"id": "S", "contents": [{"path": ["disks", "1"],
+        "primary": ["name"], "values": [{"id": "name"}]}]}]})",
+                   R"({"disks": [{"name": "sda"}, {"name": "sdb"}]})");
+    EXPECT_EQ(items(*t).size(), 2u) << "the contents path enters the array and takes them all";
 }
