@@ -2,9 +2,12 @@
 //   kyr PIPE kyr_XXXX   writes the document into the plugin's channel of that name and ends
 //   kyr --print         writes it, indented, to standard output
 //   kyr --version
+// The document tells what changed since the disks' earlier samples, and adds this run's to
+// their history.
 #include "Channel.h"
 #include "Core.h"
 #include "Document.h"
+#include "HistoryStore.h"
 
 #include "Version.h"
 
@@ -24,7 +27,10 @@ constexpr auto CHANNEL_LIFE = std::chrono::seconds(5);
 constexpr int EXIT_TOO_LONG = 5;
 
 Json collect() {
-    return assembleDocument(reportQueries(), std::chrono::steady_clock::now() + RUN_BUDGET);
+    const auto start = std::chrono::steady_clock::now();
+    ReportQueries queries = reportQueries();
+    queries.history = userHistory(historyNow(), HistoryMode::Record);
+    return assembleDocument(std::move(queries), start + RUN_BUDGET);
 }
 
 bool isUpperHexDigit(char c) {

@@ -33,6 +33,24 @@ namespace {
 
 constexpr const char* CORE = KYR_PATH;
 
+// The cores these tests start keep their disks' history in a folder of the tests' own, never
+// in the user's.
+class OwnStateFolder : public testing::Environment {
+  public:
+    void SetUp() override {
+        folder_ = kyr::test::scratchFolder("kyr-state");
+        if (!folder_.empty()) setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+
+  private:
+    std::string folder_;
+};
+const auto* const ownStateFolder = testing::AddGlobalTestEnvironment(new OwnStateFolder);
+
 pid_t spawnCore(const std::vector<std::string>& args) {
     std::vector<std::string> words{CORE};
     words.insert(words.end(), args.begin(), args.end());
@@ -212,7 +230,7 @@ TEST(CoreProgram, PrintsItsDocumentWithThousandsOfDisksInLittleAddressSpace) {
     kyr::test::writeFakeSys(root, 3000);
     const std::string out = root + "/document.json";
     const std::string command =
-        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + root +
+        "XDG_STATE_HOME=" + root + "/state DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + root +
         "/no-bus unshare -rm sh -c "
         "'mount --bind \"$1/sys\" /sys && ulimit -v 1000000 && exec \"$2\" --print' sh " +
         root + " " + CORE + " >" + out + " 2>/dev/null";
