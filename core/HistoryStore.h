@@ -43,3 +43,12 @@ std::shared_ptr<RunHistory> userHistory(UnixTime now, HistoryMode mode);
 std::vector<std::string> historyCsv(RunHistory& history, const DiskIdentity& disk);
 
 } // namespace kyr
+
+namespace kyr {
+
+// What `kyr history` prints: {"history": [...]}, one entry for each disk of the document that
+// the store has samples of, with its name (or index), model, serial, first sample's time, number
+// of samples and the samples as CSV lines ("csv").
+Json historyDocument(const Json& document, RunHistory& history);
+
+} // namespace kyr

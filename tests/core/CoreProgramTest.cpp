@@ -200,13 +200,18 @@ TEST(CoreProgram, CommandLine) {
     } cases[] = {
         {{"--version"}, 0, ""},
         {{"--print"}, 0, ""},
+        {{"--print", "report"}, 0, ""},
+        {{"--print", "history"}, 0, ""},
+        {{"--print", "records"}, 2, "no such command"},
+        {{"--print", "history", "sda"}, 2, "the words after a command are the channel's"},
         {{}, 2, "no arguments"},
         {{"PIPE"}, 2, "no name"},
         {{"PIPE", "../../somewhere"}, 2, "only a channel name of ours"},
         {{"PIPE", "kyr_abc"}, 2, "upper-case digits only"},
         {{"PIPE", "kyr_123456789"}, 2, "more than a process id"},
-        {{"PIPE", "kyr_1", "extra"}, 2, "nothing after the name"},
+        {{"PIPE", "kyr_1", "extra"}, 2, "a command of ours only after the name"},
         {{"PIPE", "kyr_FFFF0001"}, 3, "nobody listens"},
+        {{"PIPE", "kyr_FFFF0001", "history", "sda"}, 3, "the configuration's words after it"},
     };
     for (const auto& c : cases) {
         const pid_t pid = spawnCore(c.args);

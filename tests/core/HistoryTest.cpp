@@ -210,12 +210,28 @@ TEST_F(History, ADiskIsItsSerialNotItsPort) {
     EXPECT_EQ(disks[2]["changes"]["first"], "2026-11-02T10:00:00Z");
 }
 
-// One sample a disk an hour, whatever the runs.
+// One sample a disk an hour, whatever the runs; the history command gives them as CSV, oldest
+// first, and writes nothing.
 TEST_F(History, OneSampleAnHourAndTheCsvOfThem) {
     run(T0, {ata({{"PENDING", "1"}})});
     run(T0 + 1200, {ata({{"PENDING", "2"}})});
     Json doc = run(T0 + HOUR, {ata({{"PENDING", "3"}, {"TEMPERATURE", "41"}})});
     EXPECT_EQ(doc["disks"][0]["changes"]["samples"], 2);
+    Json listed = run(T0 + HOUR + 10, {ata({{"PENDING", "4"}})}, HistoryMode::Read);
+    Json history = historyDocument(listed, *last_);
+    ASSERT_EQ(history["history"].size(), 1u);
+    Json& entry = history["history"][0];
+    EXPECT_EQ(entry["index"], 0);
+    EXPECT_EQ(entry["model"], "HISTORY TEST HDD");
+    EXPECT_EQ(entry["serial"], "SER-1");
+    EXPECT_EQ(entry["first"], "2026-11-02T10:00:00Z");
+    EXPECT_EQ(entry["samples"], 2);
+    EXPECT_EQ(entry["csv"],
+              Json({"time,verdict,temperature,05 value,05 raw,C2 value,C2 raw,C5 value,C5 raw,C6 "
+                    "value,C6 raw,F1 value,F1 raw",
+                    "2026-11-02T10:00:00Z,caution,36,200,0,36,36,200,1,200,0,100,1000",
+                    "2026-11-02T11:00:00Z,caution,41,200,0,36,41,200,3,200,0,100,1000"}));
+    // Reading took no sample.
     EXPECT_EQ(run(T0 + 2 * HOUR, {ata()})["disks"][0]["changes"]["samples"], 3);
 }
 
