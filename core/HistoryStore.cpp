@@ -28,6 +28,8 @@ constexpr const char* SCHEMA =
     "time INTEGER NOT NULL, verdict TEXT, temperature REAL, percentage_used REAL, "
     "data_units_written REAL, data_units_read REAL, media_errors REAL, unsafe_shutdowns REAL, "
     "power_on_hours REAL, ata BLOB, PRIMARY KEY(disk, hour)) WITHOUT ROWID;"
+    // What a run asks of each disk's samples, without reading their attributes.
+    "CREATE INDEX IF NOT EXISTS sample_times ON sample(disk, hour, time, temperature);"
     "CREATE TABLE IF NOT EXISTS kept(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;";
 
 constexpr const char* SAMPLE_COLUMNS =
@@ -217,10 +219,10 @@ class HistoryStore : public RunHistory {
         {
             // The newest of all, for a clock set back behind it takes no sample; the rest of
             // what is before now only.
-            Statement s(db_, "SELECT count(CASE WHEN time <= ?2 THEN 1 END), max(time), "
-                             "max(CASE WHEN time <= ?2 THEN temperature END), "
-                             "max(CASE WHEN time <= ?2 AND time >= ?3 THEN temperature END) "
-                             "FROM sample WHERE disk = ?1");
+            Statement& s = cached("SELECT count(CASE WHEN time <= ?2 THEN 1 END), max(time), "
+                                  "max(CASE WHEN time <= ?2 THEN temperature END), "
+                                  "max(CASE WHEN time <= ?2 AND time >= ?3 THEN temperature END) "
+                                  "FROM sample INDEXED BY sample_times WHERE disk = ?1");
             s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
             if (!read(s.step()) || s.null(1)) return std::nullopt;
             p.samples = s.integer(0);
@@ -229,17 +231,18 @@ class HistoryStore : public RunHistory {
             p.monthTemperatureMax = s.real(3);
         }
         if (p.samples == 0) return p;
+        // By the hour, the table's own order, which the times follow.
         const std::string earliest = std::string("SELECT ") + SAMPLE_COLUMNS +
-                                     " FROM sample WHERE disk = ?1 AND time <= ?2 AND time >= ?3 "
-                                     "ORDER BY time LIMIT 1";
+                                     " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
+                                     "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1";
         {
-            Statement s(db_, earliest);
+            Statement& s = cached(earliest);
             s.bind(1, *id).bind(2, now).bind(3, 0);
             if (!read(s.step())) return std::nullopt;
             p.first = sampleAt(s, 0);
         }
         {
-            Statement s(db_, earliest);
+            Statement& s = cached(earliest);
             s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
             if (read(s.step())) p.monthStart = sampleAt(s, 0);
         }
@@ -331,8 +334,18 @@ class HistoryStore : public RunHistory {
     };
 
     void close() {
+        statements_.clear();
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
+    }
+
+    // The statement of this text, made once a connection: a run asks each of its disks the same.
+    Statement& cached(const std::string& sql) {
+        auto& kept = statements_[sql];
+        if (!kept) kept = std::make_unique<Statement>(db_, sql);
+        sqlite3_reset(kept->get());
+        sqlite3_clear_bindings(kept->get());
+        return *kept;
     }
 
     bool exec(const char* sql) {
@@ -347,7 +360,7 @@ class HistoryStore : public RunHistory {
     }
 
     std::optional<long long> diskId(const DiskIdentity& disk) {
-        Statement s(db_, "SELECT id FROM disk WHERE identity = ?1");
+        Statement& s = cached("SELECT id FROM disk WHERE identity = ?1");
         s.bind(1, disk.key);
         if (!read(s.step())) return std::nullopt;
         return s.integer(0);
@@ -367,6 +380,8 @@ class HistoryStore : public RunHistory {
         }
         sqlite3_busy_timeout(db_, BUSY_WAIT_MS);
         sqlite3_extended_result_codes(db_, 0);
+        // The store read in place: a run reads a little of every disk's samples, each once.
+        exec("PRAGMA mmap_size=16777216");
         // In WAL, a commit needs no flush of its own; the store may lose the last runs at a
         // power cut, never its consistency.
         // The log is folded into the store at 1 MB and cut back to it, so that the two stay
@@ -569,6 +584,7 @@ class HistoryStore : public RunHistory {
     const char* damaged_ = nullptr;
     std::string note_;
     std::vector<Pending> pending_;
+    std::map<std::string, std::unique_ptr<Statement>> statements_;
 };
 
 } // namespace
