@@ -41,6 +41,55 @@ else()
     target_compile_definitions(talvix_pcre2 INTERFACE PCRE2_CODE_UNIT_WIDTH=8)
 endif()
 
+# SQLite, the core's store; linked into the core only (core/CMakeLists.txt), never into the
+# modules or the doctor. Every build compiles the same file: the single-file form that
+# scripts/setup makes from Debian's source package with Debian's patches, pinned here.
+set(TALVIX_SQLITE3_SOURCE ${TALVIX_CACHE}/sqlite3)
+set(TALVIX_SQLITE3_DIR ${CMAKE_BINARY_DIR}/deps/sqlite3)
+foreach(pinned "sqlite3.c 9103996659b43b18d2fddac6c86ccf74b00afed17ada2275433be2fd01607f4a"
+               "sqlite3.h 9222d6a9e53903389cc09b103b55f786074b5cc8cb0f52a494d54eddf27559ef")
+    separate_arguments(pinned)
+    list(GET pinned 0 name)
+    list(GET pinned 1 expected)
+    if(NOT EXISTS ${TALVIX_SQLITE3_SOURCE}/${name})
+        message(FATAL_ERROR "${TALVIX_SQLITE3_SOURCE}/${name} is missing: run scripts/setup")
+    endif()
+    file(SHA256 ${TALVIX_SQLITE3_SOURCE}/${name} actual)
+    if(NOT actual STREQUAL expected)
+        message(FATAL_ERROR "${TALVIX_SQLITE3_SOURCE}/${name} is not the pinned one (SHA-256 "
+            "${actual}): Debian's source package changed; check its new patches, then pin the new "
+            "files here")
+    endif()
+    # A copy in the build tree: a changed file in the cache makes CMake check it again.
+    configure_file(${TALVIX_SQLITE3_SOURCE}/${name} ${TALVIX_SQLITE3_DIR}/${name} COPYONLY)
+endforeach()
+add_library(talvix_sqlite3 STATIC EXCLUDE_FROM_ALL ${TALVIX_SQLITE3_DIR}/sqlite3.c)
+target_include_directories(talvix_sqlite3 SYSTEM PUBLIC ${TALVIX_SQLITE3_DIR})
+# Its own code, not ours: none of our warnings, nor -Werror.
+target_compile_options(talvix_sqlite3 PRIVATE -w)
+target_compile_definitions(talvix_sqlite3 PUBLIC
+    # Serialized: the core's workers may share a connection.
+    SQLITE_THREADSAFE=1
+    # No code that loads a library into the core, and no libdl.
+    SQLITE_OMIT_LOAD_EXTENSION
+    # A double-quoted word is a name, never a string: a misspelt column is an error.
+    SQLITE_DQS=0
+    # No allocation statistics: none of their global mutex on every allocation.
+    SQLITE_DEFAULT_MEMSTATUS=0
+    # Neither the old interfaces nor the shared cache: nothing of ours uses them.
+    SQLITE_OMIT_DEPRECATED
+    SQLITE_OMIT_SHARED_CACHE
+    # References between tables are kept.
+    SQLITE_DEFAULT_FOREIGN_KEYS=1)
+if(NOT WIN32)
+    # What SQLite's configure finds in every C library the Linux edition runs on; without
+    # usleep its busy wait would sleep whole seconds.
+    target_compile_definitions(talvix_sqlite3 PRIVATE HAVE_USLEEP=1 HAVE_LOCALTIME_R=1
+        HAVE_FDATASYNC=1 HAVE_PREAD=1 HAVE_PWRITE=1)
+    find_package(Threads REQUIRED)
+    target_link_libraries(talvix_sqlite3 PUBLIC Threads::Threads)
+endif()
+
 # GoogleTest: natively the installed library, for Windows built from Debian's source tree.
 if(NOT TALVIX_FUZZ AND NOT TALVIX_BENCH)
     if(WIN32)

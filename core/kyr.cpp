@@ -1,12 +1,14 @@
 // kyr, the core program: reports the computer's drives as one JSON document.
 //   kyr PIPE kyr_XXXX   writes the document into the plugin's channel of that name and ends
 //   kyr --print         writes it, indented, to standard output
-//   kyr --version
+//   kyr --version       its version, and that of the SQLite linked in
 #include "Channel.h"
 #include "Core.h"
 #include "Document.h"
 
 #include "Version.h"
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +60,7 @@ void startWatchdog() {
 int run(const std::vector<std::string>& args) {
     const std::string first = args.empty() ? "" : args[0];
     if (args.size() == 1 && first == "--version") {
-        std::printf("kyr %s\n", TALVIX_VERSION_TEXT);
+        std::printf("kyr %s\nSQLite %s\n", TALVIX_VERSION_TEXT, sqlite3_libversion());
         return 0;
     }
     if (args.size() == 1 && first == "--print") {
