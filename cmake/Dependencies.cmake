@@ -59,7 +59,7 @@ set(TALVIX_SQLITE3_SOURCE ${TALVIX_CACHE}/sqlite3/single)
 set(TALVIX_SQLITE3_DIR ${CMAKE_BINARY_DIR}/deps/sqlite3)
 file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/sqlite3-features.txt TALVIX_SQLITE3_FEATURES REGEX "^SQLITE_")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/sqlite3-features.txt)
-foreach(pinned "sqlite3.c 4e04d0cfb10c5204ffbf9e8273d3b84b152745bc19af8b4b0bf4f9e8180fb4e8"
+foreach(pinned "sqlite3.c 3abb8cd8308cdd0476de8c4378fe36c47da0f6ba62c198ad0a28c2666ec00ae1"
                "sqlite3.h 9222d6a9e53903389cc09b103b55f786074b5cc8cb0f52a494d54eddf27559ef")
     separate_arguments(pinned)
     list(GET pinned 0 name)
