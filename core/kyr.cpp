@@ -2,7 +2,7 @@
 //   kyr PIPE kyr_XXXX [report|history ...]   writes the document into the plugin's channel of
 //                                           that name and ends
 //   kyr --print [report|history]             writes it, indented, to standard output
-//   kyr --version
+//   kyr --version                            its version, and that of the SQLite linked in
 // "report" (the default) is the drives, with what changed since the disks' earlier samples, and
 // adds this run's samples to their history; "history" is each disk's samples as CSV lines, and
 // writes nothing. Words after the first are the configuration's, and not read.
@@ -12,6 +12,8 @@
 #include "HistoryStore.h"
 
 #include "Version.h"
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +79,7 @@ void startWatchdog() {
 int run(const std::vector<std::string>& args) {
     const std::string first = args.empty() ? "" : args[0];
     if (args.size() == 1 && first == "--version") {
-        std::printf("kyr %s\n", TALVIX_VERSION_TEXT);
+        std::printf("kyr %s\nSQLite %s\n", TALVIX_VERSION_TEXT, sqlite3_libversion());
         return 0;
     }
     if (first == "--print" && args.size() <= 2 && command(args, 1) != Command::Unknown) {

@@ -1,11 +1,13 @@
 // The Linux core program as the plugin starts it: posix_spawn with {path, "PIPE", name}, and
 // a Unix-domain socket listening where the runner puts it.
 #include "FakeSysTree.h"
+#include "Version.h"
 
 #include "runner/ChannelPath.h"
 #include "support/JsonDocument.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -82,6 +85,32 @@ int exitCode(pid_t pid) {
         usleep(10000);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What the program writes to standard output with these arguments, once it has ended with 0.
+std::optional<std::string> outputOf(const std::vector<std::string>& args) {
+    std::vector<std::string> words{CORE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t out;
+    posix_spawn_file_actions_init(&out);
+    posix_spawn_file_actions_adddup2(&out, ends[1], 1);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, CORE, &out, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&out);
+    close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; rc == 0 && (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    if (rc != 0 || exitCode(pid) != 0) return std::nullopt;
+    return text;
 }
 
 // A channel directory of this test's own, as XDG_RUNTIME_DIR, for the core to find.
@@ -218,6 +247,15 @@ TEST(CoreProgram, CommandLine) {
         ASSERT_GT(pid, 0);
         EXPECT_EQ(exitCode(pid), c.code) << c.why;
     }
+}
+
+// The SQLite the program carries is the one its build pinned, and it says so.
+TEST(CoreProgram, VersionNamesItsSqlite) {
+    EXPECT_STREQ(sqlite3_libversion(), SQLITE_VERSION) << "the header and the library differ";
+    const auto text = outputOf({"--version"});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text,
+              std::string("kyr ") + TALVIX_VERSION_TEXT + "\nSQLite " + SQLITE_VERSION + "\n");
 }
 
 // Thousands of disks in little address space: the core makes a bounded number of threads, and a
