@@ -213,6 +213,7 @@ class HistoryStore : public RunHistory {
     std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) override {
         std::lock_guard lock(mutex_);
         if (!db_ || finished_) return std::nullopt;
+        const Released released(*this);
         const auto id = diskId(disk);
         if (!id) return std::nullopt;
         DiskPast p;
@@ -280,6 +281,7 @@ class HistoryStore : public RunHistory {
         std::lock_guard lock(mutex_);
         std::vector<std::string> lines;
         if (!db_) return lines;
+        const Released released(*this);
         const auto id = diskId(disk);
         if (!id) return lines;
         std::vector<DiskSample> samples;
@@ -338,6 +340,21 @@ class HistoryStore : public RunHistory {
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+
+    // Ends the read of every statement kept: a statement left on a row keeps its read
+    // transaction, which would hold the store's log from being folded in and make this
+    // connection's next write fail at once when another run wrote meanwhile.
+    void releaseStatements() {
+        for (auto& [sql, statement] : statements_)
+            sqlite3_reset(statement->get());
+    }
+    struct Released {
+        HistoryStore& store;
+        explicit Released(HistoryStore& s) : store(s) {}
+        ~Released() { store.releaseStatements(); }
+        Released(const Released&) = delete;
+        Released& operator=(const Released&) = delete;
+    };
 
     // The statement of this text, made once a connection: a run asks each of its disks the same.
     Statement& cached(const std::string& sql) {
@@ -481,6 +498,7 @@ class HistoryStore : public RunHistory {
     }
 
     void write() {
+        releaseStatements();
         if (!exec("BEGIN IMMEDIATE")) {
             const int rc = sqlite3_errcode(db_);
             note_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
