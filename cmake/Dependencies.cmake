@@ -80,6 +80,12 @@ add_library(talvix_sqlite3 STATIC EXCLUDE_FROM_ALL ${TALVIX_SQLITE3_DIR}/sqlite3
 target_include_directories(talvix_sqlite3 SYSTEM PUBLIC ${TALVIX_SQLITE3_DIR})
 # Its own code, not ours: none of our warnings, nor -Werror.
 target_compile_options(talvix_sqlite3 PRIVATE -w)
+# Nor the undefined-behaviour checks of the sanitizing builds: GCC's object-size check takes the
+# b-tree's balancing (an index into whichever of two page arrays is the longer) for a read past
+# an object, and stops the run there. The address checks stay.
+if(TALVIX_SANITIZE)
+    target_compile_options(talvix_sqlite3 PRIVATE -fno-sanitize=undefined)
+endif()
 talvix_no_unwind_tables(talvix_sqlite3)
 target_compile_definitions(talvix_sqlite3 PUBLIC
     # What its parser was made without.
