@@ -201,7 +201,7 @@ class HistoryStore : public RunHistory {
   public:
     HistoryStore(std::string file, UnixTime now, HistoryMode mode, std::string why)
         : file_(std::move(file)), now_(now), mode_(mode) {
-        if (file_.empty()) {
+        if (file_.empty() || !why.empty()) {
             note_ = "no history: " + why;
             return;
         }
@@ -617,7 +617,8 @@ std::shared_ptr<RunHistory> userHistory(UnixTime now, HistoryMode mode) {
     if (folder.path.empty()) return openHistory({}, now, mode, folder.why);
     if (mode == HistoryMode::Record)
         if (const std::string why = makeHistoryFolder(folder.path); !why.empty())
-            return openHistory({}, now, mode, folder.path + " cannot be written (" + why + ")");
+            return openHistory(historyFile(folder.path), now, mode,
+                               folder.path + " cannot be written (" + why + ")");
     return openHistory(historyFile(folder.path), now, mode);
 }
 

@@ -33,7 +33,8 @@ enum class HistoryMode {
     Read,   // reads only, and changes nothing on disk
 };
 
-// The store at `file` (a folder's, or none where `why` says there is none), at the clock `now`.
+// The store at `file`, at the clock `now`; none where `why` says why there is none (`file` then
+// names where it would be, or is empty where that is not known either).
 std::shared_ptr<RunHistory> openHistory(const std::string& file, UnixTime now, HistoryMode mode,
                                         const std::string& why = {});
 // The user's store.

@@ -316,19 +316,22 @@ TEST_F(History, NoStoreLeavesTheDocumentAsWithoutHistory) {
         std::function<void()> set;
         std::string note;
         bool asRootToo;
+        std::string file;
     } cases[] = {
         {"a file where the folder would be",
          [&] { setenv("XDG_STATE_HOME", (folder_ + "/a-file").c_str(), 1); },
-         "no history: " + folder_ + "/a-file/talvix cannot be written (not a directory)", true},
+         "no history: " + folder_ + "/a-file/talvix cannot be written (not a directory)", true,
+         folder_ + "/a-file/talvix/history.sqlite"},
         {"a folder without write permission",
          [&] {
              fs::create_directory(folder_ + "/locked");
              fs::permissions(folder_ + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
              setenv("XDG_STATE_HOME", (folder_ + "/locked").c_str(), 1);
          },
-         "no history: " + folder_ + "/locked/talvix cannot be written (permission denied)", false},
+         "no history: " + folder_ + "/locked/talvix cannot be written (permission denied)", false,
+         folder_ + "/locked/talvix/history.sqlite"},
         {"no home", [] { unsetenv("XDG_STATE_HOME"), unsetenv("HOME"); },
-         "no history: neither XDG_STATE_HOME nor HOME is set", true},
+         "no history: neither XDG_STATE_HOME nor HOME is set", true, ""},
     };
     const std::vector<Disk> disks = {ata({{"PENDING", "3"}}), nvme()};
     const Json without = assemble(queriesFor(disks));
@@ -341,7 +344,7 @@ TEST_F(History, NoStoreLeavesTheDocumentAsWithoutHistory) {
         restore();
         Json doc = assemble(std::move(queries));
         EXPECT_EQ(doc["history"]["note"], c.note);
-        EXPECT_EQ(doc["history"]["file"], "");
+        EXPECT_EQ(doc["history"]["file"], c.file);
         ASSERT_EQ(doc["incomplete"].size(), 1u);
         EXPECT_EQ(doc["incomplete"][0]["reason"], c.note);
         doc.erase("history");
