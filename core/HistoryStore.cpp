@@ -43,6 +43,12 @@ class Statement {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
     }
     ~Statement() { sqlite3_finalize(stmt_); }
+    // Ends its read and forgets its values, to be run again.
+    void again() {
+        if (!stmt_) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool ok() const { return stmt_ != nullptr; }
@@ -223,7 +229,7 @@ class HistoryStore : public RunHistory {
             Statement& s = cached("SELECT count(CASE WHEN time <= ?2 THEN 1 END), max(time), "
                                   "max(CASE WHEN time <= ?2 THEN temperature END), "
                                   "max(CASE WHEN time <= ?2 AND time >= ?3 THEN temperature END) "
-                                  "FROM sample INDEXED BY sample_times WHERE disk = ?1");
+                                  "FROM sample WHERE disk = ?1");
             s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
             if (!read(s.step()) || s.null(1)) return std::nullopt;
             p.samples = s.integer(0);
@@ -346,7 +352,7 @@ class HistoryStore : public RunHistory {
     // connection's next write fail at once when another run wrote meanwhile.
     void releaseStatements() {
         for (auto& [sql, statement] : statements_)
-            sqlite3_reset(statement->get());
+            statement->again();
     }
     struct Released {
         HistoryStore& store;
@@ -359,9 +365,13 @@ class HistoryStore : public RunHistory {
     // The statement of this text, made once a connection: a run asks each of its disks the same.
     Statement& cached(const std::string& sql) {
         auto& kept = statements_[sql];
-        if (!kept) kept = std::make_unique<Statement>(db_, sql);
-        sqlite3_reset(kept->get());
-        sqlite3_clear_bindings(kept->get());
+        if (!kept) {
+            kept = std::make_unique<Statement>(db_, sql);
+            // A store of ours without what its version has is damaged; a busy one is not.
+            const int rc = sqlite3_errcode(db_);
+            if (!kept->ok() && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) damaged_ = "damaged";
+        }
+        kept->again();
         return *kept;
     }
 
@@ -513,7 +523,7 @@ class HistoryStore : public RunHistory {
                              ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
         for (const Pending& p : pending_) {
             for (Statement* each : {&d, &id, &s})
-                sqlite3_reset(each->get());
+                each->again();
             d.bind(1, p.disk.key).bind(2, p.disk.model).bind(3, p.disk.serial);
             id.bind(1, p.disk.key);
             if (d.step() != SQLITE_DONE || id.step() != SQLITE_ROW) {

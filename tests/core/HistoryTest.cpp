@@ -275,6 +275,12 @@ TEST_F(History, AStoreThatCannotBeReadIsMovedAside) {
                            "CREATE TABLE sample(x);");
          },
          "of a newer version, 7"},
+        {"ours without its tables",
+         [&](const std::string& p) {
+             sqliteFile(p, "PRAGMA application_id = 1417046088; PRAGMA user_version = 1; "
+                           "CREATE TABLE other(x);");
+         },
+         "damaged"},
         {"foreign", [&](const std::string& p) { sqliteFile(p, "CREATE TABLE songs(title TEXT);"); },
          "another program's database"},
     };
