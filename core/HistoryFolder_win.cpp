@@ -48,13 +48,19 @@ std::string errorText(DWORD error) {
 HistoryFolder historyFolder() {
     std::wstring base = variable(L"LOCALAPPDATA");
     // The shell's own word where the variable is missing; by CSIDL, as Windows XP knows no
-    // known folders.
-    if (base.empty()) {
-        wchar_t known[MAX_PATH] = {};
-        if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, known) ==
-            S_OK)
-            base = known;
-    }
+    // known folders. Bound at run time: the core imports nothing but the kernel and the C
+    // library, and needs the shell only here.
+    if (base.empty())
+        if (HMODULE shell = LoadLibraryW(L"shell32.dll")) {
+            using FolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+            const auto folderPath = reinterpret_cast<FolderPath>(
+                reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathW")));
+            wchar_t known[MAX_PATH] = {};
+            if (folderPath && folderPath(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                         known) == S_OK)
+                base = known;
+            FreeLibrary(shell);
+        }
     if (base.empty()) return {"", "no folder for local application data (LOCALAPPDATA)"};
     return {utf8(base) + "\\Talvix", ""};
 }
