@@ -1,7 +1,6 @@
 #include "Changes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iterator>
 
@@ -15,16 +14,16 @@ constexpr int TOTAL_LBAS_WRITTEN = 0xF1;
 constexpr double NVME_DATA_UNIT = 512000; // a thousand 512-byte units
 constexpr double LONGEST_ESTIMATE_YEARS = 50;
 
-// "47", "38.5": a dot whatever the locale.
+// "47", "38.5": a dot whatever the locale, in whole tenths at most (in integers: the floating
+// formatter with a precision would double the core's size).
 std::string decimal(double value, int places = 1) {
-    const double scale = std::pow(10, places);
-    value = std::round(value * scale) / scale;
-    char text[32];
-    const auto [end, error] =
-        value == std::floor(value) && std::fabs(value) < 1e15
-            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
-            : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places);
-    return error == std::errc() ? std::string(text, end) : std::string("?");
+    if (!std::isfinite(value) || std::fabs(value) > 1e15) return "?";
+    const long long scale = places > 0 ? 10 : 1;
+    const long long n = std::llround(value * static_cast<double>(scale));
+    const long long whole = n / scale, tenth = std::llabs(n % scale);
+    std::string text = (n < 0 && whole == 0 ? "-" : "") + std::to_string(whole);
+    if (tenth != 0) text += "." + std::to_string(tenth);
+    return text;
 }
 
 const AtaAttributeFacts* attribute(const DiskFacts& facts, int id) {

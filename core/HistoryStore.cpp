@@ -6,9 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <mutex>
-#include <set>
 
 namespace kyr {
 
@@ -298,13 +296,14 @@ class HistoryStore : public RunHistory {
             samples.push_back(sampleAt(s, 0));
         if (samples.empty()) return lines;
         // A column for each figure that any sample has.
-        std::set<int> ids;
+        std::vector<int> ids;
         bool nvme = false;
         for (const DiskSample& d : samples) {
             for (const AtaFigure& a : d.ata)
-                ids.insert(a.id);
+                if (std::find(ids.begin(), ids.end(), a.id) == ids.end()) ids.push_back(a.id);
             nvme = nvme || d.percentageUsed || d.dataUnitsWritten || d.mediaErrors;
         }
+        std::sort(ids.begin(), ids.end());
         std::string header = "time,verdict,temperature";
         if (nvme)
             header += ",percentage used,data units written,data units read,media errors,"
@@ -364,7 +363,10 @@ class HistoryStore : public RunHistory {
 
     // The statement of this text, made once a connection: a run asks each of its disks the same.
     Statement& cached(const std::string& sql) {
-        auto& kept = statements_[sql];
+        auto found = std::find_if(statements_.begin(), statements_.end(),
+                                  [&](const auto& s) { return s.first == sql; });
+        if (found == statements_.end()) found = statements_.insert(found, {sql, nullptr});
+        auto& kept = found->second;
         if (!kept) {
             kept = std::make_unique<Statement>(db_, sql);
             // A store of ours without what its version has is damaged; a busy one is not.
@@ -612,7 +614,8 @@ class HistoryStore : public RunHistory {
     const char* damaged_ = nullptr;
     std::string note_;
     std::vector<Pending> pending_;
-    std::map<std::string, std::unique_ptr<Statement>> statements_;
+    // A handful: a list will do.
+    std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
 };
 
 } // namespace
