@@ -2,6 +2,7 @@
 
 #include "AtaSmart.h"
 #include "DeviceRecords.h"
+#include "History.h"
 #include "NvmeHealth.h"
 #include "RecordRead.h"
 #include "Verdict.h"
@@ -218,7 +219,7 @@ Json diskReport(DiskDevice& device, int index) {
 
     if (failing) j["status"] = *failing ? "failure predicted" : "ok";
     if (!nvme.is_null()) j["nvme"] = std::move(nvme);
-    guarded([&] { addVerdict(j, facts); });
+    guarded([&] { judgeAndRecord(j, facts); });
     if (!health.empty()) {
         // Every disk's attributes go into one list of the document, so each names its disk.
         for (auto& a : health) {

@@ -1,5 +1,6 @@
 // Whole disks, as /sys/block shows them to an ordinary user.
 #include "AtaSmart.h"
+#include "History.h"
 #include "NvmeHealth_linux.h"
 #include "Queries_linux.h"
 #include "SysFile_linux.h"
@@ -227,13 +228,12 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
         facts.temperatures.push_back(std::move(sensor));
     const std::string bus = j.value("bus", "");
     if (bus == "Virtual") facts.noHealthData = "virtual disk: no health data";
-    addVerdict(j, facts);
+    if (udisks && !udisks->nvme.is_null()) j["nvme"] = udisks->nvme;
+    judgeAndRecord(j, facts);
     if (udisks && !udisks->readAt.empty()) j["healthRead"] = udisks->readAt;
-    if (udisks) {
+    if (udisks)
         for (const auto& entry : udisks->health)
             health.push_back(entry);
-        if (!udisks->nvme.is_null()) j["nvme"] = udisks->nvme;
-    }
     if (!health.empty()) j["health"] = std::move(health);
     return j;
 }

@@ -51,8 +51,15 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     tasks.push_back(std::move(queries.computer));
     for (auto& volume : queries.volumes)
         tasks.push_back(std::move(volume.ask));
-    for (auto& disk : queries.disks)
-        tasks.push_back(std::move(disk.ask));
+    for (auto& disk : queries.disks) {
+        if (queries.history)
+            tasks.push_back([history = queries.history, ask = std::move(disk.ask)] {
+                const HistoryScope scope(history.get());
+                return ask();
+            });
+        else
+            tasks.push_back(std::move(disk.ask));
+    }
     const auto answers = runWithDeadline(std::move(tasks), deadline);
 
     Json doc = Json::object();
@@ -102,6 +109,21 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     if (queries.notes)
         for (auto& entry : queries.notes->entries())
             incomplete.push_back(std::move(entry));
+    if (queries.history) {
+        // The samples of the disks that answered; a disk still being read adds nothing now.
+        queries.history->finish();
+        Json history = Json::object();
+        history["file"] = queries.history->file();
+        if (const std::string note = queries.history->note(); !note.empty()) {
+            history["note"] = note;
+            Json entry = Json::object();
+            entry["part"] = "history";
+            entry["name"] = queries.history->file();
+            entry["reason"] = note;
+            incomplete.push_back(std::move(entry));
+        }
+        doc["history"] = std::move(history);
+    }
     doc["incomplete"] = std::move(incomplete);
     return doc;
 }

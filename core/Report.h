@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Deadline.h"
+#include "History.h"
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,8 @@ struct ReportQueries {
     std::vector<Query> disks;
     // What the queries themselves found they could not read.
     std::shared_ptr<RunNotes> notes = std::make_shared<RunNotes>();
+    // The disks' history, which the disk queries read and add to; none for a run without one.
+    std::shared_ptr<RunHistory> history;
 };
 
 ReportQueries reportQueries();

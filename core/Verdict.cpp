@@ -118,24 +118,23 @@ void ataOldAgeFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) 
                                "nothing, unless it happens again"});
 }
 
-// udisks2's names of the attributes the sector rule reads, where it gives the common meaning.
-constexpr std::pair<int, const char*> SECTOR_ATTRIBUTES[] = {
-    {0x05, "reallocated-sector-count"},
-    {0xC5, "current-pending-sector"},
-    {0xC6, "offline-uncorrectable"},
-};
-
-// The count of sectors the attribute holds, where it holds one: the common reading of 05 takes
-// its low 16 bits (some drives pack more into the higher ones); a source or a maker that names
-// the attribute otherwise has told us it counts something else.
-std::optional<std::uint64_t> sectorCount(const DiskFacts& f, const AtaAttributeFacts& a) {
-    for (const auto& [id, name] : SECTOR_ATTRIBUTES) {
-        if (a.id != id) continue;
-        if (!a.raw || makersMeaning(f.model, a.id)) return std::nullopt;
-        if (!a.sourceName.empty() && a.sourceName != name) return std::nullopt;
-        return a.id == 0x05 ? *a.raw & 0xFFFF : *a.raw;
+// Published fleet statistics name a growing count of remapped, pending or unreadable sectors as
+// the strongest sign of a coming failure: more than the count itself.
+void ataSectorsGrew(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (const CounterGrowth& g : f.growth) {
+        if (g.to <= g.from) continue;
+        const auto a = std::find_if(f.ata.begin(), f.ata.end(),
+                                    [&](const AtaAttributeFacts& x) { return x.id == g.id; });
+        if (a == f.ata.end()) continue;
+        const std::string span = spanWords(g.days);
+        reasons.push_back({attributeLabel(*a) + " " + std::to_string(g.from) + " → " +
+                               std::to_string(g.to) + " in " + span,
+                           "+" + std::to_string(g.to - g.from) + " " +
+                               sectorWords(g.id, g.to - g.from) + " in " + span,
+                           "the drive keeps finding bad sectors: a growing count is the "
+                           "strongest published sign of a coming failure",
+                           "back up your data now, and plan to replace the drive"});
     }
-    return std::nullopt;
 }
 
 void ataBadSectors(const DiskFacts& f, std::vector<Reason>& reasons) {
@@ -144,15 +143,13 @@ void ataBadSectors(const DiskFacts& f, std::vector<Reason>& reasons) {
         if (!count || *count == 0) continue;
         const std::string n = std::to_string(*count);
         Reason r{attributeLabel(a) + " raw " + n + " > 0", "", "", WATCH_SECTORS};
+        r.words = n + " " + sectorWords(a.id, *count);
         if (a.id == 0x05) {
-            r.words = n + " reallocated sectors";
             r.meaning = "sectors that failed and that the drive has replaced with spares";
         } else if (a.id == 0xC5) {
-            r.words = n + " pending sectors";
             r.meaning = "sectors the drive could not read; it replaces them when they are next "
                         "written";
         } else {
-            r.words = n + " uncorrectable sectors";
             r.meaning = "sectors the drive found unreadable in its own scan";
         }
         reasons.push_back(std::move(r));
@@ -313,6 +310,38 @@ bool inFamily(const std::string& model, const MakersAttribute& row) {
 
 } // namespace
 
+// udisks2's names of the attributes the sector rules read, where it gives the common meaning.
+constexpr std::pair<int, const char*> SECTOR_ATTRIBUTES[] = {
+    {0x05, "reallocated-sector-count"},
+    {0xC5, "current-pending-sector"},
+    {0xC6, "offline-uncorrectable"},
+};
+
+// A source or a maker that names the attribute otherwise has told us it counts something else.
+std::optional<std::uint64_t> sectorCount(const DiskFacts& f, const AtaAttributeFacts& a) {
+    for (const auto& [id, name] : SECTOR_ATTRIBUTES) {
+        if (a.id != id) continue;
+        if (!a.raw || makersMeaning(f.model, a.id)) return std::nullopt;
+        if (!a.sourceName.empty() && a.sourceName != name) return std::nullopt;
+        return a.id == 0x05 ? *a.raw & 0xFFFF : *a.raw;
+    }
+    return std::nullopt;
+}
+
+std::string sectorWords(int id, std::uint64_t count) {
+    const char* kind = id == 0x05 ? "reallocated" : id == 0xC5 ? "pending" : "uncorrectable";
+    return std::string(kind) + (count == 1 ? " sector" : " sectors");
+}
+
+std::string spanWords(double days) {
+    if (!(days >= 0)) days = 0;
+    if (days < 2) {
+        const long long hours = std::llround(days * 24);
+        return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
+    }
+    return std::to_string(std::llround(days)) + " days";
+}
+
 const NvmeWarningBit NVME_WARNING_BITS[6] = {
     {0, "spareBelowThreshold", "available spare below threshold", "spare below threshold"},
     {1, "temperatureOutOfRange", "temperature out of range", "temperature out of range"},
@@ -365,6 +394,8 @@ const std::vector<VerdictRule>& verdictRules() {
          Verdict::Caution, ataOldAgeAtThreshold},
         {"ATA pre-failure attribute: worst, threshold", "worst <= threshold, threshold not 0",
          Verdict::Caution, ataFailedInThePast},
+        {"ATA attributes 05, C5, C6: raw, in the disk's history",
+         "the count grew within the last 30 days", Verdict::Caution, ataSectorsGrew},
         {"ATA attributes 05, C5, C6: raw",
          "count > 0 (05: its low 16 bits), unless the drive's maker or udisks2 names the "
          "attribute otherwise",

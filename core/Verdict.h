@@ -64,6 +64,14 @@ struct TemperatureFacts {
     bool alarm = false;
 };
 
+// A sector count that grew within the disk's history: from the earliest sample of the last 30
+// days to now.
+struct CounterGrowth {
+    int id = 0; // 05, C5, C6
+    std::uint64_t from = 0, to = 0;
+    double days = 0; // the span between the two
+};
+
 struct DiskFacts {
     // The drive's model as it names itself: some makers give an attribute a meaning of their own.
     std::string model;
@@ -89,6 +97,8 @@ struct DiskFacts {
     // Why there is no health data at all (for example "virtual disk: no health data"); used when
     // neither a SMART status, ATA attributes nor an NVMe log were read.
     std::string noHealthData;
+    // From the disk's history, where it has one: the sector counts that grew.
+    std::vector<CounterGrowth> growth;
 };
 
 // One reason of a verdict: the attribute or flag with its value, the same in a user's words, what
@@ -137,6 +147,16 @@ bool nvmeWarningPredictsFailure(std::uint8_t bits);
 // The maker's own meaning of an attribute where a drive family's maker defines it otherwise than
 // the common reading (05, C5, C6 as sectors); null where the common reading holds.
 const char* makersMeaning(const std::string& model, int id);
+
+// The count of sectors the attribute's raw value holds, where it holds one (05: its low 16
+// bits); none where the drive's maker or the reader's source gives it another meaning.
+std::optional<std::uint64_t> sectorCount(const DiskFacts& facts, const AtaAttributeFacts& a);
+
+// "reallocated sectors", "pending sectors", "uncorrectable sectors" (singular for one).
+std::string sectorWords(int id, std::uint64_t count);
+
+// A span of time in a user's words: "5 hours", "12 days".
+std::string spanWords(double days);
 
 // The table, in the order its reasons are listed.
 const std::vector<VerdictRule>& verdictRules();

@@ -1,12 +1,19 @@
 // kyr, the core program: reports the computer's drives as one JSON document.
-//   kyr PIPE kyr_XXXX   writes the document into the plugin's channel of that name and ends
-//   kyr --print         writes it, indented, to standard output
-//   kyr --version
+//   kyr PIPE kyr_XXXX [report|history ...]   writes the document into the plugin's channel of
+//                                           that name and ends
+//   kyr --print [report|history]             writes it, indented, to standard output
+//   kyr --version                            its version, and that of the SQLite linked in
+// "report" (the default) is the drives, with what changed since the disks' earlier samples, and
+// adds this run's samples to their history; "history" is each disk's samples as CSV lines, and
+// writes nothing. Words after the first are the configuration's, and not read.
 #include "Channel.h"
 #include "Core.h"
 #include "Document.h"
+#include "HistoryStore.h"
 
 #include "Version.h"
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +30,22 @@ constexpr auto RUN_BUDGET = std::chrono::milliseconds(1700); // the whole run st
 constexpr auto CHANNEL_LIFE = std::chrono::seconds(5);
 constexpr int EXIT_TOO_LONG = 5;
 
-Json collect() {
-    return assembleDocument(reportQueries(), std::chrono::steady_clock::now() + RUN_BUDGET);
+enum class Command { Report, History, Unknown };
+
+Command command(const std::vector<std::string>& args, size_t first) {
+    if (args.size() <= first || args[first] == "report") return Command::Report;
+    if (args[first] == "history") return Command::History;
+    return Command::Unknown;
+}
+
+Json collect(Command what) {
+    const auto start = std::chrono::steady_clock::now();
+    ReportQueries queries = reportQueries();
+    const auto history = userHistory(historyNow(), what == Command::History ? HistoryMode::Read
+                                                                            : HistoryMode::Record);
+    queries.history = history;
+    Json doc = assembleDocument(std::move(queries), start + RUN_BUDGET);
+    return what == Command::History ? historyDocument(doc, *history) : doc;
 }
 
 bool isUpperHexDigit(char c) {
@@ -58,18 +79,19 @@ void startWatchdog() {
 int run(const std::vector<std::string>& args) {
     const std::string first = args.empty() ? "" : args[0];
     if (args.size() == 1 && first == "--version") {
-        std::printf("kyr %s\n", TALVIX_VERSION_TEXT);
+        std::printf("kyr %s\nSQLite %s\n", TALVIX_VERSION_TEXT, sqlite3_libversion());
         return 0;
     }
-    if (args.size() == 1 && first == "--print") {
-        const std::string text = documentText(collect(), 2) + "\n";
+    if (first == "--print" && args.size() <= 2 && command(args, 1) != Command::Unknown) {
+        const std::string text = documentText(collect(command(args, 1)), 2) + "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    if (args.size() == 2 && first == "PIPE") {
+    if (args.size() >= 2 && first == "PIPE" && command(args, 2) != Command::Unknown) {
         if (!validChannelName(args[1])) return fail("not a channel name of ours", 2);
+        const Command what = command(args, 2);
         startWatchdog();
-        switch (deliver(args[1], [] { return documentText(collect()); })) {
+        switch (deliver(args[1], [what] { return documentText(collect(what)); })) {
         case Delivery::Written:
             return 0;
         case Delivery::CannotOpen:
@@ -78,7 +100,8 @@ int run(const std::vector<std::string>& args) {
             return fail("cannot write to the channel", 4);
         }
     }
-    return fail("usage: kyr PIPE kyr_XXXX | --print | --version", 2);
+    return fail("usage: kyr PIPE kyr_XXXX [report|history] | --print [report|history] | --version",
+                2);
 }
 
 } // namespace kyr

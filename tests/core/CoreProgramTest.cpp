@@ -1,11 +1,13 @@
 // The Linux core program as the plugin starts it: posix_spawn with {path, "PIPE", name}, and
 // a Unix-domain socket listening where the runner puts it.
 #include "FakeSysTree.h"
+#include "Version.h"
 
 #include "runner/ChannelPath.h"
 #include "support/JsonDocument.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -32,6 +35,24 @@ using namespace talvix;
 namespace {
 
 constexpr const char* CORE = KYR_PATH;
+
+// The cores these tests start keep their disks' history in a folder of the tests' own, never
+// in the user's.
+class OwnStateFolder : public testing::Environment {
+  public:
+    void SetUp() override {
+        folder_ = kyr::test::scratchFolder("kyr-state");
+        if (!folder_.empty()) setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+
+  private:
+    std::string folder_;
+};
+const auto* const ownStateFolder = testing::AddGlobalTestEnvironment(new OwnStateFolder);
 
 pid_t spawnCore(const std::vector<std::string>& args) {
     std::vector<std::string> words{CORE};
@@ -64,6 +85,32 @@ int exitCode(pid_t pid) {
         usleep(10000);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What the program writes to standard output with these arguments, once it has ended with 0.
+std::optional<std::string> outputOf(const std::vector<std::string>& args) {
+    std::vector<std::string> words{CORE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t out;
+    posix_spawn_file_actions_init(&out);
+    posix_spawn_file_actions_adddup2(&out, ends[1], 1);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, CORE, &out, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&out);
+    close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; rc == 0 && (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    if (rc != 0 || exitCode(pid) != 0) return std::nullopt;
+    return text;
 }
 
 // A channel directory of this test's own, as XDG_RUNTIME_DIR, for the core to find.
@@ -182,19 +229,33 @@ TEST(CoreProgram, CommandLine) {
     } cases[] = {
         {{"--version"}, 0, ""},
         {{"--print"}, 0, ""},
+        {{"--print", "report"}, 0, ""},
+        {{"--print", "history"}, 0, ""},
+        {{"--print", "records"}, 2, "no such command"},
+        {{"--print", "history", "sda"}, 2, "the words after a command are the channel's"},
         {{}, 2, "no arguments"},
         {{"PIPE"}, 2, "no name"},
         {{"PIPE", "../../somewhere"}, 2, "only a channel name of ours"},
         {{"PIPE", "kyr_abc"}, 2, "upper-case digits only"},
         {{"PIPE", "kyr_123456789"}, 2, "more than a process id"},
-        {{"PIPE", "kyr_1", "extra"}, 2, "nothing after the name"},
+        {{"PIPE", "kyr_1", "extra"}, 2, "a command of ours only after the name"},
         {{"PIPE", "kyr_FFFF0001"}, 3, "nobody listens"},
+        {{"PIPE", "kyr_FFFF0001", "history", "sda"}, 3, "the configuration's words after it"},
     };
     for (const auto& c : cases) {
         const pid_t pid = spawnCore(c.args);
         ASSERT_GT(pid, 0);
         EXPECT_EQ(exitCode(pid), c.code) << c.why;
     }
+}
+
+// The SQLite the program carries is the one its build pinned, and it says so.
+TEST(CoreProgram, VersionNamesItsSqlite) {
+    EXPECT_STREQ(sqlite3_libversion(), SQLITE_VERSION) << "the header and the library differ";
+    const auto text = outputOf({"--version"});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text,
+              std::string("kyr ") + TALVIX_VERSION_TEXT + "\nSQLite " + SQLITE_VERSION + "\n");
 }
 
 // Thousands of disks in little address space: the core makes a bounded number of threads, and a
@@ -212,7 +273,7 @@ TEST(CoreProgram, PrintsItsDocumentWithThousandsOfDisksInLittleAddressSpace) {
     kyr::test::writeFakeSys(root, 3000);
     const std::string out = root + "/document.json";
     const std::string command =
-        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + root +
+        "XDG_STATE_HOME=" + root + "/state DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + root +
         "/no-bus unshare -rm sh -c "
         "'mount --bind \"$1/sys\" /sys && ulimit -v 1000000 && exec \"$2\" --print' sh " +
         root + " " + CORE + " >" + out + " 2>/dev/null";

@@ -47,6 +47,7 @@ inline void writeFakeSys(const std::string& root, int disks) {
         writeFile(device / "model", "Disk " + n);
         writeFile(device / "vendor", "ATA");
         writeFile(device / "rev", "1.0");
+        writeFile(device / "serial", "FAKE" + n);
         const fs::path block = device / "block" / name;
         writeFile(block / "size", std::to_string(1953525168 + i));
         writeFile(block / "removable", "0");

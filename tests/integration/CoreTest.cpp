@@ -7,7 +7,10 @@
 #include "support/Utf8.h"
 #include "support/WideText.h"
 
+#include "Version.h"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <cwchar>
@@ -15,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
 using namespace talvix;
@@ -200,6 +204,16 @@ TEST(Core, CommandLine) {
     EXPECT_EQ(runCore(L"PIPE ..\\..\\somewhere"), 2u) << "only a pipe name of ours";
     EXPECT_EQ(runCore(L"PIPE kyr_abc"), 2u);
     EXPECT_EQ(runCore(L"PIPE kyr_FFFF0001"), 3u) << "no such pipe";
+}
+
+// The SQLite the core carries is the one its build pinned, and it says so.
+TEST(Core, VersionNamesItsSqlite) {
+    EXPECT_STREQ(sqlite3_libversion(), SQLITE_VERSION) << "the header and the library differ";
+    std::string text;
+    ASSERT_EQ(runCore(L"--version", &text), 0u);
+    std::erase(text, '\r');
+    EXPECT_EQ(text,
+              std::string("kyr ") + TALVIX_VERSION_TEXT + "\nSQLite " + SQLITE_VERSION + "\n");
 }
 
 // A reader that takes the connection but neither reads nor closes its end: the core's write

@@ -58,7 +58,11 @@ echo "ok: Talvix.wfx needs only $needed and exports the interface"
 
 version=$(sed -n 's/^project(Talvix VERSION \([0-9.]*\).*/\1/p' "$TOP/CMakeLists.txt")
 core_version=$("$pkg/core/kyr" --version)
-[ "$core_version" = "kyr $version" ] || fail "kyr --version says '$core_version'"
+sqlite=$(sqlite_version linux)
+[ -n "$sqlite" ] || fail "no SQLite version in build/linux/deps/sqlite3/sqlite3.h"
+[ "$core_version" = "kyr $version"$'\n'"SQLite $sqlite" ] || fail "kyr --version says '$core_version'"
+no_sqlite_in "$pkg/Talvix.wfx" "$pkg/talvix-check"
+echo "ok: the core carries SQLite $sqlite, the module and the doctor none"
 
 out=$("$TOP/out/host/wfxhost-linux" "$pkg/Talvix.wfx" tree)
 echo "$out" | grep -q '^/Local/Volumes/.*  file' || { echo "$out"; fail "no volume"; }

@@ -28,8 +28,9 @@ actual=$(unzip -Z1 "$zip" | sort)
 [ "$actual" = "$expected" ] || fail "the zip holds:"$'\n'"$actual"$'\n'"instead of:"$'\n'"$expected"
 size=$(stat -c %s "$zip")
 # The budget: every binary optimised for size and stripped; raised from 1.5 to 1.6 MB when the
-# verdicts' words, the bounded readers and the numbers kept exact came in (1.52 MB then).
-[ "$size" -le 1600000 ] || fail "the zip has $size bytes, more than 1.6 MB"
+# verdicts' words, the bounded readers and the numbers kept exact came in (1.52 MB then), and to
+# 1.8 MB for SQLite in the core (1.76 MB with its whole engine linked, before the store's code).
+[ "$size" -le 1800000 ] || fail "the zip has $size bytes, more than 1.8 MB"
 echo "ok: the zip's layout, $size bytes"
 
 inf() { unzip -p "$zip" pluginst.inf | tr -d '\r' | sed -n "s/^$1=//p"; }
@@ -102,7 +103,11 @@ installed="$work/plugins/wfx/$defaultdir"
 mkdir -p "$installed"
 unzip -q "$zip" -d "$installed"
 core_version=$(wine "$installed/core/kyr.exe" --version 2>/dev/null | tr -d '\r')
-[ "$core_version" = "kyr $version" ] || fail "kyr --version says '$core_version'"
+sqlite=$(sqlite_version win32)
+[ -n "$sqlite" ] || fail "no SQLite version in build/win32/deps/sqlite3/sqlite3.h"
+[ "$core_version" = "kyr $version"$'\n'"SQLite $sqlite" ] || fail "kyr --version says '$core_version'"
+no_sqlite_in "$installed/Talvix.wfx64" "$installed/Talvix.wfx" "$installed/talvix-check.exe"
+echo "ok: the core carries SQLite $sqlite, the modules and the doctor none"
 
 tree_of() { wine "$TOP/out/host/$2" "$(wine_path "$1/$3")" tree 2>/dev/null | tr -d '\r'; }
 shows_default_tree() {

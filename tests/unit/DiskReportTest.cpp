@@ -366,9 +366,12 @@ TEST(DiskVerdict, EachRuleOnTheDiskThatShowsIt) {
         if (c.shows) shown.insert(c.shows);
     }
     for (const auto& rule : kyr::verdictRules()) {
-        // Only udisks2 and Linux show these; their table is in the udisks2 tests.
+        // Only udisks2 and Linux show these; their table is in the udisks2 tests. The growth
+        // of sector counts needs a history: the core's history tests show it.
         const std::string reads = rule.reads;
-        if (reads == "udisks2's count of bad sectors" || reads == "NVMe controller state") continue;
+        if (reads == "udisks2's count of bad sectors" || reads == "NVMe controller state" ||
+            reads == "ATA attributes 05, C5, C6: raw, in the disk's history")
+            continue;
         EXPECT_TRUE(shown.count(reads + ": " + rule.condition))
             << "no disk shows: " << rule.reads << ", " << rule.condition;
     }

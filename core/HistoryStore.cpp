@@ -1,0 +1,643 @@
+#include "HistoryStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace kyr {
+
+namespace {
+
+constexpr int SCHEMA_VERSION = 1;
+constexpr int APPLICATION_ID = 0x54766848; // "TvhH": this program's store
+// A store another run holds is waited for this long at most: well inside the run's deadline.
+constexpr int BUSY_WAIT_MS = 200;
+constexpr UnixTime HOUR = 3600, DAY = 86400;
+constexpr UnixTime EVERY_SAMPLE = 30 * DAY, KEPT = 2 * 365 * DAY;
+
+constexpr const char* SCHEMA =
+    "CREATE TABLE IF NOT EXISTS disk(id INTEGER PRIMARY KEY, identity TEXT NOT NULL UNIQUE, "
+    "model TEXT NOT NULL, serial TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS sample(disk INTEGER NOT NULL, hour INTEGER NOT NULL, "
+    "time INTEGER NOT NULL, verdict TEXT, temperature REAL, percentage_used REAL, "
+    "data_units_written REAL, data_units_read REAL, media_errors REAL, unsafe_shutdowns REAL, "
+    "power_on_hours REAL, ata BLOB, PRIMARY KEY(disk, hour)) WITHOUT ROWID;"
+    // What a run asks of each disk's samples, without reading their attributes.
+    "CREATE INDEX IF NOT EXISTS sample_times ON sample(disk, hour, time, temperature);"
+    "CREATE TABLE IF NOT EXISTS kept(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;";
+
+constexpr const char* SAMPLE_COLUMNS =
+    "time, verdict, temperature, percentage_used, data_units_written, data_units_read, "
+    "media_errors, unsafe_shutdowns, power_on_hours, ata";
+
+// A statement, finalised when it goes.
+class Statement {
+  public:
+    Statement(sqlite3* db, const std::string& sql) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    // Ends its read and forgets its values, to be run again.
+    void again() {
+        if (!stmt_) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+    Statement& bind(int i, long long v) {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    Statement& bind(int i, const std::string& v) {
+        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& blob(int i, const std::string& v) {
+        sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int i, const std::optional<double>& v) {
+        if (v)
+            sqlite3_bind_double(stmt_, i, *v);
+        else
+            sqlite3_bind_null(stmt_, i);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or the error.
+    int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+    bool null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    long long integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::optional<double> real(int column) const {
+        if (null(column)) return std::nullopt;
+        return sqlite3_column_double(stmt_, column);
+    }
+    std::string_view blob(int column) const {
+        const void* b = sqlite3_column_blob(stmt_, column);
+        return b ? std::string_view(static_cast<const char*>(b),
+                                    static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string_view();
+    }
+    std::string text(int column) const {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+    }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The attributes in a few bytes each: the id, a byte that says which values follow (1: the
+// normalised value, 2: the raw value), the normalised value as a byte, the raw value in 7-bit
+// groups, lowest first, each but the last with its top bit set.
+std::string ataBytes(const std::vector<AtaFigure>& ata) {
+    std::string out;
+    for (const AtaFigure& a : ata) {
+        const bool value = a.value && *a.value >= 0 && *a.value <= 255;
+        out += static_cast<char>(a.id & 0xFF);
+        out += static_cast<char>((value ? 1 : 0) | (a.raw ? 2 : 0));
+        if (value) out += static_cast<char>(*a.value);
+        if (a.raw) {
+            std::uint64_t raw = *a.raw;
+            do {
+                out += static_cast<char>((raw & 0x7F) | (raw > 0x7F ? 0x80 : 0));
+                raw >>= 7;
+            } while (raw != 0);
+        }
+    }
+    return out;
+}
+
+// Reads what ataBytes wrote; stops at the first attribute that does not fit what is left.
+std::vector<AtaFigure> ataFigures(std::string_view bytes) {
+    std::vector<AtaFigure> ata;
+    size_t i = 0;
+    const auto byte = [&](unsigned& b) {
+        if (i >= bytes.size()) return false;
+        b = static_cast<unsigned char>(bytes[i++]);
+        return true;
+    };
+    unsigned id = 0, which = 0, b = 0;
+    while (byte(id) && byte(which)) {
+        AtaFigure a;
+        a.id = static_cast<int>(id);
+        if (which & 1) {
+            if (!byte(b)) break;
+            a.value = static_cast<int>(b);
+        }
+        if (which & 2) {
+            std::uint64_t raw = 0;
+            bool more = true;
+            for (int shift = 0; more && shift < 64; shift += 7) {
+                if (!byte(b)) return ata;
+                raw |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+                more = (b & 0x80) != 0;
+            }
+            if (more) break;
+            a.raw = raw;
+        }
+        ata.push_back(a);
+    }
+    return ata;
+}
+
+DiskSample sampleAt(const Statement& s, int first) {
+    DiskSample d;
+    d.time = s.integer(first);
+    d.verdict = s.text(first + 1);
+    d.temperature = s.real(first + 2);
+    d.percentageUsed = s.real(first + 3);
+    d.dataUnitsWritten = s.real(first + 4);
+    d.dataUnitsRead = s.real(first + 5);
+    d.mediaErrors = s.real(first + 6);
+    d.unsafeShutdowns = s.real(first + 7);
+    d.powerOnHours = s.real(first + 8);
+    d.ata = ataFigures(s.blob(first + 9));
+    return d;
+}
+
+// "20261226T040000"
+std::string compactTime(UnixTime time) {
+    std::string iso = isoTime(time);
+    iso.erase(std::remove_if(iso.begin(), iso.end(), [](char c) { return c == '-' || c == ':'; }),
+              iso.end());
+    if (!iso.empty() && iso.back() == 'Z') iso.pop_back();
+    return iso;
+}
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A figure for a CSV field: whole numbers without decimals, a dot whatever the locale.
+std::string csvNumber(double value) {
+    char text[40];
+    const auto [end, error] =
+        value == std::floor(value) && std::fabs(value) < 1e18
+            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
+            : std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string csvOptional(const std::optional<double>& v) {
+    return v ? csvNumber(*v) : std::string();
+}
+
+class HistoryStore : public RunHistory {
+  public:
+    HistoryStore(std::string file, UnixTime now, HistoryMode mode, std::string why)
+        : file_(std::move(file)), now_(now), mode_(mode) {
+        if (file_.empty() || !why.empty()) {
+            note_ = "no history: " + why;
+            return;
+        }
+        open();
+    }
+
+    ~HistoryStore() override { close(); }
+
+    std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) override {
+        std::lock_guard lock(mutex_);
+        if (!db_ || finished_) return std::nullopt;
+        const Released released(*this);
+        const auto id = diskId(disk);
+        if (!id) return std::nullopt;
+        DiskPast p;
+        {
+            // The newest of all, for a clock set back behind it takes no sample; the rest of
+            // what is before now only.
+            Statement& s = cached("SELECT count(CASE WHEN time <= ?2 THEN 1 END), max(time), "
+                                  "max(CASE WHEN time <= ?2 THEN temperature END), "
+                                  "max(CASE WHEN time <= ?2 AND time >= ?3 THEN temperature END) "
+                                  "FROM sample WHERE disk = ?1");
+            s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
+            if (!read(s.step()) || s.null(1)) return std::nullopt;
+            p.samples = s.integer(0);
+            p.last = s.integer(1);
+            p.temperatureMax = s.real(2);
+            p.monthTemperatureMax = s.real(3);
+        }
+        if (p.samples == 0) return p;
+        // By the hour, the table's own order, which the times follow.
+        const std::string earliest = std::string("SELECT ") + SAMPLE_COLUMNS +
+                                     " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
+                                     "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1";
+        {
+            Statement& s = cached(earliest);
+            s.bind(1, *id).bind(2, now).bind(3, 0);
+            if (!read(s.step())) return std::nullopt;
+            p.first = sampleAt(s, 0);
+        }
+        {
+            Statement& s = cached(earliest);
+            s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
+            if (read(s.step())) p.monthStart = sampleAt(s, 0);
+        }
+        return p;
+    }
+
+    void add(const DiskIdentity& disk, const DiskSample& sample) override {
+        std::lock_guard lock(mutex_);
+        if (db_ && !finished_ && mode_ == HistoryMode::Record) pending_.push_back({disk, sample});
+    }
+
+    UnixTime now() const override { return now_; }
+
+    void finish() override {
+        std::lock_guard lock(mutex_);
+        if (finished_) return;
+        finished_ = true;
+        if (!db_ || mode_ != HistoryMode::Record) return;
+        if (damaged_) {
+            const std::string why = damaged_;
+            if (!moveAside(why)) return;
+        }
+        if (pending_.empty()) return;
+        write();
+    }
+
+    std::string file() const override { return file_; }
+
+    std::string note() const override {
+        std::lock_guard lock(mutex_);
+        return note_;
+    }
+
+    std::vector<std::string> csv(const DiskIdentity& disk) {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> lines;
+        if (!db_) return lines;
+        const Released released(*this);
+        const auto id = diskId(disk);
+        if (!id) return lines;
+        std::vector<DiskSample> samples;
+        Statement s(db_, std::string("SELECT ") + SAMPLE_COLUMNS +
+                             " FROM sample WHERE disk = ?1 ORDER BY time");
+        s.bind(1, *id);
+        for (int rc = s.step(); rc == SQLITE_ROW; rc = s.step())
+            samples.push_back(sampleAt(s, 0));
+        if (samples.empty()) return lines;
+        // A column for each figure that any sample has.
+        std::vector<int> ids;
+        bool nvme = false;
+        for (const DiskSample& d : samples) {
+            for (const AtaFigure& a : d.ata)
+                if (std::find(ids.begin(), ids.end(), a.id) == ids.end()) ids.push_back(a.id);
+            nvme = nvme || d.percentageUsed || d.dataUnitsWritten || d.mediaErrors;
+        }
+        std::sort(ids.begin(), ids.end());
+        std::string header = "time,verdict,temperature";
+        if (nvme)
+            header += ",percentage used,data units written,data units read,media errors,"
+                      "unsafe shutdowns,power-on hours";
+        for (const int id : ids) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(id));
+            header += std::string(",") + hex + " value," + hex + " raw";
+        }
+        lines.push_back(header);
+        for (const DiskSample& d : samples) {
+            std::string line =
+                isoTime(d.time) + "," + csvField(d.verdict) + "," + csvOptional(d.temperature);
+            if (nvme)
+                for (const auto* v : {&d.percentageUsed, &d.dataUnitsWritten, &d.dataUnitsRead,
+                                      &d.mediaErrors, &d.unsafeShutdowns, &d.powerOnHours})
+                    line += "," + csvOptional(*v);
+            for (const int id : ids) {
+                const auto a = std::find_if(d.ata.begin(), d.ata.end(),
+                                            [id](const AtaFigure& x) { return x.id == id; });
+                line += ",";
+                if (a != d.ata.end() && a->value) line += std::to_string(*a->value);
+                line += ",";
+                if (a != d.ata.end() && a->raw) line += std::to_string(*a->raw);
+            }
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+
+  private:
+    struct Pending {
+        DiskIdentity disk;
+        DiskSample sample;
+    };
+
+    void close() {
+        statements_.clear();
+        if (db_) sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+    // Ends the read of every statement kept: a statement left on a row keeps its read
+    // transaction, which would hold the store's log from being folded in and make this
+    // connection's next write fail at once when another run wrote meanwhile.
+    void releaseStatements() {
+        for (auto& [sql, statement] : statements_)
+            statement->again();
+    }
+    struct Released {
+        HistoryStore& store;
+        explicit Released(HistoryStore& s) : store(s) {}
+        ~Released() { store.releaseStatements(); }
+        Released(const Released&) = delete;
+        Released& operator=(const Released&) = delete;
+    };
+
+    // The statement of this text, made once a connection: a run asks each of its disks the same.
+    Statement& cached(const std::string& sql) {
+        auto found = std::find_if(statements_.begin(), statements_.end(),
+                                  [&](const auto& s) { return s.first == sql; });
+        if (found == statements_.end()) found = statements_.insert(found, {sql, nullptr});
+        auto& kept = found->second;
+        if (!kept) {
+            kept = std::make_unique<Statement>(db_, sql);
+            // A store of ours without what its version has is damaged; a busy one is not.
+            const int rc = sqlite3_errcode(db_);
+            if (!kept->ok() && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) damaged_ = "damaged";
+        }
+        kept->again();
+        return *kept;
+    }
+
+    bool exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // A step's result for a read: a row, or none; a damaged store is marked so, for the run's
+    // end to move it aside.
+    bool read(int rc) {
+        if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) damaged_ = "damaged";
+        return rc == SQLITE_ROW;
+    }
+
+    std::optional<long long> diskId(const DiskIdentity& disk) {
+        Statement& s = cached("SELECT id FROM disk WHERE identity = ?1");
+        s.bind(1, disk.key);
+        if (!read(s.step())) return std::nullopt;
+        return s.integer(0);
+    }
+
+    void open() {
+        const int flags = mode_ == HistoryMode::Record ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                       : SQLITE_OPEN_READONLY;
+        if (mode_ == HistoryMode::Read) {
+            // Reading makes nothing: no store is no history.
+            if (!historyFileExists(file_)) return;
+        }
+        if (sqlite3_open_v2(file_.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            cannotOpen();
+            return;
+        }
+        sqlite3_busy_timeout(db_, BUSY_WAIT_MS);
+        sqlite3_extended_result_codes(db_, 0);
+        // The store read in place: a run reads a little of every disk's samples, each once.
+        exec("PRAGMA mmap_size=16777216");
+        // In WAL, a commit needs no flush of its own; the store may lose the last runs at a
+        // power cut, never its consistency.
+        // The log is folded into the store at 1 MB and cut back to it, so that the two stay
+        // within the store's size and a megabyte.
+        if (mode_ == HistoryMode::Record)
+            exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=256; "
+                 "PRAGMA journal_size_limit=1048576");
+        const std::string problem = checkSchema();
+        if (problem == "busy") {
+            note_ = "the store was busy: this run's sample was skipped";
+            close();
+        } else if (problem == "cannot write") {
+            cannotOpen();
+        } else if (!problem.empty()) {
+            if (mode_ == HistoryMode::Read) {
+                note_ = "the store could not be read (" + problem + ")";
+                close();
+            } else {
+                moveAside(problem);
+            }
+        }
+    }
+
+    void cannotOpen() {
+        const std::string folder = file_.substr(0, file_.find_last_of("/\\"));
+        std::string why = makeHistoryFolder(folder);
+        if (why.empty()) why = db_ ? sqlite3_errmsg(db_) : "cannot open the file";
+        note_ = "no history: " + folder + " cannot be written (" + why + ")";
+        close();
+    }
+
+    // Empty where the store is ours and of this version (made anew where it is empty); "busy",
+    // "cannot write", or why it is not.
+    std::string checkSchema() {
+        int version = 0, application = 0, tables = 0;
+        const auto pragma = [&](const char* sql, int& value) {
+            Statement s(db_, sql);
+            const int rc = s.step();
+            if (rc == SQLITE_ROW) value = static_cast<int>(s.integer(0));
+            return rc;
+        };
+        int rc = pragma("PRAGMA application_id", application);
+        if (rc == SQLITE_ROW) rc = pragma("PRAGMA user_version", version);
+        if (rc == SQLITE_ROW) rc = pragma("SELECT count(*) FROM sqlite_master", tables);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return "busy";
+        if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM)
+            return "cannot write";
+        if (rc != SQLITE_ROW) return rc == SQLITE_NOTADB ? "not a database" : "damaged";
+        if (application == APPLICATION_ID && version == SCHEMA_VERSION) return {};
+        if (application == APPLICATION_ID && version > SCHEMA_VERSION)
+            return "of a newer version, " + std::to_string(version);
+        if (application != 0 || tables > 0) return "another program's database";
+        if (mode_ == HistoryMode::Read) return {};
+        // Empty: made ours, once, whichever run comes first.
+        if (!exec("PRAGMA journal_mode=WAL")) return lastProblem();
+        if (!exec("BEGIN IMMEDIATE")) return lastProblem();
+        const std::string sql = std::string(SCHEMA) +
+                                "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
+                                "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
+        if (!exec(sql.c_str()) || !exec("COMMIT")) {
+            const std::string problem = lastProblem();
+            exec("ROLLBACK");
+            return problem;
+        }
+        return {};
+    }
+
+    std::string lastProblem() {
+        const int rc = sqlite3_errcode(db_);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return "busy";
+        if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM)
+            return "cannot write";
+        return rc == SQLITE_NOTADB ? "not a database" : sqlite3_errmsg(db_);
+    }
+
+    // Renames the store (with what SQLite keeps beside it) out of the way, with the time in its
+    // name, and starts a new one; the note says so.
+    bool moveAside(const std::string& why) {
+        close();
+        std::string aside = file_ + ".damaged-" + compactTime(now_);
+        for (int n = 2; n < 100 && historyFileExists(aside); ++n)
+            aside = file_ + ".damaged-" + compactTime(now_) + "-" + std::to_string(n);
+        if (!renameHistoryFile(file_, aside)) {
+            note_ = "the store could not be read (" + why + ") nor moved aside: no history";
+            return false;
+        }
+        for (const char* beside : {"-wal", "-shm"})
+            renameHistoryFile(file_ + beside, aside + beside);
+        note_ = "the store could not be read (" + why + "): moved aside to " + fileName(aside) +
+                " and started afresh";
+        damaged_ = nullptr;
+        const std::string moved = note_;
+        open();
+        if (!db_) return false;
+        if (note_.empty()) note_ = moved;
+        return true;
+    }
+
+    void write() {
+        releaseStatements();
+        if (!exec("BEGIN IMMEDIATE")) {
+            const int rc = sqlite3_errcode(db_);
+            note_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+                        ? "the store was busy: this run's sample was skipped"
+                        : failure();
+            return;
+        }
+        bool ok = true;
+        Statement d(db_, "INSERT OR IGNORE INTO disk(identity, model, serial) VALUES(?1, ?2, ?3)");
+        Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
+        Statement s(db_, std::string("INSERT OR IGNORE INTO sample(disk, hour, ") + SAMPLE_COLUMNS +
+                             ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        for (const Pending& p : pending_) {
+            for (Statement* each : {&d, &id, &s})
+                each->again();
+            d.bind(1, p.disk.key).bind(2, p.disk.model).bind(3, p.disk.serial);
+            id.bind(1, p.disk.key);
+            if (d.step() != SQLITE_DONE || id.step() != SQLITE_ROW) {
+                ok = false;
+                break;
+            }
+            const DiskSample& x = p.sample;
+            s.bind(1, id.integer(0)).bind(2, x.time / HOUR).bind(3, x.time).bind(4, x.verdict);
+            s.bind(5, x.temperature).bind(6, x.percentageUsed).bind(7, x.dataUnitsWritten);
+            s.bind(8, x.dataUnitsRead).bind(9, x.mediaErrors).bind(10, x.unsafeShutdowns);
+            s.bind(11, x.powerOnHours).blob(12, ataBytes(x.ata));
+            if (s.step() != SQLITE_DONE) {
+                ok = false;
+                break;
+            }
+        }
+        ok = ok && keepBounds() && exec("COMMIT");
+        if (!ok) {
+            note_ = failure();
+            exec("ROLLBACK");
+        }
+    }
+
+    std::string failure() {
+        const int rc = sqlite3_errcode(db_);
+        if (rc == SQLITE_FULL) return "no history this run: the disk is full";
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            return "the store was busy: this run's sample was skipped";
+        return std::string("this run's sample was not kept: ") + sqlite3_errmsg(db_);
+    }
+
+    // Once a day (and after the clock went back): one sample a day before the last 30 days,
+    // none older than two years; then, should ever more disks than it is made for have
+    // filled it, the oldest samples go until the store is within its size.
+    bool keepBounds() {
+        long long thinned = -1;
+        {
+            Statement s(db_, "SELECT value FROM kept WHERE key = 'thinned'");
+            if (s.step() == SQLITE_ROW) thinned = s.integer(0);
+        }
+        if (thinned >= 0 && thinned <= now_ && now_ - thinned < DAY) return true;
+        // Only the samples that aged past the 30 days since the last thinning, and a margin;
+        // all of them after the clock went back. Of each disk's day, its first sample stays.
+        const UnixTime cut = now_ - EVERY_SAMPLE;
+        const UnixTime from =
+            thinned >= 0 && thinned <= now_ ? thinned - EVERY_SAMPLE - 2 * DAY : 0;
+        Statement daily(db_, "DELETE FROM sample WHERE hour >= ?1 AND hour < ?2 AND EXISTS "
+                             "(SELECT 1 FROM sample AS o WHERE o.disk = sample.disk AND "
+                             "o.hour < sample.hour AND o.hour >= sample.hour - 24 AND "
+                             "o.time / 86400 = sample.time / 86400)");
+        daily.bind(1, std::max<UnixTime>(0, from) / HOUR).bind(2, cut / HOUR);
+        Statement old(db_, "DELETE FROM sample WHERE hour < ?1");
+        old.bind(1, (now_ - KEPT) / HOUR);
+        Statement gone(db_, "DELETE FROM disk WHERE id NOT IN (SELECT disk FROM sample)");
+        Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('thinned', ?1)");
+        mark.bind(1, now_);
+        if (daily.step() != SQLITE_DONE || old.step() != SQLITE_DONE ||
+            gone.step() != SQLITE_DONE || mark.step() != SQLITE_DONE)
+            return false;
+        for (int round = 0; round < 20 && usedBytes() > HISTORY_SIZE_LIMIT; ++round) {
+            Statement oldest(db_, "DELETE FROM sample WHERE (disk, hour) IN (SELECT disk, hour "
+                                  "FROM sample ORDER BY time LIMIT (SELECT count(*) / 20 + 1 "
+                                  "FROM sample))");
+            if (oldest.step() != SQLITE_DONE) return false;
+        }
+        return true;
+    }
+
+    std::size_t usedBytes() {
+        long long pages = 0, free = 0, size = 0;
+        for (auto [sql, value] :
+             {std::pair{"PRAGMA page_count", &pages}, std::pair{"PRAGMA freelist_count", &free},
+              std::pair{"PRAGMA page_size", &size}}) {
+            Statement s(db_, sql);
+            if (s.step() == SQLITE_ROW) *value = s.integer(0);
+        }
+        return static_cast<std::size_t>(std::max(0LL, pages - free) * size);
+    }
+
+    const std::string file_;
+    const UnixTime now_;
+    const HistoryMode mode_;
+    mutable std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    bool finished_ = false;
+    const char* damaged_ = nullptr;
+    std::string note_;
+    std::vector<Pending> pending_;
+    // A handful: a list will do.
+    std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
+};
+
+} // namespace
+
+std::shared_ptr<RunHistory> openHistory(const std::string& file, UnixTime now, HistoryMode mode,
+                                        const std::string& why) {
+    return std::make_shared<HistoryStore>(file, now, mode, why);
+}
+
+std::shared_ptr<RunHistory> userHistory(UnixTime now, HistoryMode mode) {
+    const HistoryFolder folder = historyFolder();
+    if (folder.path.empty()) return openHistory({}, now, mode, folder.why);
+    if (mode == HistoryMode::Record)
+        if (const std::string why = makeHistoryFolder(folder.path); !why.empty())
+            return openHistory(historyFile(folder.path), now, mode,
+                               folder.path + " cannot be written (" + why + ")");
+    return openHistory(historyFile(folder.path), now, mode);
+}
+
+std::vector<std::string> historyCsv(RunHistory& history, const DiskIdentity& disk) {
+    auto* store = dynamic_cast<HistoryStore*>(&history);
+    return store ? store->csv(disk) : std::vector<std::string>();
+}
+
+} // namespace kyr

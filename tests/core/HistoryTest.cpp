@@ -1,0 +1,479 @@
+// The disk history: the core's document through a sequence of runs under a clock the test sets,
+// on recorded disks whose figures change from run to run, and the store's bounds and failures.
+#include "Document.h"
+#include "FakeSysTree.h"
+#include "HistoryStore.h"
+#include "LinuxFixtures.h"
+#include "Queries_linux.h"
+
+#include "../unit/RecordedDisk.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+using namespace kyr;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UnixTime T0 = 1793613600; // 2026-11-02T10:00:00Z
+constexpr UnixTime HOUR = 3600, DAY = 86400;
+
+using Figures = std::map<std::string, std::string>;
+
+// A recorded disk of the template `kind` ("ata", "nvme") with these figures.
+struct Disk {
+    std::string kind;
+    Figures figures;
+};
+
+std::string text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class History : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = kyr::test::scratchFolder("kyr-history");
+        ASSERT_FALSE(folder_.empty());
+        store_ = folder_ + "/history.sqlite";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(folder_, fs::perms::owner_all, ignored);
+        fs::remove_all(folder_, ignored);
+    }
+
+    // One run of the core at `now` over the disks, in this order of their indexes.
+    Json run(UnixTime now, const std::vector<Disk>& disks, HistoryMode mode = HistoryMode::Record) {
+        ReportQueries queries = queriesFor(disks);
+        last_ = openHistory(store_, now, mode);
+        queries.history = last_;
+        return assemble(std::move(queries));
+    }
+
+    static Json assemble(ReportQueries queries) {
+        return assembleDocument(std::move(queries),
+                                std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    }
+
+    // The queries of a run over the recorded disks.
+    ReportQueries queriesFor(const std::vector<Disk>& disks) {
+        ReportQueries queries;
+        queries.computer = [] { return Json::object(); };
+        for (size_t i = 0; i < disks.size(); ++i) {
+            std::string fixture =
+                text(std::string(TALVIX_SOURCE_DIR) + "/tests/fixtures/disks/history-" +
+                     disks[i].kind + ".disk.in");
+            Figures figures = {{"SERIAL", "SER-1"},    {"REALLOCATED", "0"}, {"PENDING", "0"},
+                               {"TEMPERATURE", "36"},  {"LBAS", "1000"},     {"USED", "3"},
+                               {"WRITTEN", "1000000"}, {"UNSAFE", "10"}};
+            for (const auto& [k, v] : disks[i].figures)
+                figures[k] = v;
+            for (const auto& [k, v] : figures)
+                for (size_t at; (at = fixture.find("@" + k + "@")) != std::string::npos;)
+                    fixture.replace(at, k.size() + 2, v);
+            const std::string path = folder_ + "/disk" + std::to_string(i) + ".disk";
+            std::ofstream(path) << fixture;
+            const auto disk = std::make_shared<talvix::test::RecordedDisk>(
+                talvix::test::RecordedDisk::load(path));
+            const int index = static_cast<int>(i);
+            queries.disks.push_back(
+                {[disk, index] { return diskReport(*disk, index); }, std::to_string(i), nullptr});
+        }
+        return queries;
+    }
+
+    std::string folder_, store_;
+    std::shared_ptr<RunHistory> last_;
+};
+
+Disk ata(Figures f = {}) {
+    return {"ata", std::move(f)};
+}
+
+Disk nvme(Figures f = {}) {
+    return {"nvme", std::move(f)};
+}
+
+// No figure of the document's changes below 0, wherever it is.
+void expectNoNegative(const Json& j, const std::string& where = "") {
+    if (j.is_number()) {
+        EXPECT_GE(j.get<double>(), 0) << where;
+    }
+    if (j.is_structured())
+        for (auto it = j.begin(); it != j.end(); ++it)
+            expectNoNegative(*it, where + "/" + (j.is_object() ? it.key() : "#"));
+}
+
+} // namespace
+
+// A disk whose pending sectors grow: caution, with the growth as its first reason, and the
+// change in words.
+TEST_F(History, SectorsThatGrowGiveCautionWithTheGrowth) {
+    Json first = run(T0, {ata({{"PENDING", "8"}})});
+    EXPECT_FALSE(first["disks"][0].contains("changes")) << "no earlier sample";
+    EXPECT_EQ(first["history"]["file"], store_);
+    EXPECT_FALSE(first["history"].contains("note"));
+    run(T0 + 5 * DAY, {ata({{"PENDING", "8"}})});
+    Json doc = run(T0 + 12 * DAY, {ata({{"PENDING", "24"}})});
+    Json& disk = doc["disks"][0];
+    EXPECT_EQ(disk["verdict"], "caution");
+    EXPECT_EQ(disk["reasons"][0], "Current Pending Sector Count (C5) 8 → 24 in 12 days");
+    EXPECT_EQ(disk["summary"], "Caution: +16 pending sectors in 12 days");
+    Json& changes = disk["changes"];
+    EXPECT_EQ(changes["first"], "2026-11-02T10:00:00Z");
+    EXPECT_EQ(changes["samples"], 3);
+    EXPECT_EQ(changes["days"], 12.0);
+    EXPECT_EQ(changes["summary"], "+16 pending sectors in 12 days");
+    EXPECT_EQ(changes["texts"][0], "+16 pending sectors in 12 days");
+    EXPECT_EQ(changes["last30Days"]["pendingSectors"], 16);
+    EXPECT_EQ(changes["last30Days"]["reallocatedSectors"], 0);
+    EXPECT_EQ(changes["sinceFirst"]["pendingSectors"], 16);
+    EXPECT_FALSE(changes.contains("lifeLeft")) << "a hard disk does not wear by writes";
+
+    // Beyond 30 days the growth is no longer recent: the count alone gives caution.
+    run(T0 + 40 * DAY, {ata({{"PENDING", "24"}})});
+    Json later = run(T0 + 50 * DAY, {ata({{"PENDING", "24"}})});
+    EXPECT_EQ(later["disks"][0]["reasons"][0], "Current Pending Sector Count (C5) raw 24 > 0");
+    EXPECT_EQ(later["disks"][0]["changes"]["last30Days"]["pendingSectors"], 0);
+    EXPECT_EQ(later["disks"][0]["changes"]["sinceFirst"]["pendingSectors"], 16);
+    EXPECT_FALSE(later["disks"][0]["changes"].contains("summary"));
+}
+
+// A reallocated count that packs more than the count into its high bits grows as the verdict
+// reads it: by its low 16 bits.
+TEST_F(History, TheReallocatedCountGrowsByItsLow16Bits) {
+    run(T0, {ata({{"REALLOCATED", std::to_string(0x30000 + 8)}})});
+    Json doc = run(T0 + 2 * DAY, {ata({{"REALLOCATED", std::to_string(0x50000 + 24)}})});
+    EXPECT_EQ(doc["disks"][0]["reasons"][0], "Reallocated Sectors Count (05) 8 → 24 in 2 days");
+    EXPECT_EQ(doc["disks"][0]["changes"]["last30Days"]["reallocatedSectors"], 16);
+}
+
+// An SSD wearing at a steady rate: the life left at that rate, once the history is long enough.
+TEST_F(History, AnSsdWearingSteadilyHasItsLifeLeft) {
+    Json doc;
+    for (int day = 0; day <= 60; ++day) {
+        doc = run(T0 + day * DAY, {nvme({{"USED", std::to_string(3 + day / 10)},
+                                         {"WRITTEN", std::to_string(1000000 + day * 30000)},
+                                         {"UNSAFE", std::to_string(10 + day / 15)}})});
+        if (day == 13) {
+            SCOPED_TRACE("13 days");
+            EXPECT_EQ(doc["disks"][0]["changes"]["sinceFirst"]["percentageUsed"], 1);
+            EXPECT_FALSE(doc["disks"][0]["changes"].contains("lifeLeft")) << "under 14 days";
+        }
+    }
+    Json& changes = doc["disks"][0]["changes"];
+    EXPECT_EQ(changes["samples"], 61);
+    EXPECT_EQ(changes["sinceFirst"]["days"], 60.0);
+    EXPECT_EQ(changes["sinceFirst"]["percentageUsed"], 6);
+    // 91 points left at 6 points in 60 days.
+    EXPECT_EQ(changes["lifeLeftDays"], 910);
+    EXPECT_EQ(changes["lifeLeft"], "about 2 years at this rate");
+    EXPECT_EQ(changes["last30Days"]["days"], 30.0);
+    EXPECT_EQ(changes["last30Days"]["writtenPerDay"], 30000LL * 512000);
+    EXPECT_EQ(changes["last30Days"]["unsafeShutdowns"], 2);
+    EXPECT_EQ(changes["last30Days"]["temperatureMax"], 38);
+    EXPECT_EQ(changes["summary"], "14 GiB written a day; life about 2 years at this rate");
+    EXPECT_EQ(changes["texts"],
+              Json({"14 GiB written a day; life about 2 years at this rate",
+                    "+2 unsafe shutdowns in 30 days", "warmest 38 °C in 30 days"}));
+    EXPECT_EQ(doc["disks"][0]["verdict"], "good") << "wear alone is no fault";
+}
+
+// A disk is its model and serial: a replaced disk starts anew, one moved to another port keeps
+// its history.
+TEST_F(History, ADiskIsItsSerialNotItsPort) {
+    run(T0, {ata({{"SERIAL", "OLD-1"}}), nvme({{"SERIAL", "SSD-1"}})});
+    Json doc = run(T0 + DAY, {ata({{"SERIAL", "NEW-2"}}), ata({{"SERIAL", "OTHER-3"}}),
+                              nvme({{"SERIAL", "SSD-1"}})});
+    Json& disks = doc["disks"];
+    ASSERT_EQ(disks.size(), 3u);
+    EXPECT_FALSE(disks[0].contains("changes")) << "the replaced disk";
+    EXPECT_FALSE(disks[1].contains("changes"));
+    EXPECT_EQ(disks[2]["index"], 2);
+    ASSERT_TRUE(disks[2].contains("changes")) << "the disk moved from index 1 to 2";
+    EXPECT_EQ(disks[2]["changes"]["samples"], 2);
+    EXPECT_EQ(disks[2]["changes"]["first"], "2026-11-02T10:00:00Z");
+}
+
+// One sample a disk an hour, whatever the runs; the history command gives them as CSV, oldest
+// first, and writes nothing.
+TEST_F(History, OneSampleAnHourAndTheCsvOfThem) {
+    run(T0, {ata({{"PENDING", "1"}})});
+    run(T0 + 1200, {ata({{"PENDING", "2"}})});
+    Json doc = run(T0 + HOUR, {ata({{"PENDING", "3"}, {"TEMPERATURE", "41"}})});
+    EXPECT_EQ(doc["disks"][0]["changes"]["samples"], 2);
+    Json listed = run(T0 + HOUR + 10, {ata({{"PENDING", "4"}})}, HistoryMode::Read);
+    Json history = historyDocument(listed, *last_);
+    ASSERT_EQ(history["history"].size(), 1u);
+    Json& entry = history["history"][0];
+    EXPECT_EQ(entry["index"], 0);
+    EXPECT_EQ(entry["model"], "HISTORY TEST HDD");
+    EXPECT_EQ(entry["serial"], "SER-1");
+    EXPECT_EQ(entry["first"], "2026-11-02T10:00:00Z");
+    EXPECT_EQ(entry["samples"], 2);
+    EXPECT_EQ(entry["csv"],
+              Json({"time,verdict,temperature,05 value,05 raw,C2 value,C2 raw,C5 value,C5 raw,C6 "
+                    "value,C6 raw,F1 value,F1 raw",
+                    "2026-11-02T10:00:00Z,caution,36,200,0,36,36,200,1,200,0,100,1000",
+                    "2026-11-02T11:00:00Z,caution,41,200,0,36,41,200,3,200,0,100,1000"}));
+    // Reading took no sample.
+    EXPECT_EQ(run(T0 + 2 * HOUR, {ata()})["disks"][0]["changes"]["samples"], 3);
+}
+
+// The clock set back: no sample older than the newest is taken, samples stamped after now are
+// not read, and no rate or growth goes below zero.
+TEST_F(History, AClockSetBackGivesNoNegativeRate) {
+    run(T0, {nvme({{"USED", "5"}, {"WRITTEN", "2000000"}, {"UNSAFE", "20"}})});
+    run(T0 + 20 * DAY, {nvme({{"USED", "9"}, {"WRITTEN", "9000000"}, {"UNSAFE", "40"}})});
+    Json back = run(T0 + 2 * DAY, {nvme({{"USED", "4"}, {"WRITTEN", "1000000"}, {"UNSAFE", "1"}})});
+    Json& changes = back["disks"][0]["changes"];
+    EXPECT_EQ(changes["samples"], 1) << "the later sample is not read, and this one not taken";
+    EXPECT_EQ(changes["days"], 2.0);
+    EXPECT_EQ(changes["sinceFirst"]["percentageUsed"], 0);
+    EXPECT_EQ(changes["sinceFirst"]["writtenPerDay"], 0);
+    EXPECT_EQ(changes["sinceFirst"]["unsafeShutdowns"], 0);
+    expectNoNegative(changes);
+    Json again = run(T0 + 21 * DAY, {nvme({{"USED", "9"}, {"WRITTEN", "9000000"}})});
+    EXPECT_EQ(again["disks"][0]["changes"]["samples"], 3);
+    expectNoNegative(again["disks"][0]["changes"]);
+}
+
+// A corrupt, foreign or newer store is moved aside, with the time in its name, and a new one
+// started; the document says so, and is whole.
+TEST_F(History, AStoreThatCannotBeReadIsMovedAside) {
+    const auto sqliteFile = [](const std::string& path, const char* sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* why;
+    } cases[] = {
+        {"garbage", [](const std::string& p) { std::ofstream(p) << std::string(5000, 'x'); },
+         "not a database"},
+        {"newer",
+         [&](const std::string& p) {
+             sqliteFile(p, "PRAGMA application_id = 1417046088; PRAGMA user_version = 7; "
+                           "CREATE TABLE sample(x);");
+         },
+         "of a newer version, 7"},
+        {"ours without its tables",
+         [&](const std::string& p) {
+             sqliteFile(p, "PRAGMA application_id = 1417046088; PRAGMA user_version = 1; "
+                           "CREATE TABLE other(x);");
+         },
+         "damaged"},
+        {"foreign", [&](const std::string& p) { sqliteFile(p, "CREATE TABLE songs(title TEXT);"); },
+         "another program's database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(folder_))
+            fs::remove(entry.path());
+        c.make(store_);
+        Json doc = run(T0, {ata()});
+        const std::string moved = "history.sqlite.damaged-20261102T100000";
+        EXPECT_EQ(doc["history"]["note"], std::string("the store could not be read (") + c.why +
+                                              "): moved aside to " + moved + " and started afresh");
+        EXPECT_TRUE(fs::exists(folder_ + "/" + moved));
+        ASSERT_EQ(doc["incomplete"].size(), 1u);
+        EXPECT_EQ(doc["incomplete"][0]["part"], "history");
+        EXPECT_EQ(doc["incomplete"][0]["reason"], doc["history"]["note"]);
+        EXPECT_EQ(doc["disks"][0]["verdict"], "good");
+        Json next = run(T0 + HOUR, {ata()});
+        EXPECT_FALSE(next["history"].contains("note"));
+        EXPECT_EQ(next["disks"][0]["changes"]["samples"], 2) << "the new store kept the first run";
+    }
+}
+
+// A folder that cannot be written, or no home: the document is as without a history, and says
+// why there is none.
+TEST_F(History, NoStoreLeavesTheDocumentAsWithoutHistory) {
+    const auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto home = saved("HOME"), state = saved("XDG_STATE_HOME");
+    const auto restore = [&] {
+        home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
+        state ? setenv("XDG_STATE_HOME", state->c_str(), 1) : unsetenv("XDG_STATE_HOME");
+    };
+    std::ofstream(folder_ + "/a-file") << "not a folder";
+    const struct {
+        const char* what;
+        std::function<void()> set;
+        std::string note;
+        bool asRootToo;
+        std::string file;
+    } cases[] = {
+        {"a file where the folder would be",
+         [&] { setenv("XDG_STATE_HOME", (folder_ + "/a-file").c_str(), 1); },
+         "no history: " + folder_ + "/a-file/talvix cannot be written (not a directory)", true,
+         folder_ + "/a-file/talvix/history.sqlite"},
+        {"a folder without write permission",
+         [&] {
+             fs::create_directory(folder_ + "/locked");
+             fs::permissions(folder_ + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+             setenv("XDG_STATE_HOME", (folder_ + "/locked").c_str(), 1);
+         },
+         "no history: " + folder_ + "/locked/talvix cannot be written (permission denied)", false,
+         folder_ + "/locked/talvix/history.sqlite"},
+        {"no home", [] { unsetenv("XDG_STATE_HOME"), unsetenv("HOME"); },
+         "no history: neither XDG_STATE_HOME nor HOME is set", true, ""},
+    };
+    const std::vector<Disk> disks = {ata({{"PENDING", "3"}}), nvme()};
+    const Json without = assemble(queriesFor(disks));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.asRootToo && geteuid() == 0) continue; // permissions do not bind root
+        c.set();
+        ReportQueries queries = queriesFor(disks);
+        queries.history = userHistory(T0, HistoryMode::Record);
+        restore();
+        Json doc = assemble(std::move(queries));
+        EXPECT_EQ(doc["history"]["note"], c.note);
+        EXPECT_EQ(doc["history"]["file"], c.file);
+        ASSERT_EQ(doc["incomplete"].size(), 1u);
+        EXPECT_EQ(doc["incomplete"][0]["reason"], c.note);
+        doc.erase("history");
+        doc["incomplete"] = Json::array();
+        EXPECT_EQ(doc, without);
+    }
+}
+
+// A store another run holds: this run waits a moment only, skips its sample, and says so.
+TEST_F(History, ABusyStoreIsSkipped) {
+    run(T0, {ata()});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Json doc = run(T0 + HOUR, {ata()});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(doc["history"]["note"], "the store was busy: this run's sample was skipped");
+    EXPECT_EQ(doc["incomplete"][0]["part"], "history");
+    EXPECT_EQ(doc["disks"][0]["verdict"], "good");
+    EXPECT_EQ(run(T0 + 2 * HOUR, {ata()})["disks"][0]["changes"]["samples"], 2);
+}
+
+// Three cores at once, each with its own connection, round after round: no sample doubled,
+// and none lost unless every run of its hour said it was skipped.
+TEST_F(History, CoresAtOnceNeitherLoseNorDouble) {
+    run(T0, {ata()});
+    constexpr int ROUNDS = 15, CORES = 3;
+    int hoursSkipped = 0;
+    for (int round = 1; round <= ROUNDS; ++round) {
+        Json docs[CORES];
+        std::vector<std::thread> cores;
+        for (int i = 0; i < CORES; ++i)
+            cores.emplace_back([&, i] {
+                ReportQueries queries;
+                queries.computer = [] { return Json::object(); };
+                const auto disk = std::make_shared<talvix::test::RecordedDisk>(
+                    talvix::test::RecordedDisk::load(folder_ + "/disk0.disk"));
+                queries.disks.push_back({[disk] { return diskReport(*disk, 0); }, "0", nullptr});
+                queries.history =
+                    openHistory(store_, T0 + round * HOUR + i * 60, HistoryMode::Record);
+                docs[i] = assemble(std::move(queries));
+            });
+        for (auto& core : cores)
+            core.join();
+        int skipped = 0;
+        for (Json& doc : docs)
+            if (doc["history"].contains("note")) {
+                EXPECT_EQ(doc["history"]["note"],
+                          "the store was busy: this run's sample was skipped");
+                ++skipped;
+            }
+        if (skipped == CORES) ++hoursSkipped;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*), count(DISTINCT hour) FROM sample", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    const int samples = sqlite3_column_int(s, 0), hours = sqlite3_column_int(s, 1);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    EXPECT_EQ(samples, hours) << "no hour twice";
+    EXPECT_EQ(samples, 1 + ROUNDS - hoursSkipped);
+}
+
+// Two years of hourly runs of ten disks with thirty attributes each: within the stated size,
+// every sample of the last 30 days kept and one a day before them.
+TEST_F(History, TwoYearsOfHourlyRunsStayWithinTheSizeLimit) {
+    constexpr int DISKS = 10;
+    constexpr UnixTime SPAN = 2 * 365 * DAY + 10 * DAY;
+    // A day's runs written at once, by the day's last: the same samples and the same thinning
+    // (once a day) as a run each hour, in a test's time.
+    for (UnixTime day = T0; day < T0 + SPAN; day += DAY) {
+        const auto history = openHistory(store_, day + 23 * HOUR, HistoryMode::Record);
+        for (UnixTime now = day; now < day + DAY; now += HOUR)
+            for (int d = 0; d < DISKS; ++d) {
+                DiskSample sample;
+                sample.time = now;
+                sample.verdict = "good";
+                sample.temperature = 30 + d;
+                for (int a = 1; a <= 30; ++a)
+                    sample.ata.push_back(
+                        {a, 100 - a, static_cast<std::uint64_t>(now / HOUR * 7 + a * 1000003)});
+                history->add({"disk" + std::to_string(d), "MODEL", "SERIAL" + std::to_string(d)},
+                             sample);
+            }
+        history->finish();
+        ASSERT_EQ(history->note(), "") << isoTime(day);
+    }
+    const auto size = fs::file_size(store_);
+    const auto wal = fs::exists(store_ + "-wal") ? fs::file_size(store_ + "-wal") : 0;
+    std::printf("after two years: store %ju bytes, log %ju bytes\n",
+                static_cast<std::uintmax_t>(size), static_cast<std::uintmax_t>(wal));
+    EXPECT_LE(size, HISTORY_SIZE_LIMIT);
+    EXPECT_LE(wal, 1u << 21);
+    const auto last = openHistory(store_, T0 + SPAN, HistoryMode::Read);
+    const auto past = last->past({"disk3", "MODEL", "SERIAL3"}, T0 + SPAN);
+    ASSERT_TRUE(past);
+    // 30 days of hours, then a day each for the rest of two years (give or take the day that
+    // the thinning, once a day, has not reached yet).
+    EXPECT_GE(past->samples, 30 * 24 + 2 * 365 - 30 - 2);
+    EXPECT_LE(past->samples, 30 * 24 + 2 * 365 - 30 + 26);
+    EXPECT_GE(past->first.time, T0 + SPAN - 2 * 365 * DAY - DAY);
+}
+
+// The Linux core records its disks too, by the serial /sys gives them.
+TEST_F(History, TheLinuxCoreKeepsItsDisksHistory) {
+    const std::string root = folder_ + "/root";
+    kyr::test::writeFakeSys(root, 2);
+    const auto runAt = [&](UnixTime now) {
+        ReportQueries queries = linuxQueries(root, kyr::test::folderWithSpace);
+        queries.history = openHistory(store_, now, HistoryMode::Record);
+        return assembleDocument(std::move(queries),
+                                std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    };
+    runAt(T0);
+    kyr::test::writeFile(root + "/sys/devices/pci0000:00/0000:00:17.0/ata1/host1/target1:0:0/"
+                                "1:0:0:0/hwmon/hwmon1/temp1_input",
+                         "52000");
+    Json doc = runAt(T0 + 3 * DAY);
+    ASSERT_EQ(doc["disks"].size(), 2u);
+    EXPECT_EQ(doc["disks"][1]["changes"]["samples"], 2);
+    EXPECT_EQ(doc["disks"][1]["changes"]["last30Days"]["temperatureMax"], 52);
+    EXPECT_EQ(doc["disks"][1]["changes"]["texts"], Json({"warmest 52 °C in 3 days"}));
+}
