@@ -29,7 +29,8 @@ actual=$(unzip -Z1 "$zip" | sort)
 size=$(stat -c %s "$zip")
 # The budget: every binary optimised for size and stripped; raised from 1.5 to 1.6 MB when the
 # verdicts' words, the bounded readers and the numbers kept exact came in (1.52 MB then), and to
-# 1.8 MB for SQLite in the core (1.77 MB with its whole engine linked, before the store's code).
+# 1.8 MB for SQLite in the core (1.77 MB with its whole engine linked, before the store's code;
+# 1.76 MB with the store, its members deflated anew by advzip).
 [ "$size" -le 1800000 ] || fail "the zip has $size bytes, more than 1.8 MB"
 echo "ok: the zip's layout, $size bytes"
 
