@@ -54,13 +54,19 @@ class OwnStateFolder : public testing::Environment {
 };
 const auto* const ownStateFolder = testing::AddGlobalTestEnvironment(new OwnStateFolder);
 
-pid_t spawnCore(const std::vector<std::string>& args) {
-    std::vector<std::string> words{CORE};
-    words.insert(words.end(), args.begin(), args.end());
+// The core's argument vector: its path, then args (words must outlive it).
+std::vector<char*> argvOf(std::vector<std::string>& words) {
     std::vector<char*> argv;
     for (auto& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+pid_t spawnCore(const std::vector<std::string>& args) {
+    std::vector<std::string> words{CORE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv = argvOf(words);
     // Its usage and failure lines would only clutter the log.
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -91,10 +97,7 @@ int exitCode(pid_t pid) {
 std::optional<std::string> outputOf(const std::vector<std::string>& args) {
     std::vector<std::string> words{CORE};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argvOf(words);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
     posix_spawn_file_actions_t out;
