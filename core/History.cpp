@@ -1,5 +1,6 @@
 #include "History.h"
 #include "Changes.h"
+#include "HistoryCsv.h"
 
 #include <cerrno>
 #include <chrono>
@@ -113,8 +114,18 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     // One sample an hour, and none from a clock set back behind the newest.
     const bool taken = !past || (past->last / 3600 < now / 3600);
     if (taken) history->add(*identity, sample);
-    if (past && past->samples > 0)
-        disk["changes"] = diskChanges(*past, sample, facts, past->samples + (taken ? 1 : 0));
+    if (!past || past->samples == 0) return;
+    Json changes = diskChanges(*past, sample, facts, past->samples + (taken ? 1 : 0));
+    // The report's table and chart, this run's sample among them where it is kept.
+    std::vector<DiskSample> days = past->days;
+    if (taken) {
+        if (!days.empty() && days.back().time / 86400 == sample.time / 86400) days.pop_back();
+        days.push_back(sample);
+    }
+    HistoryLines lines = historyLines(days);
+    changes["csv"] = std::move(lines.csv);
+    if (!lines.svg.empty()) changes["svg"] = std::move(lines.svg);
+    disk["changes"] = std::move(changes);
 }
 
 } // namespace kyr

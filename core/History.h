@@ -62,6 +62,8 @@ struct DiskPast {
     std::optional<double> temperatureMax, monthTemperatureMax;
     // The newest sample's time: a run in the same hour, or before it, takes no sample.
     UnixTime last = 0;
+    // The last sample of each day, oldest first.
+    std::vector<DiskSample> days;
 };
 
 class DiskHistory {

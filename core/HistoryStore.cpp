@@ -1,4 +1,5 @@
 #include "HistoryStore.h"
+#include "HistoryCsv.h"
 
 #include <sqlite3.h>
 
@@ -177,30 +178,6 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A figure for a CSV field: whole numbers without decimals, a dot whatever the locale.
-std::string csvNumber(double value) {
-    char text[40];
-    const auto [end, error] =
-        value == std::floor(value) && std::fabs(value) < 1e18
-            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
-            : std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string();
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string csvOptional(const std::optional<double>& v) {
-    return v ? csvNumber(*v) : std::string();
-}
-
 class HistoryStore : public RunHistory {
   public:
     HistoryStore(std::string file, UnixTime now, HistoryMode mode, std::string why)
@@ -251,6 +228,16 @@ class HistoryStore : public RunHistory {
             s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
             if (read(s.step())) p.monthStart = sampleAt(s, 0);
         }
+        {
+            // The last of each day, for the report's table and chart.
+            Statement& s = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
+                                  " FROM sample WHERE disk = ?1 AND time <= ?2 ORDER BY hour");
+            s.bind(1, *id).bind(2, now);
+            std::vector<DiskSample> all;
+            for (int rc = s.step(); read(rc); rc = s.step())
+                all.push_back(sampleAt(s, 0));
+            p.days = lastOfEachDay(all);
+        }
         return p;
     }
 
@@ -294,44 +281,7 @@ class HistoryStore : public RunHistory {
         s.bind(1, *id);
         for (int rc = s.step(); rc == SQLITE_ROW; rc = s.step())
             samples.push_back(sampleAt(s, 0));
-        if (samples.empty()) return lines;
-        // A column for each figure that any sample has.
-        std::vector<int> ids;
-        bool nvme = false;
-        for (const DiskSample& d : samples) {
-            for (const AtaFigure& a : d.ata)
-                if (std::find(ids.begin(), ids.end(), a.id) == ids.end()) ids.push_back(a.id);
-            nvme = nvme || d.percentageUsed || d.dataUnitsWritten || d.mediaErrors;
-        }
-        std::sort(ids.begin(), ids.end());
-        std::string header = "time,verdict,temperature";
-        if (nvme)
-            header += ",percentage used,data units written,data units read,media errors,"
-                      "unsafe shutdowns,power-on hours";
-        for (const int id : ids) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(id));
-            header += std::string(",") + hex + " value," + hex + " raw";
-        }
-        lines.push_back(header);
-        for (const DiskSample& d : samples) {
-            std::string line =
-                isoTime(d.time) + "," + csvField(d.verdict) + "," + csvOptional(d.temperature);
-            if (nvme)
-                for (const auto* v : {&d.percentageUsed, &d.dataUnitsWritten, &d.dataUnitsRead,
-                                      &d.mediaErrors, &d.unsafeShutdowns, &d.powerOnHours})
-                    line += "," + csvOptional(*v);
-            for (const int id : ids) {
-                const auto a = std::find_if(d.ata.begin(), d.ata.end(),
-                                            [id](const AtaFigure& x) { return x.id == id; });
-                line += ",";
-                if (a != d.ata.end() && a->value) line += std::to_string(*a->value);
-                line += ",";
-                if (a != d.ata.end() && a->raw) line += std::to_string(*a->raw);
-            }
-            lines.push_back(std::move(line));
-        }
-        return lines;
+        return historyCsvLines(samples, CsvRows::Every);
     }
 
   private:
