@@ -921,11 +921,10 @@ TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
     ASSERT_EQ(files.size(), 5u) << "a CSV file and a chart for each disk with a history";
     const std::string csvName = std::string(GROWING_DISK) + ".csv";
     EXPECT_EQ(files[1].name, csvName);
-    const std::string csv =
-        "time,verdict,temperature,05 value,05 raw,C5 raw\r\n"
-        "2026-12-14T09:00:00Z,caution,36,100,8,1\r\n"
-        "2026-12-20T09:00:00Z,caution,41,100,17,2\r\n"
-        "2026-12-26T04:00:00Z,caution,32,99,24,3\r\n";
+    const std::string csv = "time,verdict,temperature,05 value,05 raw,C5 raw\r\n"
+                            "2026-12-14T09:00:00Z,caution,36,100,8,1\r\n"
+                            "2026-12-20T09:00:00Z,caution,41,100,17,2\r\n"
+                            "2026-12-26T04:00:00Z,caution,32,99,24,3\r\n";
     EXPECT_EQ(files[1].size, csv.size()) << "its size is the file's";
     EXPECT_EQ(files[1].attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(folder.coreStarts(), 1) << "the History list reads the Disks list's run";

@@ -346,11 +346,10 @@ TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
                "0 NVMe Samsung SSD 970 EVO 500GB.svg", "1 WDC WD20EZRZ-00Z5HB0.svg", "~UPDATE~"}));
     const std::string csv = "\\Local\\History\\1 WDC WD20EZRZ-00Z5HB0.csv";
     EXPECT_EQ(value(*t, csv), "160 samples since 2026-12-14T09:00:00Z");
-    EXPECT_EQ(*t->findItem(csv)->file,
-              "time,verdict,temperature,05 value,05 raw,C5 raw\r\n"
-              "2026-12-14T09:00:00Z,caution,36,100,8,1\r\n"
-              "2026-12-20T09:00:00Z,caution,41,100,17,2\r\n"
-              "2026-12-26T04:00:00Z,caution,32,99,24,3\r\n");
+    EXPECT_EQ(*t->findItem(csv)->file, "time,verdict,temperature,05 value,05 raw,C5 raw\r\n"
+                                       "2026-12-14T09:00:00Z,caution,36,100,8,1\r\n"
+                                       "2026-12-20T09:00:00Z,caution,41,100,17,2\r\n"
+                                       "2026-12-26T04:00:00Z,caution,32,99,24,3\r\n");
     EXPECT_TRUE(anyLineStartsWith(this->lines(*t, csv), "Serial number = WD-WCC4M1234567"));
     const std::string svg = "\\Local\\History\\0 NVMe Samsung SSD 970 EVO 500GB.svg";
     EXPECT_EQ(value(*t, svg), "a chart of 412 samples since 2026-11-02T10:00:00Z");
