@@ -262,6 +262,22 @@ TEST_F(History, TheReportHasARowADayAndTheFiguresThatChange) {
     EXPECT_EQ(again["disks"][0]["changes"]["svg"], changes["svg"]);
 }
 
+// A store of the first version, without the disks' reports, keeps its samples and gains them.
+TEST_F(History, AStoreOfTheFirstVersionKeepsItsSamples) {
+    run(T0, {ata({{"PENDING", "1"}})});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "DROP TABLE report; PRAGMA user_version = 1", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    Json doc = run(T0 + HOUR, {ata({{"PENDING", "2"}})});
+    EXPECT_FALSE(doc["history"].contains("note"));
+    EXPECT_EQ(doc["disks"][0]["changes"]["samples"], 2);
+    Json again = run(T0 + HOUR + 60, {ata({{"PENDING", "2"}})});
+    EXPECT_EQ(again["disks"][0]["changes"]["csv"], doc["disks"][0]["changes"]["csv"]);
+}
+
 // The clock set back: no sample older than the newest is taken, samples stamped after now are
 // not read, and no rate or growth goes below zero.
 TEST_F(History, AClockSetBackGivesNoNegativeRate) {
