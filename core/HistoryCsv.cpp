@@ -2,10 +2,10 @@
 #include "HistoryChart.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 
 namespace kyr {
 
@@ -35,22 +35,11 @@ std::string csvOptional(const std::optional<double>& v) {
     return v ? csvNumber(*v) : std::string();
 }
 
-const AtaFigure* ataOf(const DiskSample& d, int id) {
-    const auto a =
-        std::find_if(d.ata.begin(), d.ata.end(), [id](const AtaFigure& x) { return x.id == id; });
-    return a == d.ata.end() ? nullptr : &*a;
-}
-
 std::string hex(int id) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(id));
     return text;
 }
-
-struct Column {
-    std::string name;
-    std::function<std::string(const DiskSample&)> field;
-};
 
 } // namespace
 
@@ -79,67 +68,67 @@ std::vector<std::string> historyCsvLines(const std::vector<DiskSample>& all, Csv
     std::sort(ids.begin(), ids.end());
 
     // Time, verdict and temperature always; then the figures.
-    std::vector<Column> fixed = {
-        {"time", [](const DiskSample& d) { return isoTime(d.time); }},
-        {"verdict", [](const DiskSample& d) { return csvField(d.verdict); }},
-        {"temperature", [](const DiskSample& d) { return csvOptional(d.temperature); }}};
-    std::vector<Column> figures;
-    if (nvme) {
-        using Member = std::optional<double> DiskSample::*;
-        const std::pair<const char*, Member> logs[] = {
-            {"percentage used", &DiskSample::percentageUsed},
-            {"data units written", &DiskSample::dataUnitsWritten},
-            {"data units read", &DiskSample::dataUnitsRead},
-            {"media errors", &DiskSample::mediaErrors},
-            {"unsafe shutdowns", &DiskSample::unsafeShutdowns},
-            {"power-on hours", &DiskSample::powerOnHours}};
-        for (const auto& [name, member] : logs)
-            figures.push_back(
-                {name, [member = member](const DiskSample& d) { return csvOptional(d.*member); }});
-    }
+    std::vector<std::string> names = {"time", "verdict", "temperature"};
+    constexpr size_t FIXED = 3;
+    using Member = std::optional<double> DiskSample::*;
+    constexpr std::pair<const char*, Member> LOGS[] = {
+        {"percentage used", &DiskSample::percentageUsed},
+        {"data units written", &DiskSample::dataUnitsWritten},
+        {"data units read", &DiskSample::dataUnitsRead},
+        {"media errors", &DiskSample::mediaErrors},
+        {"unsafe shutdowns", &DiskSample::unsafeShutdowns},
+        {"power-on hours", &DiskSample::powerOnHours}};
+    if (nvme)
+        for (const auto& [name, member] : LOGS)
+            names.emplace_back(name);
     for (const int id : ids) {
-        figures.push_back({hex(id) + " value", [id](const DiskSample& d) {
-                               const AtaFigure* a = ataOf(d, id);
-                               return a && a->value ? std::to_string(*a->value) : std::string();
-                           }});
-        figures.push_back({hex(id) + " raw", [id](const DiskSample& d) {
-                               const AtaFigure* a = ataOf(d, id);
-                               return a && a->raw ? std::to_string(*a->raw) : std::string();
-                           }});
+        names.push_back(hex(id) + " value");
+        names.push_back(hex(id) + " raw");
     }
 
-    // The fields of every row, column by column, so that a column the same in every row goes.
-    std::vector<Column> columns = fixed;
-    std::vector<std::vector<std::string>> fields;
-    for (const Column& c : fixed) {
-        fields.emplace_back();
-        for (const DiskSample& d : samples)
-            fields.back().push_back(c.field(d));
-    }
-    for (Column& c : figures) {
-        std::vector<std::string> column;
-        for (const DiskSample& d : samples)
-            column.push_back(c.field(d));
-        if (rows == CsvRows::Daily &&
-            std::all_of(column.begin(), column.end(),
-                        [&](const std::string& f) { return f == column.front(); }))
-            continue;
-        columns.push_back(std::move(c));
-        fields.push_back(std::move(column));
-    }
-
-    std::string header;
-    for (const Column& c : columns)
-        header += (header.empty() ? "" : ",") + c.name;
-    lines.push_back(std::move(header));
+    // Every row's fields, so that a column the same in every row can go.
+    std::vector<std::vector<std::string>> fields(samples.size());
+    std::array<const AtaFigure*, 256> byId{};
     for (size_t row = 0; row < samples.size(); ++row) {
-        std::string line;
-        for (size_t c = 0; c < fields.size(); ++c) {
-            if (c > 0) line += ',';
-            line += fields[c][row];
+        const DiskSample& d = samples[row];
+        std::vector<std::string>& f = fields[row];
+        f.reserve(names.size());
+        f.push_back(isoTime(d.time));
+        f.push_back(csvField(d.verdict));
+        f.push_back(csvOptional(d.temperature));
+        if (nvme)
+            for (const auto& [name, member] : LOGS)
+                f.push_back(csvOptional(d.*member));
+        byId.fill(nullptr);
+        for (const AtaFigure& a : d.ata)
+            if (a.id >= 0 && a.id < 256) byId[static_cast<size_t>(a.id)] = &a;
+        for (const int id : ids) {
+            const AtaFigure* a = byId[static_cast<size_t>(id)];
+            f.push_back(a && a->value ? std::to_string(*a->value) : std::string());
+            f.push_back(a && a->raw ? std::to_string(*a->raw) : std::string());
         }
-        lines.push_back(std::move(line));
     }
+    std::vector<size_t> shown;
+    for (size_t c = 0; c < names.size(); ++c) {
+        const bool same =
+            c >= FIXED && rows == CsvRows::Daily &&
+            std::all_of(fields.begin(), fields.end(),
+                        [&](const std::vector<std::string>& f) { return f[c] == fields[0][c]; });
+        if (!same) shown.push_back(c);
+    }
+
+    const auto line = [&](const std::vector<std::string>& f) {
+        std::string text;
+        for (const size_t c : shown) {
+            if (!text.empty() || c != shown.front()) text += ',';
+            text += f[c];
+        }
+        return text;
+    };
+    lines.reserve(samples.size() + 1);
+    lines.push_back(line(names));
+    for (const std::vector<std::string>& f : fields)
+        lines.push_back(line(f));
     return lines;
 }
 
