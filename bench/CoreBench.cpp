@@ -55,7 +55,8 @@ void fillYear(const std::string& store, const kyr::Json& document, kyr::UnixTime
 }
 
 // The median of five runs with the history against five without, each history run an hour after
-// the last (so each writes its samples).
+// the last (so each writes its samples); then of five runs within the hour, which read what the
+// hour's run kept.
 void historyCost(const std::string& folder) {
     using Clock = std::chrono::steady_clock;
     const std::string root = folder + "/history", store = root + "/history.sqlite";
@@ -76,13 +77,25 @@ void historyCost(const std::string& folder) {
         for (const auto& disk : doc["disks"])
             if (disk.contains("changes")) ++changes;
     }
+    // Then five more within the last run's hour, as refreshes are: they take no sample.
+    std::vector<double> within;
+    for (int run = 0; run < 5; ++run) {
+        const auto t = Clock::now();
+        runCore(root, kyr::openHistory(store, start + 4 * HOUR + 60 * (run + 1),
+                                       kyr::HistoryMode::Record));
+        within.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    }
     std::sort(with.begin(), with.end());
     std::sort(without.begin(), without.end());
+    std::sort(within.begin(), within.end());
     std::printf("core, 10 disks with a year of samples each: %.1f ms with the history, %.1f ms "
                 "without (median of 5), %+.1f ms; %zu disks with changes; store %.1f MB (goal: "
                 "the history adds at most 5 ms)\n",
                 with[2], without[2], with[2] - without[2], changes,
                 static_cast<double>(std::filesystem::file_size(store)) / 1e6);
+    std::printf("core, the same within the hour (no sample taken): %.1f ms, %+.1f ms (median of "
+                "5)\n",
+                within[2], within[2] - without[2]);
 }
 
 } // namespace

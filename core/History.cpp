@@ -1,6 +1,8 @@
 #include "History.h"
 #include "Changes.h"
+#include "HistoryCsv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -113,8 +115,49 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     // One sample an hour, and none from a clock set back behind the newest.
     const bool taken = !past || (past->last / 3600 < now / 3600);
     if (taken) history->add(*identity, sample);
-    if (past && past->samples > 0)
-        disk["changes"] = diskChanges(*past, sample, facts, past->samples + (taken ? 1 : 0));
+
+    // The report's table and chart, this run's sample among them where it is kept; as the
+    // store kept them where it takes none.
+    const bool kept = past && past->csv && past->svg && !taken;
+    std::vector<DiskSample> days = past ? past->days : std::vector<DiskSample>();
+    HistoryLines lines;
+    if (kept) {
+        lines = {*past->csv, *past->svg};
+    } else {
+        if (taken) {
+            if (!days.empty() && days.back().time / 86400 == now / 86400) days.pop_back();
+            days.push_back(sample);
+            // Two years at most, as the store keeps.
+            const auto young = std::find_if(days.begin(), days.end(), [now](const DiskSample& d) {
+                return d.time >= now - HISTORY_DAYS_KEPT * 86400;
+            });
+            days.erase(days.begin(), young);
+        }
+        lines = historyLines(days);
+    }
+
+    if (!kept && (taken || (past && past->whole && now >= past->last))) {
+        DiskPast next = past ? *past : DiskPast();
+        if (taken) {
+            if (next.samples == 0) next.first = sample;
+            if (!next.monthStart) next.monthStart = sample;
+            ++next.samples;
+            next.last = now;
+            for (auto* most : {&next.temperatureMax, &next.monthTemperatureMax})
+                if (sample.temperature)
+                    *most = std::max(most->value_or(*sample.temperature), *sample.temperature);
+        }
+        next.days = std::move(days);
+        next.csv = lines.csv;
+        next.svg = lines.svg;
+        history->keep(*identity, next);
+    }
+
+    if (!past || past->samples == 0) return;
+    Json changes = diskChanges(*past, sample, facts, past->samples + (taken ? 1 : 0));
+    changes["csv"] = std::move(lines.csv);
+    if (!lines.svg.empty()) changes["svg"] = std::move(lines.svg);
+    disk["changes"] = std::move(changes);
 }
 
 } // namespace kyr

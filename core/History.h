@@ -16,6 +16,9 @@ namespace kyr {
 // Seconds since 1970, UTC.
 using UnixTime = std::int64_t;
 
+// The days of samples the store keeps.
+constexpr UnixTime HISTORY_DAYS_KEPT = 2 * 365;
+
 // The core's clock: TALVIX_NOW (seconds since 1970, for tests) where it is set, else the system's.
 UnixTime historyNow();
 
@@ -62,6 +65,13 @@ struct DiskPast {
     std::optional<double> temperatureMax, monthTemperatureMax;
     // The newest sample's time: a run in the same hour, or before it, takes no sample.
     UnixTime last = 0;
+    // The last sample of each day, oldest first.
+    std::vector<DiskSample> days;
+    // The report's table and chart as the hour's sample left them, where the store kept them
+    // and `last` is this hour's: a run that takes no sample shows them as they are.
+    std::optional<std::vector<std::string>> csv, svg;
+    // What the store kept is all there is before now: the summary of a run may be kept.
+    bool whole = false;
 };
 
 class DiskHistory {
@@ -71,6 +81,9 @@ class DiskHistory {
     virtual std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) = 0;
     // Keeps this run's sample of the disk, for the store to write at the run's end.
     virtual void add(const DiskIdentity& disk, const DiskSample& sample) = 0;
+    // Keeps what the next runs ask of the disk, as this run leaves it (`csv` and `svg` set), so
+    // that a run in the same hour reads it in one row.
+    virtual void keep(const DiskIdentity& /*disk*/, const DiskPast& /*summary*/) {}
     virtual UnixTime now() const = 0;
 };
 

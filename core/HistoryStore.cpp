@@ -1,4 +1,5 @@
 #include "HistoryStore.h"
+#include "HistoryCsv.h"
 
 #include <sqlite3.h>
 
@@ -6,13 +7,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace kyr {
 
 namespace {
 
-constexpr int SCHEMA_VERSION = 1;
+// 2: with each disk's report (1 had none, and is made 2 by adding it).
+constexpr int SCHEMA_VERSION = 2;
 constexpr int APPLICATION_ID = 0x54766848; // "TvhH": this program's store
 // A store another run holds is waited for this long at most: well inside the run's deadline.
 constexpr int BUSY_WAIT_MS = 200;
@@ -29,6 +33,14 @@ constexpr const char* SCHEMA =
     // What a run asks of each disk's samples, without reading their attributes.
     "CREATE INDEX IF NOT EXISTS sample_times ON sample(disk, hour, time, temperature);"
     "CREATE TABLE IF NOT EXISTS kept(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;";
+
+// What each run asks of a disk, as the last run that took its sample left it: its summary, its
+// days (for the next hour's run to add its sample to) and the report's table and chart.
+constexpr const char* REPORT_SCHEMA =
+    "CREATE TABLE IF NOT EXISTS report(disk INTEGER PRIMARY KEY, last INTEGER NOT NULL, "
+    "samples INTEGER NOT NULL, first_hour INTEGER NOT NULL, month_hour INTEGER, "
+    "temperature_max REAL, month_temperature_max REAL, days BLOB NOT NULL, csv TEXT NOT NULL, "
+    "svg TEXT NOT NULL);";
 
 constexpr const char* SAMPLE_COLUMNS =
     "time, verdict, temperature, percentage_used, data_units_written, data_units_read, "
@@ -148,6 +160,112 @@ std::vector<AtaFigure> ataFigures(std::string_view bytes) {
     return ata;
 }
 
+// The sample's columns of the table under another name.
+std::string columnsOf(const char* table) {
+    std::string out, name;
+    for (const char* c = SAMPLE_COLUMNS;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            out += (out.empty() ? "" : ", ") + std::string(table) + "." + name;
+            name.clear();
+            if (*c == '\0') break;
+        } else if (*c != ' ') {
+            name += *c;
+        }
+    }
+    return out;
+}
+
+void putNumber(std::string& out, std::uint64_t n) {
+    do {
+        out += static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+        n >>= 7;
+    } while (n != 0);
+}
+
+// A day's samples in a few bytes each: the time, the verdict, which figures follow, each as its
+// 8 bytes, and the attributes as ataBytes writes them.
+std::string daysBytes(const std::vector<DiskSample>& days) {
+    std::string out;
+    for (const DiskSample& d : days) {
+        putNumber(out, static_cast<std::uint64_t>(d.time));
+        putNumber(out, d.verdict.size());
+        out += d.verdict;
+        const std::optional<double>* figures[] = {
+            &d.temperature, &d.percentageUsed,  &d.dataUnitsWritten, &d.dataUnitsRead,
+            &d.mediaErrors, &d.unsafeShutdowns, &d.powerOnHours};
+        unsigned which = 0;
+        for (size_t i = 0; i < std::size(figures); ++i)
+            if (*figures[i]) which |= 1u << i;
+        out += static_cast<char>(which);
+        for (const auto* f : figures)
+            if (*f) {
+                char bytes[sizeof(double)];
+                std::memcpy(bytes, &**f, sizeof bytes);
+                out.append(bytes, sizeof bytes);
+            }
+        const std::string ata = ataBytes(d.ata);
+        putNumber(out, ata.size());
+        out += ata;
+    }
+    return out;
+}
+
+// Reads what daysBytes wrote; none where it is not whole.
+std::optional<std::vector<DiskSample>> daysFrom(std::string_view bytes) {
+    std::vector<DiskSample> days;
+    size_t i = 0;
+    const auto number = [&](std::uint64_t& n) {
+        n = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (i >= bytes.size()) return false;
+            const auto b = static_cast<unsigned char>(bytes[i++]);
+            n |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    };
+    while (i < bytes.size()) {
+        DiskSample d;
+        std::uint64_t time = 0, size = 0;
+        if (!number(time) || !number(size) || size > bytes.size() - i) return std::nullopt;
+        d.time = static_cast<UnixTime>(time);
+        d.verdict = std::string(bytes.substr(i, size));
+        i += size;
+        if (i >= bytes.size()) return std::nullopt;
+        const auto which = static_cast<unsigned char>(bytes[i++]);
+        std::optional<double>* figures[] = {
+            &d.temperature, &d.percentageUsed,  &d.dataUnitsWritten, &d.dataUnitsRead,
+            &d.mediaErrors, &d.unsafeShutdowns, &d.powerOnHours};
+        for (size_t f = 0; f < std::size(figures); ++f)
+            if (which & (1u << f)) {
+                if (bytes.size() - i < sizeof(double)) return std::nullopt;
+                double v = 0;
+                std::memcpy(&v, bytes.data() + i, sizeof v);
+                i += sizeof v;
+                *figures[f] = v;
+            }
+        if (!number(size) || size > bytes.size() - i) return std::nullopt;
+        d.ata = ataFigures(bytes.substr(i, size));
+        i += size;
+        days.push_back(std::move(d));
+    }
+    return days;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
 DiskSample sampleAt(const Statement& s, int first) {
     DiskSample d;
     d.time = s.integer(first);
@@ -177,30 +295,6 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A figure for a CSV field: whole numbers without decimals, a dot whatever the locale.
-std::string csvNumber(double value) {
-    char text[40];
-    const auto [end, error] =
-        value == std::floor(value) && std::fabs(value) < 1e18
-            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
-            : std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string();
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string csvOptional(const std::optional<double>& v) {
-    return v ? csvNumber(*v) : std::string();
-}
-
 class HistoryStore : public RunHistory {
   public:
     HistoryStore(std::string file, UnixTime now, HistoryMode mode, std::string why)
@@ -220,7 +314,9 @@ class HistoryStore : public RunHistory {
         const Released released(*this);
         const auto id = diskId(disk);
         if (!id) return std::nullopt;
+        if (auto kept = fromReport(*id, now)) return kept;
         DiskPast p;
+        p.whole = true;
         {
             // The newest of all, for a clock set back behind it takes no sample; the rest of
             // what is before now only.
@@ -251,12 +347,28 @@ class HistoryStore : public RunHistory {
             s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
             if (read(s.step())) p.monthStart = sampleAt(s, 0);
         }
+        {
+            // The last of each day, for the report's table and chart.
+            Statement& s = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
+                                  " FROM sample WHERE disk = ?1 AND time <= ?2 ORDER BY hour");
+            s.bind(1, *id).bind(2, now);
+            std::vector<DiskSample> all;
+            for (int rc = s.step(); read(rc); rc = s.step())
+                all.push_back(sampleAt(s, 0));
+            p.days = lastOfEachDay(all);
+        }
         return p;
     }
 
     void add(const DiskIdentity& disk, const DiskSample& sample) override {
         std::lock_guard lock(mutex_);
         if (db_ && !finished_ && mode_ == HistoryMode::Record) pending_.push_back({disk, sample});
+    }
+
+    void keep(const DiskIdentity& disk, const DiskPast& summary) override {
+        std::lock_guard lock(mutex_);
+        if (db_ && !finished_ && mode_ == HistoryMode::Record && summary.csv && summary.svg)
+            reports_.push_back({disk, summary});
     }
 
     UnixTime now() const override { return now_; }
@@ -270,7 +382,7 @@ class HistoryStore : public RunHistory {
             const std::string why = damaged_;
             if (!moveAside(why)) return;
         }
-        if (pending_.empty()) return;
+        if (pending_.empty() && reports_.empty()) return;
         write();
     }
 
@@ -294,44 +406,7 @@ class HistoryStore : public RunHistory {
         s.bind(1, *id);
         for (int rc = s.step(); rc == SQLITE_ROW; rc = s.step())
             samples.push_back(sampleAt(s, 0));
-        if (samples.empty()) return lines;
-        // A column for each figure that any sample has.
-        std::vector<int> ids;
-        bool nvme = false;
-        for (const DiskSample& d : samples) {
-            for (const AtaFigure& a : d.ata)
-                if (std::find(ids.begin(), ids.end(), a.id) == ids.end()) ids.push_back(a.id);
-            nvme = nvme || d.percentageUsed || d.dataUnitsWritten || d.mediaErrors;
-        }
-        std::sort(ids.begin(), ids.end());
-        std::string header = "time,verdict,temperature";
-        if (nvme)
-            header += ",percentage used,data units written,data units read,media errors,"
-                      "unsafe shutdowns,power-on hours";
-        for (const int id : ids) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(id));
-            header += std::string(",") + hex + " value," + hex + " raw";
-        }
-        lines.push_back(header);
-        for (const DiskSample& d : samples) {
-            std::string line =
-                isoTime(d.time) + "," + csvField(d.verdict) + "," + csvOptional(d.temperature);
-            if (nvme)
-                for (const auto* v : {&d.percentageUsed, &d.dataUnitsWritten, &d.dataUnitsRead,
-                                      &d.mediaErrors, &d.unsafeShutdowns, &d.powerOnHours})
-                    line += "," + csvOptional(*v);
-            for (const int id : ids) {
-                const auto a = std::find_if(d.ata.begin(), d.ata.end(),
-                                            [id](const AtaFigure& x) { return x.id == id; });
-                line += ",";
-                if (a != d.ata.end() && a->value) line += std::to_string(*a->value);
-                line += ",";
-                if (a != d.ata.end() && a->raw) line += std::to_string(*a->raw);
-            }
-            lines.push_back(std::move(line));
-        }
-        return lines;
+        return historyCsvLines(samples, CsvRows::Every);
     }
 
   private:
@@ -339,6 +414,59 @@ class HistoryStore : public RunHistory {
         DiskIdentity disk;
         DiskSample sample;
     };
+    struct Report {
+        DiskIdentity disk;
+        DiskPast summary;
+    };
+
+    // The disk's past as the last run that took a sample kept it, where that is all there is
+    // before now (no clock set back behind it); none where it must be read from the samples.
+    std::optional<DiskPast> fromReport(long long id, UnixTime now) {
+        Statement& s = cached(
+            "SELECT r.last, r.samples, r.temperature_max, r.month_temperature_max, r.days, "
+            "r.csv, r.svg, r.month_hour, " +
+            columnsOf("f") + ", " + columnsOf("m") +
+            " FROM report AS r JOIN sample AS f ON f.disk = r.disk AND f.hour = r.first_hour "
+            "LEFT JOIN sample AS m ON m.disk = r.disk AND m.hour = r.month_hour "
+            "WHERE r.disk = ?1");
+        if (!s.ok()) return std::nullopt;
+        s.bind(1, id);
+        if (!read(s.step())) return std::nullopt;
+        constexpr int F = 8, M = F + 10;
+        DiskPast p;
+        p.last = s.integer(0);
+        if (now < p.last || (!s.null(7) && s.null(M))) return std::nullopt;
+        p.whole = true;
+        p.samples = s.integer(1);
+        p.temperatureMax = s.real(2);
+        p.monthTemperatureMax = s.real(3);
+        p.first = sampleAt(s, F);
+        if (!s.null(M)) p.monthStart = sampleAt(s, M);
+        if (p.last / HOUR == now / HOUR) {
+            p.csv = split(s.text(5));
+            p.svg = split(s.text(6));
+            return p;
+        }
+        auto days = daysFrom(s.blob(4));
+        if (!days) return std::nullopt;
+        p.days = std::move(*days);
+        s.again();
+        // An hour later: the earliest of the last 30 days may have aged out of them.
+        if (p.monthStart && p.monthStart->time < now - EVERY_SAMPLE) {
+            p.monthStart.reset();
+            p.monthTemperatureMax.reset();
+            Statement& e = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
+                                  " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
+                                  "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1");
+            e.bind(1, id).bind(2, now).bind(3, now - EVERY_SAMPLE);
+            if (read(e.step())) p.monthStart = sampleAt(e, 0);
+            Statement& t = cached("SELECT max(temperature) FROM sample WHERE disk = ?1 AND "
+                                  "hour >= ?3 / 3600 AND time <= ?2 AND time >= ?3");
+            t.bind(1, id).bind(2, now).bind(3, now - EVERY_SAMPLE);
+            if (read(t.step())) p.monthTemperatureMax = t.real(0);
+        }
+        return p;
+    }
 
     void close() {
         statements_.clear();
@@ -460,6 +588,9 @@ class HistoryStore : public RunHistory {
             return "cannot write";
         if (rc != SQLITE_ROW) return rc == SQLITE_NOTADB ? "not a database" : "damaged";
         if (application == APPLICATION_ID && version == SCHEMA_VERSION) return {};
+        // The first version lacks only the reports, which a reader does without.
+        if (application == APPLICATION_ID && version == 1)
+            return mode_ == HistoryMode::Read ? std::string() : addReports();
         if (application == APPLICATION_ID && version > SCHEMA_VERSION)
             return "of a newer version, " + std::to_string(version);
         if (application != 0 || tables > 0) return "another program's database";
@@ -467,9 +598,21 @@ class HistoryStore : public RunHistory {
         // Empty: made ours, once, whichever run comes first.
         if (!exec("PRAGMA journal_mode=WAL")) return lastProblem();
         if (!exec("BEGIN IMMEDIATE")) return lastProblem();
-        const std::string sql = std::string(SCHEMA) +
+        const std::string sql = std::string(SCHEMA) + REPORT_SCHEMA +
                                 "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
                                 "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
+        if (!exec(sql.c_str()) || !exec("COMMIT")) {
+            const std::string problem = lastProblem();
+            exec("ROLLBACK");
+            return problem;
+        }
+        return {};
+    }
+
+    std::string addReports() {
+        if (!exec("BEGIN IMMEDIATE")) return lastProblem();
+        const std::string sql = std::string(REPORT_SCHEMA) +
+                                "PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
         if (!exec(sql.c_str()) || !exec("COMMIT")) {
             const std::string problem = lastProblem();
             exec("ROLLBACK");
@@ -523,6 +666,8 @@ class HistoryStore : public RunHistory {
         Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
         Statement s(db_, std::string("INSERT OR IGNORE INTO sample(disk, hour, ") + SAMPLE_COLUMNS +
                              ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        // Disks whose sample of the hour another run took first: their report is not this one's.
+        std::vector<std::string> lost;
         for (const Pending& p : pending_) {
             for (Statement* each : {&d, &id, &s})
                 each->again();
@@ -541,12 +686,42 @@ class HistoryStore : public RunHistory {
                 ok = false;
                 break;
             }
+            if (sqlite3_changes(db_) == 0) lost.push_back(p.disk.key);
         }
-        ok = ok && keepBounds() && exec("COMMIT");
+        ok = ok && writeReports(lost) && keepBounds() && exec("COMMIT");
         if (!ok) {
             note_ = failure();
             exec("ROLLBACK");
         }
+    }
+
+    bool writeReports(const std::vector<std::string>& lost) {
+        Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
+        Statement put(db_, "INSERT OR REPLACE INTO report(disk, last, samples, first_hour, "
+                           "month_hour, temperature_max, month_temperature_max, days, csv, svg) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+        Statement drop(db_, "DELETE FROM report WHERE disk = ?1");
+        for (const Report& r : reports_) {
+            for (Statement* each : {&id, &put, &drop})
+                each->again();
+            id.bind(1, r.disk.key);
+            const int found = id.step();
+            if (found == SQLITE_DONE) continue;
+            if (found != SQLITE_ROW) return false;
+            const long long disk = id.integer(0);
+            if (std::find(lost.begin(), lost.end(), r.disk.key) != lost.end()) {
+                drop.bind(1, disk);
+                if (drop.step() != SQLITE_DONE) return false;
+                continue;
+            }
+            const DiskPast& p = r.summary;
+            put.bind(1, disk).bind(2, p.last).bind(3, p.samples).bind(4, p.first.time / HOUR);
+            if (p.monthStart) put.bind(5, p.monthStart->time / HOUR);
+            put.bind(6, p.temperatureMax).bind(7, p.monthTemperatureMax);
+            put.blob(8, daysBytes(p.days)).bind(9, joined(*p.csv)).bind(10, joined(*p.svg));
+            if (put.step() != SQLITE_DONE) return false;
+        }
+        return true;
     }
 
     std::string failure() {
@@ -582,8 +757,11 @@ class HistoryStore : public RunHistory {
         Statement gone(db_, "DELETE FROM disk WHERE id NOT IN (SELECT disk FROM sample)");
         Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('thinned', ?1)");
         mark.bind(1, now_);
+        // The disks' reports counted the samples that went: each is made anew at its next run.
+        Statement reports(db_, "DELETE FROM report");
         if (daily.step() != SQLITE_DONE || old.step() != SQLITE_DONE ||
-            gone.step() != SQLITE_DONE || mark.step() != SQLITE_DONE)
+            gone.step() != SQLITE_DONE || mark.step() != SQLITE_DONE ||
+            reports.step() != SQLITE_DONE)
             return false;
         for (int round = 0; round < 20 && usedBytes() > HISTORY_SIZE_LIMIT; ++round) {
             Statement oldest(db_, "DELETE FROM sample WHERE (disk, hour) IN (SELECT disk, hour "
@@ -614,6 +792,7 @@ class HistoryStore : public RunHistory {
     const char* damaged_ = nullptr;
     std::string note_;
     std::vector<Pending> pending_;
+    std::vector<Report> reports_;
     // A handful: a list will do.
     std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
 };

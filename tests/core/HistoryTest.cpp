@@ -2,6 +2,7 @@
 // on recorded disks whose figures change from run to run, and the store's bounds and failures.
 #include "Document.h"
 #include "FakeSysTree.h"
+#include "HistoryChart.h"
 #include "HistoryStore.h"
 #include "LinuxFixtures.h"
 #include "Queries_linux.h"
@@ -233,6 +234,48 @@ TEST_F(History, OneSampleAnHourAndTheCsvOfThem) {
                     "2026-11-02T11:00:00Z,caution,41,200,0,36,41,200,3,200,0,100,1000"}));
     // Reading took no sample.
     EXPECT_EQ(run(T0 + 2 * HOUR, {ata()})["disks"][0]["changes"]["samples"], 3);
+}
+
+// The report's table: one row a day (the day's last sample), and of the figures only those that
+// change from row to row; its chart is drawn from the same rows, and a single day has none.
+TEST_F(History, TheReportHasARowADayAndTheFiguresThatChange) {
+    run(T0, {ata({{"PENDING", "1"}})});
+    Json one = run(T0 + HOUR, {ata({{"PENDING", "2"}, {"TEMPERATURE", "41"}})});
+    EXPECT_EQ(one["disks"][0]["changes"]["csv"],
+              Json({"time,verdict,temperature", "2026-11-02T11:00:00Z,caution,41"}));
+    EXPECT_FALSE(one["disks"][0]["changes"].contains("svg"));
+
+    Json doc = run(T0 + DAY, {ata({{"PENDING", "3"}, {"TEMPERATURE", "38"}})});
+    const Json& changes = doc["disks"][0]["changes"];
+    EXPECT_EQ(changes["samples"], 3);
+    EXPECT_EQ(changes["csv"], Json({"time,verdict,temperature,C2 raw,C5 raw",
+                                    "2026-11-02T11:00:00Z,caution,41,41,2",
+                                    "2026-11-03T10:00:00Z,caution,38,38,3"}));
+    const std::vector<std::string> chart =
+        historyChart({{T0 + HOUR, 41, std::nullopt}, {T0 + DAY, 38, std::nullopt}});
+    ASSERT_FALSE(chart.empty());
+    EXPECT_EQ(changes["svg"], Json(chart));
+
+    // A run within the hour keeps no sample, and its table is the one of the hour's sample.
+    Json again = run(T0 + DAY + 600, {ata({{"PENDING", "3"}, {"TEMPERATURE", "39"}})});
+    EXPECT_EQ(again["disks"][0]["changes"]["csv"], changes["csv"]);
+    EXPECT_EQ(again["disks"][0]["changes"]["svg"], changes["svg"]);
+}
+
+// A store of the first version, without the disks' reports, keeps its samples and gains them.
+TEST_F(History, AStoreOfTheFirstVersionKeepsItsSamples) {
+    run(T0, {ata({{"PENDING", "1"}})});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "DROP TABLE report; PRAGMA user_version = 1", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    Json doc = run(T0 + HOUR, {ata({{"PENDING", "2"}})});
+    EXPECT_FALSE(doc["history"].contains("note"));
+    EXPECT_EQ(doc["disks"][0]["changes"]["samples"], 2);
+    Json again = run(T0 + HOUR + 60, {ata({{"PENDING", "2"}})});
+    EXPECT_EQ(again["disks"][0]["changes"]["csv"], doc["disks"][0]["changes"]["csv"]);
 }
 
 // The clock set back: no sample older than the newest is taken, samples stamped after now are

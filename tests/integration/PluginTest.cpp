@@ -894,9 +894,8 @@ const char* const GROWING_DISK = "sda Samsung SSD 860";
 
 } // namespace
 
-// The shipped configuration on a document of disks with a history (the fake core answers the
-// history command's run with the same document): the disk says what changed, and its history
-// copies out as a CSV file, byte for byte.
+// The shipped configuration on a document of disks with a history: the disk says what changed,
+// and its history, read from the same run, copies out as a CSV file, byte for byte.
 TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
     std::string config = besideTests(DEFAULT_CONFIG);
     ASSERT_FALSE(config.empty());
@@ -922,13 +921,13 @@ TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
     ASSERT_EQ(files.size(), 5u) << "a CSV file and a chart for each disk with a history";
     const std::string csvName = std::string(GROWING_DISK) + ".csv";
     EXPECT_EQ(files[1].name, csvName);
-    const std::string csv =
-        "time,verdict,temperature,05 value,05 raw,C5 value,C5 raw,C6 value,C6 raw\r\n"
-        "2026-12-14T09:00:00Z,caution,36,100,8,200,1,200,0\r\n"
-        "2026-12-20T09:00:00Z,caution,41,100,17,200,2,200,0\r\n"
-        "2026-12-26T04:00:00Z,caution,32,99,24,200,3,200,0\r\n";
+    const std::string csv = "time,verdict,temperature,05 value,05 raw,C5 raw\r\n"
+                            "2026-12-14T09:00:00Z,caution,36,100,8,1\r\n"
+                            "2026-12-20T09:00:00Z,caution,41,100,17,2\r\n"
+                            "2026-12-26T04:00:00Z,caution,32,99,24,3\r\n";
     EXPECT_EQ(files[1].size, csv.size()) << "its size is the file's";
     EXPECT_EQ(files[1].attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(folder.coreStarts(), 1) << "the History list reads the Disks list's run";
 
     const std::string remote = "\\Local\\History\\" + csvName;
     const std::string target = folder.path("history.csv");

@@ -14,6 +14,8 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT
+# The real core keeps its disk history: in the test's folder where scripts/test gives none.
+export XDG_STATE_HOME="${XDG_STATE_HOME:-$dir/state}"
 tar -C "$dir" -xzf "$TOP/out/Talvix-linux.tar.gz"
 pkg="$dir/Talvix-linux"
 for f in Talvix.wfx talvix.sample.json core/kyr talvix-check; do

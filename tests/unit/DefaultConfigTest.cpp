@@ -316,7 +316,7 @@ TEST_F(TreeTest, LinuxDefaultConfigurationSaysHowFullAndWhatTheGapIs) {
 }
 
 // A machine whose disks have a history: an NVMe wearing at a steady rate, a disk whose
-// reallocated sectors grew (the fixture holds the history command's list beside the disks).
+// reallocated sectors grew (each disk's changes hold its table and chart), and one without.
 TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
     auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-history.json"));
     const std::string nvme = "\\Local\\Disks\\0 NVMe Samsung SSD 970 EVO 500GB";
@@ -346,11 +346,10 @@ TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
                "0 NVMe Samsung SSD 970 EVO 500GB.svg", "1 WDC WD20EZRZ-00Z5HB0.svg", "~UPDATE~"}));
     const std::string csv = "\\Local\\History\\1 WDC WD20EZRZ-00Z5HB0.csv";
     EXPECT_EQ(value(*t, csv), "160 samples since 2026-12-14T09:00:00Z");
-    EXPECT_EQ(*t->findItem(csv)->file,
-              "time,verdict,temperature,05 value,05 raw,C5 value,C5 raw,C6 value,C6 raw\r\n"
-              "2026-12-14T09:00:00Z,caution,36,100,8,200,1,200,0\r\n"
-              "2026-12-20T09:00:00Z,caution,41,100,17,200,2,200,0\r\n"
-              "2026-12-26T04:00:00Z,caution,32,99,24,200,3,200,0\r\n");
+    EXPECT_EQ(*t->findItem(csv)->file, "time,verdict,temperature,05 value,05 raw,C5 raw\r\n"
+                                       "2026-12-14T09:00:00Z,caution,36,100,8,1\r\n"
+                                       "2026-12-20T09:00:00Z,caution,41,100,17,2\r\n"
+                                       "2026-12-26T04:00:00Z,caution,32,99,24,3\r\n");
     EXPECT_TRUE(anyLineStartsWith(this->lines(*t, csv), "Serial number = WD-WCC4M1234567"));
     const std::string svg = "\\Local\\History\\0 NVMe Samsung SSD 970 EVO 500GB.svg";
     EXPECT_EQ(value(*t, svg), "a chart of 412 samples since 2026-11-02T10:00:00Z");
@@ -376,9 +375,8 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory
                "nvme0n1 Samsung SSD 970 EVO Plus 1TB.svg", "sda Samsung SSD 860.svg", "~UPDATE~"}));
     EXPECT_EQ(t->findItem("\\Local\\History\\nvme0n1 Samsung SSD 970 EVO Plus 1TB.csv")->file,
               std::string("time,verdict,temperature,percentage used,data units written,unsafe "
-                          "shutdowns,media errors,note\r\n"
-                          "2026-11-02T10:00:00Z,good,41,1,29000000,84,0,\r\n"
-                          "2026-11-02T11:00:00Z,good,43,1,29001250,84,0,\r\n"
-                          "2026-12-26T04:00:00Z,good,38,3,31468920,87,0,\"resumed, after "
+                          "shutdowns,note\r\n"
+                          "2026-11-02T11:00:00Z,good,43,1,29001250,84,\r\n"
+                          "2026-12-26T04:00:00Z,good,38,3,31468920,87,\"resumed, after "
                           "\"\"sleep\"\"\"\r\n"));
 }
