@@ -36,8 +36,10 @@ kyr::Json runCore(const std::string& root, std::shared_ptr<kyr::RunHistory> hist
                                                          std::chrono::milliseconds(1700));
 }
 
-// A year of hourly runs of the ten disks, as the store keeps them: thirty attributes a sample.
-void fillYear(const std::string& store, const kyr::Json& document, kyr::UnixTime end) {
+// A year of hourly runs of the ten disks, as the store keeps them: thirty attributes a sample, the
+// first `changing` of them counting up every hour and the rest the same all year.
+void fillYear(const std::string& store, const kyr::Json& document, kyr::UnixTime end,
+              int changing) {
     for (kyr::UnixTime day = end - 365 * DAY; day < end; day += DAY) {
         const auto history = kyr::openHistory(store, day + 23 * HOUR, kyr::HistoryMode::Record);
         for (kyr::UnixTime now = day; now < day + DAY; now += HOUR)
@@ -47,7 +49,8 @@ void fillYear(const std::string& store, const kyr::Json& document, kyr::UnixTime
                 sample.verdict = "good";
                 sample.temperature = 35;
                 for (int a = 1; a <= 30; ++a)
-                    sample.ata.push_back({a, 100, static_cast<std::uint64_t>(now / HOUR + a)});
+                    sample.ata.push_back(
+                        {a, 100, static_cast<std::uint64_t>(a <= changing ? now / HOUR + a : a)});
                 history->add(*kyr::diskIdentity(disk), sample);
             }
         history->finish();
@@ -56,13 +59,15 @@ void fillYear(const std::string& store, const kyr::Json& document, kyr::UnixTime
 
 // The median of five runs with the history against five without, each history run an hour after
 // the last (so each writes its samples); then of five runs within the hour, which read what the
-// hour's run kept.
-void historyCost(const std::string& folder) {
+// hour's run kept. Of a real disk's thirty attributes a handful change in a year (power-on hours,
+// temperature, data written, power cycles): the first line is the worst case, where all do.
+void historyCost(const std::string& folder, int changing) {
     using Clock = std::chrono::steady_clock;
-    const std::string root = folder + "/history", store = root + "/history.sqlite";
+    const std::string root = folder + "/history-" + std::to_string(changing),
+                      store = root + "/history.sqlite";
     kyr::test::writeFakeSys(root, 10);
     const kyr::UnixTime start = 1798000000;
-    fillYear(store, runCore(root, nullptr), start);
+    fillYear(store, runCore(root, nullptr), start, changing);
     std::vector<double> with, without;
     size_t changes = 0;
     for (int run = 0; run < 5; ++run) {
@@ -88,10 +93,10 @@ void historyCost(const std::string& folder) {
     std::sort(with.begin(), with.end());
     std::sort(without.begin(), without.end());
     std::sort(within.begin(), within.end());
-    std::printf("core, 10 disks with a year of samples each: %.1f ms with the history, %.1f ms "
-                "without (median of 5), %+.1f ms; %zu disks with changes; store %.1f MB (goal: "
-                "the history adds at most 5 ms)\n",
-                with[2], without[2], with[2] - without[2], changes,
+    std::printf("core, 10 disks with a year of samples each, %d of 30 attributes changing: %.1f "
+                "ms with the history, %.1f ms without (median of 5), %+.1f ms; %zu disks with "
+                "changes; store %.1f MB (goal: the history adds at most 5 ms)\n",
+                changing, with[2], without[2], with[2] - without[2], changes,
                 static_cast<double>(std::filesystem::file_size(store)) / 1e6);
     std::printf("core, the same within the hour (no sample taken): %.1f ms, %+.1f ms (median of "
                 "5)\n",
@@ -129,7 +134,8 @@ int main() {
                     "%zu disks read whole, %zu sensors (goal 1000 disks < 500 ms)\n",
                     disks, wall[2], processor / 5, shown, withSensor);
     }
-    historyCost(folder);
+    historyCost(folder, 30);
+    historyCost(folder, 4);
     std::filesystem::remove_all(folder);
     return 0;
 }
