@@ -1,9 +1,10 @@
 #include "HistoryChart.h"
 
+#include "History.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace kyr {
 
@@ -23,21 +24,9 @@ std::string number(double v) {
     return text;
 }
 
-// The day of a time, "2026-11-02" (UTC), from the civil calendar's arithmetic.
+// The day of a time, "2026-11-02" (UTC): the date part of its ISO 8601 text.
 std::string date(int64_t time) {
-    const int64_t days = (time >= 0 ? time : time - 86399) / 86400 + 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t doe = days - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    char buffer[16];
-    const auto two = [](int64_t v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
-    std::snprintf(buffer, sizeof buffer, "%04d", static_cast<int>(year));
-    return buffer + ("-" + two(month)) + "-" + two(day);
+    return isoTime(time).substr(0, 10);
 }
 
 struct Scale {
