@@ -13,6 +13,8 @@ namespace kyr {
 
 namespace {
 
+constexpr UnixTime DAY = 86400;
+
 thread_local DiskHistory* current = nullptr;
 
 std::optional<double> number(const Json& object, const char* key) {
@@ -108,7 +110,7 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     }
     const UnixTime now = history->now();
     DiskSample sample = diskSample(now, disk, facts);
-    const auto past = history->past(*identity, now);
+    auto past = history->past(*identity, now);
     if (past && past->samples > 0) facts.growth = sectorGrowth(*past, sample, facts);
     addVerdict(disk, facts);
     sample.verdict = text(disk, "verdict");
@@ -116,28 +118,57 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     const bool taken = !past || (past->last / 3600 < now / 3600);
     if (taken) history->add(*identity, sample);
 
-    // The report's table and chart, this run's sample among them where it is kept; as the
-    // store kept them where it takes none.
-    const bool kept = past && past->csv && past->svg && !taken;
-    std::vector<DiskSample> days = past ? past->days : std::vector<DiskSample>();
-    HistoryLines lines;
-    if (kept) {
-        lines = {*past->csv, *past->svg};
-    } else {
-        if (taken) {
-            if (!days.empty() && days.back().time / 86400 == now / 86400) days.pop_back();
-            days.push_back(sample);
-            // Two years at most, as the store keeps.
-            const auto young = std::find_if(days.begin(), days.end(), [now](const DiskSample& d) {
-                return d.time >= now - HISTORY_DAYS_KEPT * 86400;
-            });
-            days.erase(days.begin(), young);
+    // The report: its table of the days before the newest sample's, and that sample last (this
+    // run's where it is kept). Where the store kept the table, the run adds the day that closed,
+    // if one did; else it is drawn from the days.
+    DailyTable table;
+    std::optional<DiskSample> newest;
+    bool drawn = false;
+    if (past && past->table && past->newest) {
+        table = std::move(*past->table);
+        newest = std::move(past->newest);
+        if (taken && now / DAY > newest->time / DAY) {
+            if (!addRow(table, *newest))
+                table = dailyTable(history->days(*identity, now / DAY * DAY), &sample);
+            dropRowsBefore(table, now - HISTORY_DAYS_KEPT * DAY);
+            drawn = true;
         }
-        lines = historyLines(days);
+        if (taken) newest = sample;
+        if (!fitsTable(table, *newest)) {
+            table = dailyTable(history->days(*identity, newest->time / DAY * DAY), &*newest);
+            drawn = true;
+        }
+    } else {
+        std::vector<DiskSample> days = past ? std::move(past->days) : std::vector<DiskSample>();
+        if (taken) {
+            if (!days.empty() && days.back().time / DAY == now / DAY) days.pop_back();
+            days.push_back(sample);
+        }
+        // Two years at most, as the store keeps.
+        const auto young = std::find_if(days.begin(), days.end(), [now](const DiskSample& d) {
+            return d.time >= now - HISTORY_DAYS_KEPT * DAY;
+        });
+        days.erase(days.begin(), young);
+        if (!days.empty()) {
+            newest = std::move(days.back());
+            days.pop_back();
+            table = dailyTable(days, &*newest);
+            drawn = true;
+        }
     }
+    HistoryLines lines;
+    if (newest) lines = historyLines(table, *newest);
 
-    if (!kept && (taken || (past && past->whole && now >= past->last))) {
-        DiskPast next = past ? *past : DiskPast();
+    if (newest && (taken || (drawn && past && past->whole && now >= past->last))) {
+        DiskPast next;
+        if (past) {
+            next.samples = past->samples;
+            next.first = past->first;
+            next.monthStart = past->monthStart;
+            next.temperatureMax = past->temperatureMax;
+            next.monthTemperatureMax = past->monthTemperatureMax;
+            next.last = past->last;
+        }
         if (taken) {
             if (next.samples == 0) next.first = sample;
             if (!next.monthStart) next.monthStart = sample;
@@ -147,9 +178,7 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
                 if (sample.temperature)
                     *most = std::max(most->value_or(*sample.temperature), *sample.temperature);
         }
-        next.days = std::move(days);
-        next.csv = lines.csv;
-        next.svg = lines.svg;
+        if (drawn) next.table = std::move(table);
         history->keep(*identity, next);
     }
 

@@ -4,6 +4,7 @@
 // needs no database.
 #pragma once
 
+#include "HistoryChart.h"
 #include "Verdict.h"
 
 #include <cstdint>
@@ -54,6 +55,21 @@ struct DiskSample {
 // and the facts the verdict reads).
 DiskSample diskSample(UnixTime now, const Json& disk, const DiskFacts& facts);
 
+// The report's table of one row a day (the day's last sample) for the days before the newest
+// sample's, and of the figures only those that are not the same in every row. Kept by the store
+// from run to run, so that a run adds a row to it rather than drawing it anew (HistoryCsv.h). A
+// figure once shown stays a column: a row added later never takes one away.
+struct DailyTable {
+    struct Column {
+        int key = 0;       // the figure, in HistoryCsv.cpp's order: time, verdict, temperature, ...
+        bool shown = true; // else every row has `value` in it
+        std::string value;
+    };
+    std::vector<Column> columns;     // in the order of their keys
+    std::string rows;                // the rows' shown fields as CSV, each line ended by '\n'
+    std::vector<ChartSample> points; // the chart's point of each row
+};
+
 // What the store holds of a disk from before now (samples stamped later are of a clock that was
 // wrong then, and not read).
 struct DiskPast {
@@ -65,11 +81,12 @@ struct DiskPast {
     std::optional<double> temperatureMax, monthTemperatureMax;
     // The newest sample's time: a run in the same hour, or before it, takes no sample.
     UnixTime last = 0;
-    // The last sample of each day, oldest first.
+    // Where the store kept the disk's report: its table of the days before the newest sample's,
+    // and that sample.
+    std::optional<DailyTable> table;
+    std::optional<DiskSample> newest;
+    // Where it did not: the last sample of each day, oldest first.
     std::vector<DiskSample> days;
-    // The report's table and chart as the hour's sample left them, where the store kept them
-    // and `last` is this hour's: a run that takes no sample shows them as they are.
-    std::optional<std::vector<std::string>> csv, svg;
     // What the store kept is all there is before now: the summary of a run may be kept.
     bool whole = false;
 };
@@ -81,8 +98,12 @@ class DiskHistory {
     virtual std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) = 0;
     // Keeps this run's sample of the disk, for the store to write at the run's end.
     virtual void add(const DiskIdentity& disk, const DiskSample& sample) = 0;
-    // Keeps what the next runs ask of the disk, as this run leaves it (`csv` and `svg` set), so
-    // that a run in the same hour reads it in one row.
+    // The last sample of each day of those older than `before`, oldest first.
+    virtual std::vector<DiskSample> days(const DiskIdentity& /*disk*/, UnixTime /*before*/) {
+        return {};
+    }
+    // Keeps what the next runs ask of the disk, as this run leaves it, so that they read it in
+    // one row: the summary, and its table where `table` is set (where it changed).
     virtual void keep(const DiskIdentity& /*disk*/, const DiskPast& /*summary*/) {}
     virtual UnixTime now() const = 0;
 };

@@ -13,14 +13,19 @@ namespace {
 constexpr int WIDTH = 480, HEIGHT = 200;
 constexpr double LEFT = 44, RIGHT = 436, TOP = 24, BOTTOM = 168;
 
-// One decimal, "." whatever the locale.
-std::string number(double v) {
+// One decimal, "." whatever the locale, added to `out`.
+void appendNumber(std::string& out, double v) {
     char buffer[32];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::round(v * 10) / 10,
                                  std::chars_format::fixed, 1);
-    std::string text(buffer, r.ptr);
-    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
-        text.resize(text.size() - 2);
+    const char* end = r.ptr;
+    if (end - buffer > 2 && end[-2] == '.' && end[-1] == '0') end -= 2;
+    out.append(buffer, static_cast<size_t>(end - buffer));
+}
+
+std::string number(double v) {
+    std::string text;
+    appendNumber(text, v);
     return text;
 }
 
@@ -87,10 +92,14 @@ std::vector<std::string> historyChart(std::vector<ChartSample> samples) {
         if (low > high) return;
         const Scale scale = tens(fromZero ? std::min(0.0, low) : low, high);
         std::string points;
+        points.reserve(samples.size() * 12);
         for (const ChartSample& s : samples)
-            if (const auto& v = s.*member; v && std::isfinite(*v))
-                points +=
-                    (points.empty() ? "" : " ") + number(x(s.time)) + "," + number(scale.y(*v));
+            if (const auto& v = s.*member; v && std::isfinite(*v)) {
+                if (!points.empty()) points += ' ';
+                appendNumber(points, x(s.time));
+                points += ',';
+                appendNumber(points, scale.y(*v));
+            }
         out.push_back("<polyline fill=\"none\" stroke=\"" + std::string(colour) +
                       "\" stroke-width=\"1.5\" points=\"" + points + "\"/>");
         const std::string side = number(right ? RIGHT + 4 : LEFT - 4);

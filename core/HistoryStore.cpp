@@ -15,8 +15,9 @@ namespace kyr {
 
 namespace {
 
-// 2: with each disk's report (1 had none, and is made 2 by adding it).
-constexpr int SCHEMA_VERSION = 2;
+// 3: each disk's report in two rows, its summary (written each hour) and its table (each day);
+// 2 had them in one, and 1 none: both are made 3 by making the reports anew.
+constexpr int SCHEMA_VERSION = 3;
 constexpr int APPLICATION_ID = 0x54766848; // "TvhH": this program's store
 // A store another run holds is waited for this long at most: well inside the run's deadline.
 constexpr int BUSY_WAIT_MS = 200;
@@ -34,13 +35,16 @@ constexpr const char* SCHEMA =
     "CREATE INDEX IF NOT EXISTS sample_times ON sample(disk, hour, time, temperature);"
     "CREATE TABLE IF NOT EXISTS kept(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;";
 
-// What each run asks of a disk, as the last run that took its sample left it: its summary, its
-// days (for the next hour's run to add its sample to) and the report's table and chart.
+// What each run asks of a disk, as the last run that took its sample left it: its summary, and
+// the report's table of the days before the newest sample's (DailyTable), which changes once a
+// day and so has a row of its own.
 constexpr const char* REPORT_SCHEMA =
-    "CREATE TABLE IF NOT EXISTS report(disk INTEGER PRIMARY KEY, last INTEGER NOT NULL, "
+    "DROP TABLE IF EXISTS report; DROP TABLE IF EXISTS report_days;"
+    "CREATE TABLE report(disk INTEGER PRIMARY KEY, last INTEGER NOT NULL, "
     "samples INTEGER NOT NULL, first_hour INTEGER NOT NULL, month_hour INTEGER, "
-    "temperature_max REAL, month_temperature_max REAL, days BLOB NOT NULL, csv TEXT NOT NULL, "
-    "svg TEXT NOT NULL);";
+    "temperature_max REAL, month_temperature_max REAL);"
+    "CREATE TABLE report_days(disk INTEGER PRIMARY KEY, columns BLOB NOT NULL, "
+    "rows TEXT NOT NULL, points BLOB NOT NULL);";
 
 constexpr const char* SAMPLE_COLUMNS =
     "time, verdict, temperature, percentage_used, data_units_written, data_units_read, "
@@ -182,88 +186,85 @@ void putNumber(std::string& out, std::uint64_t n) {
     } while (n != 0);
 }
 
-// A day's samples in a few bytes each: the time, the verdict, which figures follow, each as its
-// 8 bytes, and the attributes as ataBytes writes them.
-std::string daysBytes(const std::vector<DiskSample>& days) {
+// Reads a number putNumber wrote at `at`, moving past it.
+bool getNumber(std::string_view bytes, size_t& at, std::uint64_t& n) {
+    n = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (at >= bytes.size()) return false;
+        const auto b = static_cast<unsigned char>(bytes[at++]);
+        n |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+// The table's columns: each its key, whether it is shown, and the length and bytes of the value
+// every row has.
+std::string columnsBytes(const std::vector<DailyTable::Column>& columns) {
     std::string out;
-    for (const DiskSample& d : days) {
-        putNumber(out, static_cast<std::uint64_t>(d.time));
-        putNumber(out, d.verdict.size());
-        out += d.verdict;
-        const std::optional<double>* figures[] = {
-            &d.temperature, &d.percentageUsed,  &d.dataUnitsWritten, &d.dataUnitsRead,
-            &d.mediaErrors, &d.unsafeShutdowns, &d.powerOnHours};
-        unsigned which = 0;
-        for (size_t i = 0; i < std::size(figures); ++i)
-            if (*figures[i]) which |= 1u << i;
-        out += static_cast<char>(which);
-        for (const auto* f : figures)
+    for (const DailyTable::Column& c : columns) {
+        putNumber(out, static_cast<std::uint64_t>(c.key));
+        out += static_cast<char>(c.shown ? 1 : 0);
+        putNumber(out, c.value.size());
+        out += c.value;
+    }
+    return out;
+}
+
+// The chart's points: each its time, which figures follow (1: the temperature, 2: percentage
+// used) and each as its 8 bytes.
+std::string pointsBytes(const std::vector<ChartSample>& points) {
+    std::string out;
+    for (const ChartSample& p : points) {
+        putNumber(out, static_cast<std::uint64_t>(p.time));
+        out += static_cast<char>((p.temperature ? 1 : 0) | (p.percentageUsed ? 2 : 0));
+        for (const auto* f : {&p.temperature, &p.percentageUsed})
             if (*f) {
                 char bytes[sizeof(double)];
                 std::memcpy(bytes, &**f, sizeof bytes);
                 out.append(bytes, sizeof bytes);
             }
-        const std::string ata = ataBytes(d.ata);
-        putNumber(out, ata.size());
-        out += ata;
     }
     return out;
 }
 
-// Reads what daysBytes wrote; none where it is not whole.
-std::optional<std::vector<DiskSample>> daysFrom(std::string_view bytes) {
-    std::vector<DiskSample> days;
-    size_t i = 0;
-    const auto number = [&](std::uint64_t& n) {
-        n = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (i >= bytes.size()) return false;
-            const auto b = static_cast<unsigned char>(bytes[i++]);
-            n |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-            if (!(b & 0x80)) return true;
-        }
-        return false;
-    };
-    while (i < bytes.size()) {
-        DiskSample d;
-        std::uint64_t time = 0, size = 0;
-        if (!number(time) || !number(size) || size > bytes.size() - i) return std::nullopt;
-        d.time = static_cast<UnixTime>(time);
-        d.verdict = std::string(bytes.substr(i, size));
+// Reads what columnsBytes, pointsBytes and the rows wrote; none where they are not whole, or the
+// rows are not one a point.
+std::optional<DailyTable> tableFrom(std::string_view columns, std::string rows,
+                                    std::string_view points) {
+    DailyTable t;
+    for (size_t i = 0; i < columns.size();) {
+        std::uint64_t key = 0, size = 0;
+        if (!getNumber(columns, i, key) || key > 1024 || i >= columns.size()) return std::nullopt;
+        DailyTable::Column c;
+        c.key = static_cast<int>(key);
+        c.shown = columns[i++] != 0;
+        if (!getNumber(columns, i, size) || size > columns.size() - i) return std::nullopt;
+        c.value = std::string(columns.substr(i, size));
         i += size;
-        if (i >= bytes.size()) return std::nullopt;
-        const auto which = static_cast<unsigned char>(bytes[i++]);
-        std::optional<double>* figures[] = {
-            &d.temperature, &d.percentageUsed,  &d.dataUnitsWritten, &d.dataUnitsRead,
-            &d.mediaErrors, &d.unsafeShutdowns, &d.powerOnHours};
-        for (size_t f = 0; f < std::size(figures); ++f)
-            if (which & (1u << f)) {
-                if (bytes.size() - i < sizeof(double)) return std::nullopt;
+        t.columns.push_back(std::move(c));
+    }
+    for (size_t i = 0; i < points.size();) {
+        ChartSample p;
+        std::uint64_t time = 0;
+        if (!getNumber(points, i, time) || i >= points.size()) return std::nullopt;
+        p.time = static_cast<std::int64_t>(time);
+        const auto which = static_cast<unsigned char>(points[i++]);
+        for (auto [bit, f] : {std::pair{1u, &p.temperature}, std::pair{2u, &p.percentageUsed}})
+            if (which & bit) {
+                if (points.size() - i < sizeof(double)) return std::nullopt;
                 double v = 0;
-                std::memcpy(&v, bytes.data() + i, sizeof v);
+                std::memcpy(&v, points.data() + i, sizeof v);
                 i += sizeof v;
-                *figures[f] = v;
+                *f = v;
             }
-        if (!number(size) || size > bytes.size() - i) return std::nullopt;
-        d.ata = ataFigures(bytes.substr(i, size));
-        i += size;
-        days.push_back(std::move(d));
+        t.points.push_back(p);
     }
-    return days;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines)
-        out += line + "\n";
-    return out;
-}
-
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    return lines;
+    if (static_cast<size_t>(std::count(rows.begin(), rows.end(), '\n')) != t.points.size() ||
+        (!rows.empty() && rows.back() != '\n'))
+        return std::nullopt;
+    t.rows = std::move(rows);
+    return t;
 }
 
 DiskSample sampleAt(const Statement& s, int first) {
@@ -314,7 +315,8 @@ class HistoryStore : public RunHistory {
         const Released released(*this);
         const auto id = diskId(disk);
         if (!id) return std::nullopt;
-        if (auto kept = fromReport(*id, now)) return kept;
+        if (reports_ok_)
+            if (auto kept = fromReport(*id, now)) return kept;
         DiskPast p;
         p.whole = true;
         {
@@ -347,17 +349,18 @@ class HistoryStore : public RunHistory {
             s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
             if (read(s.step())) p.monthStart = sampleAt(s, 0);
         }
-        {
-            // The last of each day, for the report's table and chart.
-            Statement& s = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
-                                  " FROM sample WHERE disk = ?1 AND time <= ?2 ORDER BY hour");
-            s.bind(1, *id).bind(2, now);
-            std::vector<DiskSample> all;
-            for (int rc = s.step(); read(rc); rc = s.step())
-                all.push_back(sampleAt(s, 0));
-            p.days = lastOfEachDay(all);
-        }
+        // The last of each day, for the report's table and chart.
+        p.days = lastOfEachDay(samplesOf(*id, "time <= ?2", now));
         return p;
+    }
+
+    std::vector<DiskSample> days(const DiskIdentity& disk, UnixTime before) override {
+        std::lock_guard lock(mutex_);
+        if (!db_ || finished_) return {};
+        const Released released(*this);
+        const auto id = diskId(disk);
+        if (!id) return {};
+        return lastOfEachDay(samplesOf(*id, "time < ?2", before));
     }
 
     void add(const DiskIdentity& disk, const DiskSample& sample) override {
@@ -367,8 +370,7 @@ class HistoryStore : public RunHistory {
 
     void keep(const DiskIdentity& disk, const DiskPast& summary) override {
         std::lock_guard lock(mutex_);
-        if (db_ && !finished_ && mode_ == HistoryMode::Record && summary.csv && summary.svg)
-            reports_.push_back({disk, summary});
+        if (db_ && !finished_ && mode_ == HistoryMode::Record) reports_.push_back({disk, summary});
     }
 
     UnixTime now() const override { return now_; }
@@ -400,13 +402,7 @@ class HistoryStore : public RunHistory {
         const Released released(*this);
         const auto id = diskId(disk);
         if (!id) return lines;
-        std::vector<DiskSample> samples;
-        Statement s(db_, std::string("SELECT ") + SAMPLE_COLUMNS +
-                             " FROM sample WHERE disk = ?1 ORDER BY time");
-        s.bind(1, *id);
-        for (int rc = s.step(); rc == SQLITE_ROW; rc = s.step())
-            samples.push_back(sampleAt(s, 0));
-        return historyCsvLines(samples, CsvRows::Every);
+        return historyCsvLines(samplesOf(*id, "1", 0));
     }
 
   private:
@@ -419,40 +415,52 @@ class HistoryStore : public RunHistory {
         DiskPast summary;
     };
 
+    // The disk's samples where `where` holds (of ?2), by the hour, the table's own order, which
+    // the times follow.
+    std::vector<DiskSample> samplesOf(long long id, const char* where, UnixTime time) {
+        Statement& s = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
+                              " FROM sample WHERE disk = ?1 AND " + where + " ORDER BY hour");
+        s.bind(1, id);
+        if (std::strchr(where, '?')) s.bind(2, time);
+        std::vector<DiskSample> samples;
+        for (int rc = s.step(); read(rc); rc = s.step())
+            samples.push_back(sampleAt(s, 0));
+        return samples;
+    }
+
     // The disk's past as the last run that took a sample kept it, where that is all there is
     // before now (no clock set back behind it); none where it must be read from the samples.
     std::optional<DiskPast> fromReport(long long id, UnixTime now) {
         Statement& s = cached(
-            "SELECT r.last, r.samples, r.temperature_max, r.month_temperature_max, r.days, "
-            "r.csv, r.svg, r.month_hour, " +
-            columnsOf("f") + ", " + columnsOf("m") +
-            " FROM report AS r JOIN sample AS f ON f.disk = r.disk AND f.hour = r.first_hour "
+            "SELECT r.last, r.samples, r.temperature_max, r.month_temperature_max, r.month_hour, "
+            "d.columns, d.rows, d.points, " +
+            columnsOf("f") + ", " + columnsOf("n") + ", " + columnsOf("m") +
+            " FROM report AS r JOIN report_days AS d ON d.disk = r.disk "
+            "JOIN sample AS f ON f.disk = r.disk AND f.hour = r.first_hour "
+            "JOIN sample AS n ON n.disk = r.disk AND n.hour = r.last / 3600 "
             "LEFT JOIN sample AS m ON m.disk = r.disk AND m.hour = r.month_hour "
             "WHERE r.disk = ?1");
         if (!s.ok()) return std::nullopt;
         s.bind(1, id);
         if (!read(s.step())) return std::nullopt;
-        constexpr int F = 8, M = F + 10;
+        constexpr int F = 8, N = F + 10, M = N + 10;
         DiskPast p;
         p.last = s.integer(0);
-        if (now < p.last || (!s.null(7) && s.null(M))) return std::nullopt;
+        if (now < p.last) return std::nullopt;
+        auto table = tableFrom(s.blob(5), s.text(6), s.blob(7));
+        if (!table) return std::nullopt;
+        p.table = std::move(*table);
         p.whole = true;
         p.samples = s.integer(1);
         p.temperatureMax = s.real(2);
         p.monthTemperatureMax = s.real(3);
         p.first = sampleAt(s, F);
+        p.newest = sampleAt(s, N);
         if (!s.null(M)) p.monthStart = sampleAt(s, M);
-        if (p.last / HOUR == now / HOUR) {
-            p.csv = split(s.text(5));
-            p.svg = split(s.text(6));
-            return p;
-        }
-        auto days = daysFrom(s.blob(4));
-        if (!days) return std::nullopt;
-        p.days = std::move(*days);
+        const bool monthGone = !s.null(4) && s.null(M);
         s.again();
-        // An hour later: the earliest of the last 30 days may have aged out of them.
-        if (p.monthStart && p.monthStart->time < now - EVERY_SAMPLE) {
+        // Later: the earliest of the last 30 days may have aged out of them, or been thinned.
+        if (monthGone || (p.monthStart && p.monthStart->time < now - EVERY_SAMPLE)) {
             p.monthStart.reset();
             p.monthTemperatureMax.reset();
             Statement& e = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
@@ -588,9 +596,13 @@ class HistoryStore : public RunHistory {
             return "cannot write";
         if (rc != SQLITE_ROW) return rc == SQLITE_NOTADB ? "not a database" : "damaged";
         if (application == APPLICATION_ID && version == SCHEMA_VERSION) return {};
-        // The first version lacks only the reports, which a reader does without.
-        if (application == APPLICATION_ID && version == 1)
-            return mode_ == HistoryMode::Read ? std::string() : addReports();
+        // Earlier versions differ only in the reports, which a reader does without and a writer
+        // makes anew.
+        if (application == APPLICATION_ID && (version == 1 || version == 2)) {
+            if (mode_ == HistoryMode::Record) return addReports();
+            reports_ok_ = false;
+            return {};
+        }
         if (application == APPLICATION_ID && version > SCHEMA_VERSION)
             return "of a newer version, " + std::to_string(version);
         if (application != 0 || tables > 0) return "another program's database";
@@ -698,11 +710,13 @@ class HistoryStore : public RunHistory {
     bool writeReports(const std::vector<std::string>& lost) {
         Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
         Statement put(db_, "INSERT OR REPLACE INTO report(disk, last, samples, first_hour, "
-                           "month_hour, temperature_max, month_temperature_max, days, csv, svg) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+                           "month_hour, temperature_max, month_temperature_max) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        Statement table(db_, "INSERT OR REPLACE INTO report_days(disk, columns, rows, points) "
+                             "VALUES(?1, ?2, ?3, ?4)");
         Statement drop(db_, "DELETE FROM report WHERE disk = ?1");
         for (const Report& r : reports_) {
-            for (Statement* each : {&id, &put, &drop})
+            for (Statement* each : {&id, &put, &table, &drop})
                 each->again();
             id.bind(1, r.disk.key);
             const int found = id.step();
@@ -718,8 +732,12 @@ class HistoryStore : public RunHistory {
             put.bind(1, disk).bind(2, p.last).bind(3, p.samples).bind(4, p.first.time / HOUR);
             if (p.monthStart) put.bind(5, p.monthStart->time / HOUR);
             put.bind(6, p.temperatureMax).bind(7, p.monthTemperatureMax);
-            put.blob(8, daysBytes(p.days)).bind(9, joined(*p.csv)).bind(10, joined(*p.svg));
             if (put.step() != SQLITE_DONE) return false;
+            if (p.table) {
+                table.bind(1, disk).blob(2, columnsBytes(p.table->columns));
+                table.bind(3, p.table->rows).blob(4, pointsBytes(p.table->points));
+                if (table.step() != SQLITE_DONE) return false;
+            }
         }
         return true;
     }
@@ -734,7 +752,8 @@ class HistoryStore : public RunHistory {
 
     // Once a day (and after the clock went back): one sample a day before the last 30 days,
     // none older than two years; then, should ever more disks than it is made for have
-    // filled it, the oldest samples go until the store is within its size.
+    // filled it, the oldest samples go until the store is within its size. The disks' reports
+    // are counted anew: the samples their tables show stay.
     bool keepBounds() {
         long long thinned = -1;
         {
@@ -743,33 +762,42 @@ class HistoryStore : public RunHistory {
         }
         if (thinned >= 0 && thinned <= now_ && now_ - thinned < DAY) return true;
         // Only the samples that aged past the 30 days since the last thinning, and a margin;
-        // all of them after the clock went back. Of each disk's day, its first sample stays.
+        // all of them after the clock went back. Of each disk's day, its last sample stays (the
+        // one its report's table shows), and of the disk its first.
         const UnixTime cut = now_ - EVERY_SAMPLE;
         const UnixTime from =
             thinned >= 0 && thinned <= now_ ? thinned - EVERY_SAMPLE - 2 * DAY : 0;
         Statement daily(db_, "DELETE FROM sample WHERE hour >= ?1 AND hour < ?2 AND EXISTS "
                              "(SELECT 1 FROM sample AS o WHERE o.disk = sample.disk AND "
-                             "o.hour < sample.hour AND o.hour >= sample.hour - 24 AND "
-                             "o.time / 86400 = sample.time / 86400)");
+                             "o.hour > sample.hour AND o.hour <= sample.hour + 24 AND "
+                             "o.time / 86400 = sample.time / 86400) AND hour > (SELECT "
+                             "min(hour) FROM sample AS f WHERE f.disk = sample.disk)");
         daily.bind(1, std::max<UnixTime>(0, from) / HOUR).bind(2, cut / HOUR);
         Statement old(db_, "DELETE FROM sample WHERE hour < ?1");
         old.bind(1, (now_ - KEPT) / HOUR);
         Statement gone(db_, "DELETE FROM disk WHERE id NOT IN (SELECT disk FROM sample)");
         Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('thinned', ?1)");
         mark.bind(1, now_);
-        // The disks' reports counted the samples that went: each is made anew at its next run.
-        Statement reports(db_, "DELETE FROM report");
         if (daily.step() != SQLITE_DONE || old.step() != SQLITE_DONE ||
-            gone.step() != SQLITE_DONE || mark.step() != SQLITE_DONE ||
-            reports.step() != SQLITE_DONE)
+            gone.step() != SQLITE_DONE || mark.step() != SQLITE_DONE)
             return false;
+        bool trimmed = false;
         for (int round = 0; round < 20 && usedBytes() > HISTORY_SIZE_LIMIT; ++round) {
             Statement oldest(db_, "DELETE FROM sample WHERE (disk, hour) IN (SELECT disk, hour "
                                   "FROM sample ORDER BY time LIMIT (SELECT count(*) / 20 + 1 "
                                   "FROM sample))");
             if (oldest.step() != SQLITE_DONE) return false;
+            trimmed = true;
         }
-        return true;
+        // Rows of samples that went for the size are in the tables: those are made anew at the
+        // disks' next runs.
+        return exec(trimmed ? "DELETE FROM report; DELETE FROM report_days"
+                            : "DELETE FROM report WHERE disk NOT IN (SELECT id FROM disk);"
+                              "DELETE FROM report_days WHERE disk NOT IN (SELECT id FROM disk);"
+                              "UPDATE report SET samples = (SELECT count(*) FROM sample WHERE "
+                              "disk = report.disk), first_hour = (SELECT min(hour) FROM sample "
+                              "WHERE disk = report.disk), temperature_max = (SELECT "
+                              "max(temperature) FROM sample WHERE disk = report.disk)");
     }
 
     std::size_t usedBytes() {
@@ -793,6 +821,8 @@ class HistoryStore : public RunHistory {
     std::string note_;
     std::vector<Pending> pending_;
     std::vector<Report> reports_;
+    // The store's reports are of this version: else every disk's past is read from its samples.
+    bool reports_ok_ = true;
     // A handful: a list will do.
     std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
 };

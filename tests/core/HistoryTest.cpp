@@ -98,6 +98,27 @@ class History : public testing::Test {
         return queries;
     }
 
+    // Runs SQL on the store, as another program would.
+    void change(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+
+    long long count(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* s = nullptr;
+        long long n = -1;
+        if (sqlite3_open(store_.c_str(), &db) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return n;
+    }
+
     std::string folder_, store_;
     std::shared_ptr<RunHistory> last_;
 };
@@ -262,20 +283,115 @@ TEST_F(History, TheReportHasARowADayAndTheFiguresThatChange) {
     EXPECT_EQ(again["disks"][0]["changes"]["svg"], changes["svg"]);
 }
 
-// A store of the first version, without the disks' reports, keeps its samples and gains them.
-TEST_F(History, AStoreOfTheFirstVersionKeepsItsSamples) {
-    run(T0, {ata({{"PENDING", "1"}})});
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(db, "DROP TABLE report; PRAGMA user_version = 1", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(db);
-    Json doc = run(T0 + HOUR, {ata({{"PENDING", "2"}})});
-    EXPECT_FALSE(doc["history"].contains("note"));
-    EXPECT_EQ(doc["disks"][0]["changes"]["samples"], 2);
-    Json again = run(T0 + HOUR + 60, {ata({{"PENDING", "2"}})});
-    EXPECT_EQ(again["disks"][0]["changes"]["csv"], doc["disks"][0]["changes"]["csv"]);
+// The report's table as the days go by: each closed day added to what the store kept, a figure
+// that starts to change made a column for every row, and all of it the same as the table drawn
+// anew from the samples.
+TEST_F(History, TheReportsTableGrowsADayAtATimeAsItWouldBeDrawnAnew) {
+    const std::pair<UnixTime, Figures> runs[] = {
+        {T0, {{"TEMPERATURE", "36"}}},
+        {T0 + HOUR, {{"TEMPERATURE", "37"}}},
+        {T0 + DAY, {{"TEMPERATURE", "38"}}},
+        {T0 + DAY + HOUR, {{"TEMPERATURE", "39"}}},
+        {T0 + 2 * DAY, {{"TEMPERATURE", "36"}}},
+        {T0 + 3 * DAY, {{"TEMPERATURE", "36"}, {"PENDING", "5"}}},
+        {T0 + 3 * DAY + HOUR, {{"TEMPERATURE", "36"}, {"PENDING", "5"}}},
+        {T0 + 5 * DAY, {{"TEMPERATURE", "37"}, {"PENDING", "6"}}}};
+    Json doc;
+    for (const auto& [when, figures] : runs)
+        doc = run(when, {ata(figures)});
+    const Json expected = {
+        "time,verdict,temperature,C2 raw,C5 raw", "2026-11-02T11:00:00Z,good,37,37,0",
+        "2026-11-03T11:00:00Z,good,39,39,0",      "2026-11-04T10:00:00Z,good,36,36,0",
+        "2026-11-05T11:00:00Z,caution,36,36,5",   "2026-11-07T10:00:00Z,caution,37,37,6"};
+    EXPECT_EQ(doc["disks"][0]["changes"]["csv"], expected);
+    const Json svg = doc["disks"][0]["changes"]["svg"];
+    EXPECT_EQ(svg, Json(historyChart({{T0 + HOUR, 37, std::nullopt},
+                                      {T0 + DAY + HOUR, 39, std::nullopt},
+                                      {T0 + 2 * DAY, 36, std::nullopt},
+                                      {T0 + 3 * DAY + HOUR, 36, std::nullopt},
+                                      {T0 + 5 * DAY, 37, std::nullopt}})));
+    // Within the hour, as the store kept it; then drawn anew from the samples.
+    Json again = run(T0 + 5 * DAY + 60, {ata({{"PENDING", "7"}})});
+    EXPECT_EQ(again["disks"][0]["changes"]["csv"], expected);
+    change("DELETE FROM report");
+    Json drawn = run(T0 + 5 * DAY + 120, {ata({{"PENDING", "7"}})});
+    EXPECT_EQ(drawn["disks"][0]["changes"]["csv"], expected);
+    EXPECT_EQ(drawn["disks"][0]["changes"]["svg"], svg);
+    EXPECT_EQ(drawn["disks"][0]["changes"]["samples"], 8);
+}
+
+// Past 30 days the store keeps one sample a day, the one the report's table shows, and the
+// disk's first: the table, the count and the first sample stay what the samples say.
+TEST_F(History, TheThinnedStoreKeepsWhatTheReportShows) {
+    Json doc;
+    Figures last;
+    for (int day = 0; day < 36; ++day)
+        for (const UnixTime hour : {0, 5, 9}) {
+            last = {{"TEMPERATURE", std::to_string(30 + (day * 3 + hour) % 11)},
+                    {"LBAS", std::to_string(1000 + day * 3 + hour)}};
+            doc = run(T0 + day * DAY + hour * HOUR, {ata(last)});
+        }
+    const Json& changes = doc["disks"][0]["changes"];
+    EXPECT_EQ(changes["first"], "2026-11-02T10:00:00Z");
+    EXPECT_EQ(changes["samples"], count("SELECT count(*) FROM sample"));
+    EXPECT_LT(changes["samples"], 36 * 3) << "the days past 30 are thinned";
+    EXPECT_EQ(changes["csv"].size(), 37u);
+    change("DELETE FROM report");
+    Json drawn = run(T0 + 35 * DAY + 9 * HOUR + 60, {ata(last)});
+    EXPECT_EQ(drawn["disks"][0]["changes"]["csv"], changes["csv"]);
+    EXPECT_EQ(drawn["disks"][0]["changes"]["samples"], changes["samples"]);
+    EXPECT_EQ(drawn["disks"][0]["changes"]["first"], changes["first"]);
+    EXPECT_EQ(drawn["disks"][0]["changes"]["sinceFirst"], changes["sinceFirst"]);
+}
+
+// A report's table the store cannot read is drawn anew from the samples.
+TEST_F(History, ADamagedReportIsDrawnAnew) {
+    run(T0, {ata({{"TEMPERATURE", "36"}})});
+    Json doc = run(T0 + DAY, {ata({{"TEMPERATURE", "40"}})});
+    ASSERT_EQ(doc["disks"][0]["changes"]["csv"].size(), 3u);
+    for (const char* damage : {"UPDATE report_days SET columns = x'ffffffffffffffffffff'",
+                               "UPDATE report_days SET rows = 'one\ntwo\nthree\n'",
+                               "UPDATE report_days SET points = x'01'",
+                               "UPDATE report_days SET rows = 'no end of line'"}) {
+        SCOPED_TRACE(damage);
+        change(damage);
+        Json again = run(T0 + DAY + 60, {ata({{"TEMPERATURE", "40"}})});
+        EXPECT_FALSE(again["history"].contains("note"));
+        EXPECT_EQ(again["disks"][0]["changes"]["csv"], doc["disks"][0]["changes"]["csv"]);
+    }
+}
+
+// A store of an earlier version (the first without the disks' reports, the second with them in
+// another shape) keeps its samples, is read as it is, and gains this version's reports.
+TEST_F(History, AStoreOfAnEarlierVersionKeepsItsSamples) {
+    const std::pair<int, const char*> versions[] = {
+        {1, "DROP TABLE report; DROP TABLE report_days;"},
+        {2, "DROP TABLE report; DROP TABLE report_days; CREATE TABLE report(disk INTEGER PRIMARY "
+            "KEY, last INTEGER NOT NULL, samples INTEGER NOT NULL, first_hour INTEGER NOT NULL, "
+            "month_hour INTEGER, temperature_max REAL, month_temperature_max REAL, days BLOB NOT "
+            "NULL, csv TEXT NOT NULL, svg TEXT NOT NULL); INSERT INTO report VALUES(1, 1793613600, "
+            "1, 498226, NULL, 36, 36, x'00', 'old', 'old');"}};
+    for (const auto& [version, sql] : versions) {
+        SCOPED_TRACE(version);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        run(T0, {ata({{"PENDING", "1"}})});
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
+        const std::string change = sql + ("PRAGMA user_version = " + std::to_string(version));
+        ASSERT_EQ(sqlite3_exec(db, change.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        Json read = run(T0 + HOUR, {ata({{"PENDING", "2"}})}, HistoryMode::Read);
+        EXPECT_FALSE(read["history"].contains("note"));
+        EXPECT_EQ(historyDocument(read, *last_)["history"][0]["samples"], 1);
+        Json doc = run(T0 + HOUR, {ata({{"PENDING", "2"}})});
+        EXPECT_FALSE(doc["history"].contains("note"));
+        EXPECT_EQ(doc["disks"][0]["changes"]["samples"], 2);
+        EXPECT_EQ(doc["disks"][0]["changes"]["csv"],
+                  Json({"time,verdict,temperature", "2026-11-02T11:00:00Z,caution,36"}));
+        Json again = run(T0 + HOUR + 60, {ata({{"PENDING", "2"}})});
+        EXPECT_EQ(again["disks"][0]["changes"]["csv"], doc["disks"][0]["changes"]["csv"]);
+    }
 }
 
 // The clock set back: no sample older than the newest is taken, samples stamped after now are
