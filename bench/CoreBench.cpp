@@ -139,11 +139,16 @@ void historyCost(const std::string& folder, int changing) {
     std::vector<double> within;
     for (int run = 0; run < 5; ++run)
         within.push_back(runCore(start + 4 * HOUR + 60 * (run + 1), changing, store).ms);
-    // Then the first run of each of the next five days.
-    std::vector<double> newDay;
+    // Then the first run of each of five days, a day apart: the store is thinned at most once a
+    // day, so the first of them is a day after the fill's last thinning. Each with the run of the
+    // hour after it, which reads what that run left.
+    std::vector<double> newDay, nextHour;
     const kyr::UnixTime midnight = start / DAY * DAY;
-    for (int run = 1; run <= 5; ++run)
-        newDay.push_back(runCore(midnight + run * DAY + 300, changing, store).ms);
+    for (int run = 2; run <= 6; ++run) {
+        const kyr::UnixTime now = midnight + run * DAY + 300;
+        newDay.push_back(runCore(now, changing, store).ms);
+        nextHour.push_back(runCore(now + HOUR, changing, store).ms);
+    }
     const double base = median(without);
     std::printf("core, 10 disks with a year of samples each, %d of 30 attributes changing: %.1f "
                 "ms with the history, %.1f ms without (median of 5, the document's text "
@@ -155,9 +160,9 @@ void historyCost(const std::string& folder, int changing) {
                 "5) (goal: the history adds at most 5 ms)\n",
                 median(within), median(within) - base);
     std::printf("core, the same at a day's first run (the day before closed, the store thinned): "
-                "%.1f ms, %+.1f ms (median of 5); store %.1f MB (goal: the history adds at most "
-                "5 ms)\n",
-                median(newDay), median(newDay) - base,
+                "%.1f ms, %+.1f ms, and the next hour's %.1f ms, %+.1f ms (median of 5); store "
+                "%.1f MB (goal: the history adds at most 5 ms)\n",
+                median(newDay), median(newDay) - base, median(nextHour), median(nextHour) - base,
                 static_cast<double>(std::filesystem::file_size(store)) / 1e6);
 }
 
