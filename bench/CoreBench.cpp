@@ -116,9 +116,9 @@ double median(std::vector<double> ms) {
 // The median of five runs with the history against five without, each history run an hour after
 // the last (so each writes its samples); then of five runs within the hour, which read what the
 // hour's run kept; then of five first runs of a day, a day apart, each of which closes the day
-// before and thins the store. Of a real disk's thirty attributes a handful change in a year
-// (power-on hours, temperature, data written and read): the first line is the worst case, where
-// all do every hour.
+// before and thins the store, and of the runs an hour after them. Of a real disk's thirty
+// attributes a handful change in a year (power-on hours, temperature, data written and read): the
+// first line is the worst case, where all do every hour.
 void historyCost(const std::string& folder, int changing) {
     const std::string root = folder + "/history-" + std::to_string(changing),
                       store = root + "/history.sqlite";
