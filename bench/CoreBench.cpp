@@ -1,7 +1,8 @@
 // What the Linux core's run costs as the disks grow: the whole document over a made-up /sys
 // of 10, 100 and 1000 SATA disks, each with its temperature sensor; and what the disk history
-// adds to a run of ten disks with a year of samples each. Prints figures and the goals, asserts
-// nothing.
+// adds to a run of ten SATA disks that answer as real ones do, with a year of samples each.
+// Prints figures and the goals, asserts nothing.
+#include "BenchSataDisk.h"
 #include "Document.h"
 #include "FakeSysTree.h"
 #include "HistoryStore.h"
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,80 +30,140 @@ double processorMs() {
 }
 
 constexpr kyr::UnixTime HOUR = 3600, DAY = 86400;
+constexpr int HISTORY_DISKS = 10;
 
-kyr::Json runCore(const std::string& root, std::shared_ptr<kyr::RunHistory> history) {
-    kyr::ReportQueries queries =
-        kyr::linuxQueries(root, [](const std::string&) { return kyr::Probe{}; });
-    queries.history = std::move(history);
-    return kyr::assembleDocument(std::move(queries), std::chrono::steady_clock::now() +
-                                                         std::chrono::milliseconds(1700));
-}
+// A history that only takes the sample a run would: it knows of no past.
+class SampleTaker : public kyr::DiskHistory {
+  public:
+    explicit SampleTaker(kyr::UnixTime now) : now_(now) {}
+    std::optional<kyr::DiskPast> past(const kyr::DiskIdentity&, kyr::UnixTime) override {
+        return std::nullopt;
+    }
+    void add(const kyr::DiskIdentity&, const kyr::DiskSample& sample) override { taken = sample; }
+    kyr::UnixTime now() const override { return now_; }
 
-// A year of hourly runs of the ten disks, as the store keeps them: thirty attributes a sample, the
-// first `changing` of them counting up every hour and the rest the same all year.
-void fillYear(const std::string& store, const kyr::Json& document, kyr::UnixTime end,
-              int changing) {
+    std::optional<kyr::DiskSample> taken;
+
+  private:
+    kyr::UnixTime now_;
+};
+
+// A year of hourly runs of the ten disks, as the store keeps them: each hour each disk's sample
+// exactly as the core takes it, written a day at a time. Gives the seconds it took.
+double fillYear(const std::string& store, kyr::UnixTime end, int changing) {
+    const auto begin = std::chrono::steady_clock::now();
     for (kyr::UnixTime day = end - 365 * DAY; day < end; day += DAY) {
         const auto history = kyr::openHistory(store, day + 23 * HOUR, kyr::HistoryMode::Record);
         for (kyr::UnixTime now = day; now < day + DAY; now += HOUR)
-            for (const auto& disk : document["disks"]) {
-                kyr::DiskSample sample;
-                sample.time = now;
-                sample.verdict = "good";
-                sample.temperature = 35;
-                for (int a = 1; a <= 30; ++a)
-                    sample.ata.push_back(
-                        {a, 100, static_cast<std::uint64_t>(a <= changing ? now / HOUR + a : a)});
-                history->add(*kyr::diskIdentity(disk), sample);
+            for (int d = 0; d < HISTORY_DISKS; ++d) {
+                kyr::bench::BenchSataDisk disk(d, now, changing);
+                SampleTaker taker(now);
+                kyr::Json report;
+                {
+                    const kyr::HistoryScope scope(&taker);
+                    report = kyr::diskReport(disk, d);
+                }
+                const auto identity = kyr::diskIdentity(report);
+                if (!identity || !taker.taken) {
+                    std::fprintf(stderr, "the bench disk %d gave no sample\n", d);
+                    std::exit(1);
+                }
+                history->add(*identity, *taker.taken);
             }
         history->finish();
     }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+struct Run {
+    double ms = 0;
+    size_t bytes = 0, changes = 0;
+};
+
+// A whole run of the core over the ten disks at `now`, up to the document's text: with the store
+// at `store` opened by the run, or without a history where it is empty.
+Run runCore(kyr::UnixTime now, int changing, const std::string& store) {
+    const auto start = std::chrono::steady_clock::now();
+    kyr::ReportQueries queries;
+    queries.computer = [] {
+        kyr::Json computer = kyr::Json::object();
+        computer["name"] = "BENCH";
+        return computer;
+    };
+    for (int d = 0; d < HISTORY_DISKS; ++d) {
+        const auto disk = std::make_shared<kyr::bench::BenchSataDisk>(d, now, changing);
+        queries.disks.push_back(
+            {[disk, d] { return kyr::diskReport(*disk, d); }, std::to_string(d), nullptr});
+    }
+    if (!store.empty()) queries.history = kyr::openHistory(store, now, kyr::HistoryMode::Record);
+    const kyr::Json doc =
+        kyr::assembleDocument(std::move(queries), start + std::chrono::milliseconds(1700));
+    const std::string text = kyr::documentText(doc);
+    Run run;
+    run.ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.bytes = text.size();
+    for (const auto& disk : doc["disks"])
+        if (disk.contains("changes")) ++run.changes;
+    return run;
+}
+
+double median(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
 
 // The median of five runs with the history against five without, each history run an hour after
 // the last (so each writes its samples); then of five runs within the hour, which read what the
-// hour's run kept. Of a real disk's thirty attributes a handful change in a year (power-on hours,
-// temperature, data written, power cycles): the first line is the worst case, where all do.
+// hour's run kept; then of five first runs of a day, a day apart, each of which closes the day
+// before and thins the store, and of the runs an hour after them. Of a real disk's thirty
+// attributes a handful change in a year (power-on hours, temperature, data written and read): the
+// first line is the worst case, where all do every hour.
 void historyCost(const std::string& folder, int changing) {
-    using Clock = std::chrono::steady_clock;
     const std::string root = folder + "/history-" + std::to_string(changing),
                       store = root + "/history.sqlite";
-    kyr::test::writeFakeSys(root, 10);
+    std::filesystem::create_directories(root);
     const kyr::UnixTime start = 1798000000;
-    fillYear(store, runCore(root, nullptr), start, changing);
+    const double fill = fillYear(store, start, changing);
+    const double filled = static_cast<double>(std::filesystem::file_size(store)) / 1e6;
     std::vector<double> with, without;
-    size_t changes = 0;
+    Run withRun, withoutRun;
     for (int run = 0; run < 5; ++run) {
-        auto t = Clock::now();
-        runCore(root, nullptr);
-        without.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-        t = Clock::now();
-        const kyr::Json doc =
-            runCore(root, kyr::openHistory(store, start + run * HOUR, kyr::HistoryMode::Record));
-        with.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-        changes = 0;
-        for (const auto& disk : doc["disks"])
-            if (disk.contains("changes")) ++changes;
+        const kyr::UnixTime now = start + run * HOUR;
+        withoutRun = runCore(now, changing, {});
+        without.push_back(withoutRun.ms);
+        withRun = runCore(now, changing, store);
+        with.push_back(withRun.ms);
     }
     // Then five more within the last run's hour, as refreshes are: they take no sample.
     std::vector<double> within;
-    for (int run = 0; run < 5; ++run) {
-        const auto t = Clock::now();
-        runCore(root, kyr::openHistory(store, start + 4 * HOUR + 60 * (run + 1),
-                                       kyr::HistoryMode::Record));
-        within.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    for (int run = 0; run < 5; ++run)
+        within.push_back(runCore(start + 4 * HOUR + 60 * (run + 1), changing, store).ms);
+    // Then the first run of each of five days, a day apart: the store is thinned at most once a
+    // day, so the first of them is a day after the fill's last thinning. Each with the run of the
+    // hour after it, which reads what that run left.
+    std::vector<double> newDay, nextHour;
+    const kyr::UnixTime midnight = start / DAY * DAY;
+    for (int run = 2; run <= 6; ++run) {
+        const kyr::UnixTime now = midnight + run * DAY + 300;
+        newDay.push_back(runCore(now, changing, store).ms);
+        nextHour.push_back(runCore(now + HOUR, changing, store).ms);
     }
-    std::sort(with.begin(), with.end());
-    std::sort(without.begin(), without.end());
-    std::sort(within.begin(), within.end());
+    const double base = median(without);
     std::printf("core, 10 disks with a year of samples each, %d of 30 attributes changing: %.1f "
-                "ms with the history, %.1f ms without (median of 5), %+.1f ms; %zu disks with "
-                "changes; store %.1f MB (goal: the history adds at most 5 ms)\n",
-                changing, with[2], without[2], with[2] - without[2], changes,
-                static_cast<double>(std::filesystem::file_size(store)) / 1e6);
+                "ms with the history, %.1f ms without (median of 5, the document's text "
+                "included), %+.1f ms; %zu disks with changes; document %zu bytes with, %zu "
+                "without; store %.1f MB, filled in %.1f s (goal: the history adds at most 5 ms)\n",
+                changing, median(with), base, median(with) - base, withRun.changes, withRun.bytes,
+                withoutRun.bytes, filled, fill);
     std::printf("core, the same within the hour (no sample taken): %.1f ms, %+.1f ms (median of "
-                "5)\n",
-                within[2], within[2] - without[2]);
+                "5) (goal: the history adds at most 5 ms)\n",
+                median(within), median(within) - base);
+    std::printf("core, the same at a day's first run (the day before closed, the store thinned): "
+                "%.1f ms, %+.1f ms, and the next hour's %.1f ms, %+.1f ms (median of 5); store "
+                "%.1f MB (goal: the history adds at most 5 ms)\n",
+                median(newDay), median(newDay) - base, median(nextHour), median(nextHour) - base,
+                static_cast<double>(std::filesystem::file_size(store)) / 1e6);
 }
 
 } // namespace
