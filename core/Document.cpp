@@ -60,20 +60,21 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
         else
             tasks.push_back(std::move(disk.ask));
     }
-    const auto answers = runWithDeadline(std::move(tasks), deadline);
+    auto answers = runWithDeadline(std::move(tasks), deadline);
 
     Json doc = Json::object();
     doc["program"] = "kyr";
     doc["version"] = TALVIX_VERSION_TEXT;
     Json incomplete = Json::array();
     if (answers[0].value) {
-        doc["computer"] = *answers[0].value;
+        doc["computer"] = std::move(*answers[0].value);
     } else {
         doc["computer"] = unanswered({{}, "computer", Json::object()}, "computer",
                                      answers[0].missing, incomplete);
     }
-    const auto shown = [&](const Query& query, const Answer& answer, const char* part) {
-        return answer.value ? *answer.value : unanswered(query, part, answer.missing, incomplete);
+    const auto shown = [&](const Query& query, Answer& answer, const char* part) {
+        return answer.value ? std::move(*answer.value)
+                            : unanswered(query, part, answer.missing, incomplete);
     };
     Json volumes = Json::array(), disks = Json::array(), health = Json::array(),
          nvme = Json::array(), allVolumes = Json::array(), allDisks = Json::array();
@@ -96,7 +97,21 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
             nvme.push_back(std::move(disk["nvme"]));
             disk.erase("nvme");
         }
-        if (!disk.contains("kind")) disks.push_back(disk);
+        // The history's table and chart only once, where the History list reads them: a disk
+        // of its own kind (a loop or RAM device) has no serial, and so no history.
+        Json tables = Json::object();
+        if (const auto changes = disk.find("changes"); changes != disk.end())
+            for (const char* file : {"csv", "svg"})
+                if (const auto lines = changes->find(file); lines != changes->end()) {
+                    tables[file] = std::move(*lines);
+                    changes->erase(file);
+                }
+        if (!disk.contains("kind")) {
+            Json listed = disk;
+            for (auto file = tables.begin(); file != tables.end(); ++file)
+                listed["changes"][file.key()] = std::move(file.value());
+            disks.push_back(std::move(listed));
+        }
         allDisks.push_back(std::move(disk));
     }
     doc["volumes"] = std::move(volumes);

@@ -184,8 +184,15 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
 
     if (!past || past->samples == 0) return;
     Json changes = diskChanges(*past, sample, facts, past->samples + (taken ? 1 : 0));
-    changes["csv"] = std::move(lines.csv);
-    if (!lines.svg.empty()) changes["svg"] = std::move(lines.svg);
+    // The lines moved, not copied: a year's table is hundreds of them.
+    const auto array = [](std::vector<std::string>& lines) {
+        Json out = Json::array();
+        for (std::string& line : lines)
+            out.push_back(std::move(line));
+        return out;
+    };
+    changes["csv"] = array(lines.csv);
+    if (!lines.svg.empty()) changes["svg"] = array(lines.svg);
     disk["changes"] = std::move(changes);
 }
 

@@ -24,6 +24,12 @@ constexpr int BUSY_WAIT_MS = 200;
 constexpr UnixTime HOUR = 3600, DAY = 86400;
 constexpr UnixTime EVERY_SAMPLE = 30 * DAY, KEPT = 2 * 365 * DAY;
 
+// Where the last 30 days begin: at the start of an hour, so that every run within an hour reads
+// the same ones.
+UnixTime monthFrom(UnixTime now) {
+    return (now - EVERY_SAMPLE) / HOUR * HOUR;
+}
+
 constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS disk(id INTEGER PRIMARY KEY, identity TEXT NOT NULL UNIQUE, "
     "model TEXT NOT NULL, serial TEXT NOT NULL);"
@@ -267,6 +273,33 @@ std::optional<DailyTable> tableFrom(std::string_view columns, std::string rows,
     return t;
 }
 
+// A sample as read from its row, its attributes still in their bytes: a run decodes them after
+// it let go of the store.
+struct StoredSample {
+    DiskSample sample;
+    std::string ata;
+    DiskSample decoded() && {
+        sample.ata = ataFigures(ata);
+        return std::move(sample);
+    }
+};
+
+StoredSample storedAt(const Statement& s, int first) {
+    StoredSample stored;
+    DiskSample& d = stored.sample;
+    d.time = s.integer(first);
+    d.verdict = s.text(first + 1);
+    d.temperature = s.real(first + 2);
+    d.percentageUsed = s.real(first + 3);
+    d.dataUnitsWritten = s.real(first + 4);
+    d.dataUnitsRead = s.real(first + 5);
+    d.mediaErrors = s.real(first + 6);
+    d.unsafeShutdowns = s.real(first + 7);
+    d.powerOnHours = s.real(first + 8);
+    stored.ata = std::string(s.blob(first + 9));
+    return stored;
+}
+
 DiskSample sampleAt(const Statement& s, int first) {
     DiskSample d;
     d.time = s.integer(first);
@@ -310,48 +343,23 @@ class HistoryStore : public RunHistory {
     ~HistoryStore() override { close(); }
 
     std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) override {
+        std::optional<long long> id;
+        std::optional<StoredReport> kept;
+        {
+            std::lock_guard lock(mutex_);
+            if (!db_ || finished_) return std::nullopt;
+            const Released released(*this);
+            id = diskId(disk);
+            if (!id) return std::nullopt;
+            if (reports_ok_) kept = storedReport(*id, now);
+            if (!kept) return fromSamples(*id, now);
+        }
+        // The report decoded while other disks' runs read theirs.
+        if (auto p = std::move(*kept).decoded()) return p;
         std::lock_guard lock(mutex_);
         if (!db_ || finished_) return std::nullopt;
         const Released released(*this);
-        const auto id = diskId(disk);
-        if (!id) return std::nullopt;
-        if (reports_ok_)
-            if (auto kept = fromReport(*id, now)) return kept;
-        DiskPast p;
-        p.whole = true;
-        {
-            // The newest of all, for a clock set back behind it takes no sample; the rest of
-            // what is before now only.
-            Statement& s = cached("SELECT count(CASE WHEN time <= ?2 THEN 1 END), max(time), "
-                                  "max(CASE WHEN time <= ?2 THEN temperature END), "
-                                  "max(CASE WHEN time <= ?2 AND time >= ?3 THEN temperature END) "
-                                  "FROM sample WHERE disk = ?1");
-            s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
-            if (!read(s.step()) || s.null(1)) return std::nullopt;
-            p.samples = s.integer(0);
-            p.last = s.integer(1);
-            p.temperatureMax = s.real(2);
-            p.monthTemperatureMax = s.real(3);
-        }
-        if (p.samples == 0) return p;
-        // By the hour, the table's own order, which the times follow.
-        const std::string earliest = std::string("SELECT ") + SAMPLE_COLUMNS +
-                                     " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
-                                     "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1";
-        {
-            Statement& s = cached(earliest);
-            s.bind(1, *id).bind(2, now).bind(3, 0);
-            if (!read(s.step())) return std::nullopt;
-            p.first = sampleAt(s, 0);
-        }
-        {
-            Statement& s = cached(earliest);
-            s.bind(1, *id).bind(2, now).bind(3, now - EVERY_SAMPLE);
-            if (read(s.step())) p.monthStart = sampleAt(s, 0);
-        }
-        // The last of each day, for the report's table and chart.
-        p.days = lastOfEachDay(samplesOf(*id, "time <= ?2", now));
-        return p;
+        return fromSamples(*id, now);
     }
 
     std::vector<DiskSample> days(const DiskIdentity& disk, UnixTime before) override {
@@ -415,6 +423,45 @@ class HistoryStore : public RunHistory {
         DiskPast summary;
     };
 
+    // The disk's past from its samples: where it has no report, or its report cannot be read.
+    std::optional<DiskPast> fromSamples(long long id, UnixTime now) {
+        DiskPast p;
+        p.whole = true;
+        {
+            // The newest of all, for a clock set back behind it takes no sample; the rest of
+            // what is before now only.
+            Statement& s = cached("SELECT count(CASE WHEN time <= ?2 THEN 1 END), max(time), "
+                                  "max(CASE WHEN time <= ?2 THEN temperature END), "
+                                  "max(CASE WHEN time <= ?2 AND time >= ?3 THEN temperature END) "
+                                  "FROM sample WHERE disk = ?1");
+            s.bind(1, id).bind(2, now).bind(3, monthFrom(now));
+            if (!read(s.step()) || s.null(1)) return std::nullopt;
+            p.samples = s.integer(0);
+            p.last = s.integer(1);
+            p.temperatureMax = s.real(2);
+            p.monthTemperatureMax = s.real(3);
+        }
+        if (p.samples == 0) return p;
+        // By the hour, the table's own order, which the times follow.
+        const std::string earliest = std::string("SELECT ") + SAMPLE_COLUMNS +
+                                     " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
+                                     "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1";
+        {
+            Statement& s = cached(earliest);
+            s.bind(1, id).bind(2, now).bind(3, 0);
+            if (!read(s.step())) return std::nullopt;
+            p.first = sampleAt(s, 0);
+        }
+        {
+            Statement& s = cached(earliest);
+            s.bind(1, id).bind(2, now).bind(3, monthFrom(now));
+            if (read(s.step())) p.monthStart = sampleAt(s, 0);
+        }
+        // The last of each day, for the report's table and chart.
+        p.days = lastOfEachDay(samplesOf(id, "time <= ?2", now));
+        return p;
+    }
+
     // The disk's samples where `where` holds (of ?2), by the hour, the table's own order, which
     // the times follow.
     std::vector<DiskSample> samplesOf(long long id, const char* where, UnixTime time) {
@@ -428,9 +475,27 @@ class HistoryStore : public RunHistory {
         return samples;
     }
 
-    // The disk's past as the last run that took a sample kept it, where that is all there is
-    // before now (no clock set back behind it); none where it must be read from the samples.
-    std::optional<DiskPast> fromReport(long long id, UnixTime now) {
+    // The disk's report as the last run that took a sample kept it, where that is all there is
+    // before now (no clock set back behind it): its row's bytes, decoded once the store is let go.
+    struct StoredReport {
+        DiskPast past;
+        std::string columns, rows, points;
+        StoredSample first, newest;
+        std::optional<StoredSample> monthStart;
+
+        // None where the table's bytes are not whole.
+        std::optional<DiskPast> decoded() && {
+            auto table = tableFrom(columns, std::move(rows), points);
+            if (!table) return std::nullopt;
+            past.table = std::move(*table);
+            past.first = std::move(first).decoded();
+            past.newest = std::move(newest).decoded();
+            if (monthStart) past.monthStart = std::move(*monthStart).decoded();
+            return std::move(past);
+        }
+    };
+
+    std::optional<StoredReport> storedReport(long long id, UnixTime now) {
         Statement& s = cached(
             "SELECT r.last, r.samples, r.temperature_max, r.month_temperature_max, r.month_hour, "
             "d.columns, d.rows, d.points, " +
@@ -444,36 +509,38 @@ class HistoryStore : public RunHistory {
         s.bind(1, id);
         if (!read(s.step())) return std::nullopt;
         constexpr int F = 8, N = F + 10, M = N + 10;
-        DiskPast p;
+        StoredReport r;
+        DiskPast& p = r.past;
         p.last = s.integer(0);
         if (now < p.last) return std::nullopt;
-        auto table = tableFrom(s.blob(5), s.text(6), s.blob(7));
-        if (!table) return std::nullopt;
-        p.table = std::move(*table);
         p.whole = true;
         p.samples = s.integer(1);
         p.temperatureMax = s.real(2);
         p.monthTemperatureMax = s.real(3);
-        p.first = sampleAt(s, F);
-        p.newest = sampleAt(s, N);
-        if (!s.null(M)) p.monthStart = sampleAt(s, M);
+        r.columns = std::string(s.blob(5));
+        r.rows = s.text(6);
+        r.points = std::string(s.blob(7));
+        r.first = storedAt(s, F);
+        r.newest = storedAt(s, N);
+        if (!s.null(M)) r.monthStart = storedAt(s, M);
         const bool monthGone = !s.null(4) && s.null(M);
         s.again();
-        // Later: the earliest of the last 30 days may have aged out of them, or been thinned.
-        if (monthGone || (p.monthStart && p.monthStart->time < now - EVERY_SAMPLE)) {
-            p.monthStart.reset();
+        // An hour later: the earliest of the last 30 days may have aged out of them, or been
+        // thinned.
+        if (monthGone || (r.monthStart && r.monthStart->sample.time < monthFrom(now))) {
+            r.monthStart.reset();
             p.monthTemperatureMax.reset();
             Statement& e = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
                                   " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
                                   "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1");
-            e.bind(1, id).bind(2, now).bind(3, now - EVERY_SAMPLE);
-            if (read(e.step())) p.monthStart = sampleAt(e, 0);
+            e.bind(1, id).bind(2, now).bind(3, monthFrom(now));
+            if (read(e.step())) r.monthStart = storedAt(e, 0);
             Statement& t = cached("SELECT max(temperature) FROM sample WHERE disk = ?1 AND "
                                   "hour >= ?3 / 3600 AND time <= ?2 AND time >= ?3");
-            t.bind(1, id).bind(2, now).bind(3, now - EVERY_SAMPLE);
+            t.bind(1, id).bind(2, now).bind(3, monthFrom(now));
             if (read(t.step())) p.monthTemperatureMax = t.real(0);
         }
-        return p;
+        return r;
     }
 
     void close() {
