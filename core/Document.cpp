@@ -41,6 +41,24 @@ Json unanswered(const Query& query, const char* part, Missing why, Json& incompl
     return shown;
 }
 
+// A copy of the disk without its history's table and chart, and without copying them.
+Json withoutTables(Json& disk) {
+    const auto changes = disk.find("changes");
+    if (changes == disk.end() || !changes->is_object()) return disk;
+    Json tables[2];
+    const char* const names[2] = {"csv", "svg"};
+    for (int i = 0; i < 2; ++i)
+        if (const auto lines = changes->find(names[i]); lines != changes->end())
+            tables[i] = std::move(*lines);
+    Json copy = disk;
+    for (int i = 0; i < 2; ++i)
+        if (const auto lines = changes->find(names[i]); lines != changes->end()) {
+            *lines = std::move(tables[i]);
+            copy["changes"].erase(names[i]);
+        }
+    return copy;
+}
+
 } // namespace
 
 Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_point deadline) {
@@ -63,6 +81,9 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     auto answers = runWithDeadline(std::move(tasks), deadline);
 
     Json doc = Json::object();
+    // Room for every member first: the object's vector holds its members with const keys, so it
+    // copies, not moves, them each time it grows, and "disks" is large.
+    doc.get_ref<Json::object_t&>().reserve(16);
     doc["program"] = "kyr";
     doc["version"] = TALVIX_VERSION_TEXT;
     Json incomplete = Json::array();
@@ -99,20 +120,9 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
         }
         // The history's table and chart only once, where the History list reads them: a disk
         // of its own kind (a loop or RAM device) has no serial, and so no history.
-        Json tables = Json::object();
-        if (const auto changes = disk.find("changes"); changes != disk.end())
-            for (const char* file : {"csv", "svg"})
-                if (const auto lines = changes->find(file); lines != changes->end()) {
-                    tables[file] = std::move(*lines);
-                    changes->erase(file);
-                }
-        if (!disk.contains("kind")) {
-            Json listed = disk;
-            for (auto file = tables.begin(); file != tables.end(); ++file)
-                listed["changes"][file.key()] = std::move(file.value());
-            disks.push_back(std::move(listed));
-        }
-        allDisks.push_back(std::move(disk));
+        Json every = withoutTables(disk);
+        if (!disk.contains("kind")) disks.push_back(std::move(disk));
+        allDisks.push_back(std::move(every));
     }
     doc["volumes"] = std::move(volumes);
     doc["disks"] = std::move(disks);

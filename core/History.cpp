@@ -191,6 +191,7 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
             out.push_back(std::move(line));
         return out;
     };
+    changes.get_ref<Json::object_t&>().reserve(changes.size() + 2);
     changes["csv"] = array(lines.csv);
     if (!lines.svg.empty()) changes["svg"] = array(lines.svg);
     disk["changes"] = std::move(changes);

@@ -13,14 +13,25 @@ namespace {
 constexpr int WIDTH = 480, HEIGHT = 200;
 constexpr double LEFT = 44, RIGHT = 436, TOP = 24, BOTTOM = 168;
 
-// One decimal, "." whatever the locale, added to `out`.
+// One decimal, "." whatever the locale, added to `out`; a whole number without it.
 void appendNumber(std::string& out, double v) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::round(v * 10) / 10,
-                                 std::chars_format::fixed, 1);
-    const char* end = r.ptr;
-    if (end - buffer > 2 && end[-2] == '.' && end[-1] == '0') end -= 2;
-    out.append(buffer, static_cast<size_t>(end - buffer));
+    const double tenths = std::round(v * 10);
+    if (!(std::fabs(tenths) < 1e15)) {
+        out += '0';
+        return;
+    }
+    auto n = static_cast<long long>(tenths);
+    if (n < 0) {
+        out += '-';
+        n = -n;
+    }
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, n / 10);
+    out.append(buffer, static_cast<size_t>(r.ptr - buffer));
+    if (n % 10 != 0) {
+        out += '.';
+        out += static_cast<char>('0' + n % 10);
+    }
 }
 
 std::string number(double v) {

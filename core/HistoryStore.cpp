@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <mutex>
 
 namespace kyr {
@@ -343,22 +344,16 @@ class HistoryStore : public RunHistory {
     ~HistoryStore() override { close(); }
 
     std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) override {
-        std::optional<long long> id;
-        std::optional<StoredReport> kept;
-        {
-            std::lock_guard lock(mutex_);
-            if (!db_ || finished_) return std::nullopt;
-            const Released released(*this);
-            id = diskId(disk);
-            if (!id) return std::nullopt;
-            if (reports_ok_) kept = storedReport(*id, now);
-            if (!kept) return fromSamples(*id, now);
-        }
-        // The report decoded while other disks' runs read theirs.
-        if (auto p = std::move(*kept).decoded()) return p;
+        // Every disk's report in one read, at the first disk's question: the disks' runs then
+        // take theirs, and decode it, without waiting on each other for the store.
+        std::call_once(readReports_, [&] { reports_read_ = storedReports(now); });
+        if (const auto kept = reports_read_.find(disk.key); kept != reports_read_.end())
+            if (auto p = StoredReport(kept->second).decoded()) return p;
         std::lock_guard lock(mutex_);
         if (!db_ || finished_) return std::nullopt;
         const Released released(*this);
+        const auto id = diskId(disk);
+        if (!id) return std::nullopt;
         return fromSamples(*id, now);
     }
 
@@ -372,21 +367,24 @@ class HistoryStore : public RunHistory {
     }
 
     void add(const DiskIdentity& disk, const DiskSample& sample) override {
-        std::lock_guard lock(mutex_);
-        if (db_ && !finished_ && mode_ == HistoryMode::Record) pending_.push_back({disk, sample});
+        std::lock_guard lock(queued_);
+        if (!finished_ && mode_ == HistoryMode::Record) pending_.push_back({disk, sample});
     }
 
     void keep(const DiskIdentity& disk, const DiskPast& summary) override {
-        std::lock_guard lock(mutex_);
-        if (db_ && !finished_ && mode_ == HistoryMode::Record) reports_.push_back({disk, summary});
+        std::lock_guard lock(queued_);
+        if (!finished_ && mode_ == HistoryMode::Record) reports_.push_back({disk, summary});
     }
 
     UnixTime now() const override { return now_; }
 
     void finish() override {
         std::lock_guard lock(mutex_);
-        if (finished_) return;
-        finished_ = true;
+        {
+            std::lock_guard queued(queued_);
+            if (finished_) return;
+            finished_ = true;
+        }
         if (!db_ || mode_ != HistoryMode::Record) return;
         if (damaged_) {
             const std::string why = damaged_;
@@ -495,52 +493,64 @@ class HistoryStore : public RunHistory {
         }
     };
 
-    std::optional<StoredReport> storedReport(long long id, UnixTime now) {
-        Statement& s = cached(
-            "SELECT r.last, r.samples, r.temperature_max, r.month_temperature_max, r.month_hour, "
-            "d.columns, d.rows, d.points, " +
-            columnsOf("f") + ", " + columnsOf("n") + ", " + columnsOf("m") +
-            " FROM report AS r JOIN report_days AS d ON d.disk = r.disk "
-            "JOIN sample AS f ON f.disk = r.disk AND f.hour = r.first_hour "
-            "JOIN sample AS n ON n.disk = r.disk AND n.hour = r.last / 3600 "
-            "LEFT JOIN sample AS m ON m.disk = r.disk AND m.hour = r.month_hour "
-            "WHERE r.disk = ?1");
-        if (!s.ok()) return std::nullopt;
-        s.bind(1, id);
-        if (!read(s.step())) return std::nullopt;
-        constexpr int F = 8, N = F + 10, M = N + 10;
-        StoredReport r;
-        DiskPast& p = r.past;
-        p.last = s.integer(0);
-        if (now < p.last) return std::nullopt;
-        p.whole = true;
-        p.samples = s.integer(1);
-        p.temperatureMax = s.real(2);
-        p.monthTemperatureMax = s.real(3);
-        r.columns = std::string(s.blob(5));
-        r.rows = s.text(6);
-        r.points = std::string(s.blob(7));
-        r.first = storedAt(s, F);
-        r.newest = storedAt(s, N);
-        if (!s.null(M)) r.monthStart = storedAt(s, M);
-        const bool monthGone = !s.null(4) && s.null(M);
-        s.again();
-        // An hour later: the earliest of the last 30 days may have aged out of them, or been
-        // thinned.
-        if (monthGone || (r.monthStart && r.monthStart->sample.time < monthFrom(now))) {
-            r.monthStart.reset();
-            p.monthTemperatureMax.reset();
+    // The reports of the disks seen in the last 30 days, by identity; none where there are no
+    // reports of this version or the store is gone.
+    std::map<std::string, StoredReport> storedReports(UnixTime now) {
+        std::map<std::string, StoredReport> out;
+        std::lock_guard lock(mutex_);
+        if (!db_ || finished_ || !reports_ok_) return out;
+        const Released released(*this);
+        std::vector<std::pair<long long, StoredReport*>> aged;
+        {
+            Statement& s = cached(
+                "SELECT r.last, r.samples, r.temperature_max, r.month_temperature_max, "
+                "r.month_hour, d.columns, d.rows, d.points, k.identity, r.disk, " +
+                columnsOf("f") + ", " + columnsOf("n") + ", " + columnsOf("m") +
+                " FROM report AS r JOIN disk AS k ON k.id = r.disk "
+                "JOIN report_days AS d ON d.disk = r.disk "
+                "JOIN sample AS f ON f.disk = r.disk AND f.hour = r.first_hour "
+                "JOIN sample AS n ON n.disk = r.disk AND n.hour = r.last / 3600 "
+                "LEFT JOIN sample AS m ON m.disk = r.disk AND m.hour = r.month_hour "
+                "WHERE r.last >= ?1");
+            if (!s.ok()) return out;
+            s.bind(1, now - EVERY_SAMPLE);
+            constexpr int F = 10, N = F + 10, M = N + 10;
+            for (int rc = s.step(); read(rc); rc = s.step()) {
+                StoredReport r;
+                DiskPast& p = r.past;
+                p.last = s.integer(0);
+                if (now < p.last) continue;
+                p.whole = true;
+                p.samples = s.integer(1);
+                p.temperatureMax = s.real(2);
+                p.monthTemperatureMax = s.real(3);
+                r.columns = std::string(s.blob(5));
+                r.rows = s.text(6);
+                r.points = std::string(s.blob(7));
+                r.first = storedAt(s, F);
+                r.newest = storedAt(s, N);
+                if (!s.null(M)) r.monthStart = storedAt(s, M);
+                // The earliest of the last 30 days has aged out of them since, or was thinned.
+                const bool monthGone = !s.null(4) && s.null(M);
+                StoredReport& kept = out[s.text(8)] = std::move(r);
+                if (monthGone || (kept.monthStart && kept.monthStart->sample.time < monthFrom(now)))
+                    aged.emplace_back(s.integer(9), &kept);
+            }
+        }
+        for (auto [id, r] : aged) {
+            r->monthStart.reset();
+            r->past.monthTemperatureMax.reset();
             Statement& e = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
                                   " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
                                   "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1");
             e.bind(1, id).bind(2, now).bind(3, monthFrom(now));
-            if (read(e.step())) r.monthStart = storedAt(e, 0);
+            if (read(e.step())) r->monthStart = storedAt(e, 0);
             Statement& t = cached("SELECT max(temperature) FROM sample WHERE disk = ?1 AND "
                                   "hour >= ?3 / 3600 AND time <= ?2 AND time >= ?3");
             t.bind(1, id).bind(2, now).bind(3, monthFrom(now));
-            if (read(t.step())) p.monthTemperatureMax = t.real(0);
+            if (read(t.step())) r->past.monthTemperatureMax = t.real(0);
         }
-        return r;
+        return out;
     }
 
     void close() {
@@ -882,6 +892,8 @@ class HistoryStore : public RunHistory {
     const UnixTime now_;
     const HistoryMode mode_;
     mutable std::mutex mutex_;
+    // The queue of what finish() writes, apart: a disk's run adds to it while another reads.
+    std::mutex queued_;
     sqlite3* db_ = nullptr;
     bool finished_ = false;
     const char* damaged_ = nullptr;
@@ -890,6 +902,9 @@ class HistoryStore : public RunHistory {
     std::vector<Report> reports_;
     // The store's reports are of this version: else every disk's past is read from its samples.
     bool reports_ok_ = true;
+    // Read once, at the first disk's past(); then only read.
+    std::once_flag readReports_;
+    std::map<std::string, StoredReport> reports_read_;
     // A handful: a list will do.
     std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
 };
