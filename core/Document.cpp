@@ -153,8 +153,4 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     return doc;
 }
 
-std::string documentText(const Json& document, int indent) {
-    return document.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
-
 } // namespace kyr
