@@ -76,7 +76,7 @@ double fillYear(const std::string& store, kyr::UnixTime end, int changing) {
 }
 
 struct Run {
-    double ms = 0;
+    double ms = 0, closeMs = 0;
     size_t bytes = 0, changes = 0;
 };
 
@@ -95,13 +95,19 @@ Run runCore(kyr::UnixTime now, int changing, const std::string& store) {
         queries.disks.push_back(
             {[disk, d] { return kyr::diskReport(*disk, d); }, std::to_string(d), nullptr});
     }
-    if (!store.empty()) queries.history = kyr::openHistory(store, now, kyr::HistoryMode::Record);
+    // Held, as the core holds it, until the document is out: the store's close comes after.
+    std::shared_ptr<kyr::RunHistory> history;
+    if (!store.empty()) history = kyr::openHistory(store, now, kyr::HistoryMode::Record);
+    queries.history = history;
     const kyr::Json doc =
         kyr::assembleDocument(std::move(queries), start + std::chrono::milliseconds(1700));
     const std::string text = kyr::documentText(doc);
     Run run;
-    run.ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto out = std::chrono::steady_clock::now();
+    run.ms = std::chrono::duration<double, std::milli>(out - start).count();
+    history.reset();
+    run.closeMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - out).count();
     run.bytes = text.size();
     for (const auto& disk : doc["disks"])
         if (disk.contains("changes")) ++run.changes;
@@ -126,7 +132,7 @@ void historyCost(const std::string& folder, int changing) {
     const kyr::UnixTime start = 1798000000;
     const double fill = fillYear(store, start, changing);
     const double filled = static_cast<double>(std::filesystem::file_size(store)) / 1e6;
-    std::vector<double> with, without;
+    std::vector<double> with, without, closed;
     Run withRun, withoutRun;
     for (int run = 0; run < 5; ++run) {
         const kyr::UnixTime now = start + run * HOUR;
@@ -134,6 +140,7 @@ void historyCost(const std::string& folder, int changing) {
         without.push_back(withoutRun.ms);
         withRun = runCore(now, changing, store);
         with.push_back(withRun.ms);
+        closed.push_back(withRun.closeMs);
     }
     // Then five more within the last run's hour, as refreshes are: they take no sample.
     std::vector<double> within;
@@ -142,28 +149,33 @@ void historyCost(const std::string& folder, int changing) {
     // Then the first run of each of five days, a day apart: the store is thinned at most once a
     // day, so the first of them is a day after the fill's last thinning. Each with the run of the
     // hour after it, which reads what that run left.
-    std::vector<double> newDay, nextHour;
+    std::vector<double> newDay, nextHour, newDayClosed;
     const kyr::UnixTime midnight = start / DAY * DAY;
     for (int run = 2; run <= 6; ++run) {
         const kyr::UnixTime now = midnight + run * DAY + 300;
-        newDay.push_back(runCore(now, changing, store).ms);
+        const Run first = runCore(now, changing, store);
+        newDay.push_back(first.ms);
+        newDayClosed.push_back(first.closeMs);
         nextHour.push_back(runCore(now + HOUR, changing, store).ms);
     }
     const double base = median(without);
     std::printf("core, 10 disks with a year of samples each, %d of 30 attributes changing: %.1f "
                 "ms with the history, %.1f ms without (median of 5, the document's text "
                 "included), %+.1f ms; %zu disks with changes; document %zu bytes with, %zu "
-                "without; store %.1f MB, filled in %.1f s (goal: the history adds at most 5 ms)\n",
+                "without; store %.1f MB, filled in %.1f s; then the store's close, once the "
+                "document is out, "
+                "%.1f ms (goal: the history adds at most 5 ms)\n",
                 changing, median(with), base, median(with) - base, withRun.changes, withRun.bytes,
-                withoutRun.bytes, filled, fill);
+                withoutRun.bytes, filled, fill, median(closed));
     std::printf("core, the same within the hour (no sample taken): %.1f ms, %+.1f ms (median of "
                 "5) (goal: the history adds at most 5 ms)\n",
                 median(within), median(within) - base);
-    std::printf("core, the same at a day's first run (the day before closed, the store thinned): "
-                "%.1f ms, %+.1f ms, and the next hour's %.1f ms, %+.1f ms (median of 5); store "
-                "%.1f MB (goal: the history adds at most 5 ms)\n",
-                median(newDay), median(newDay) - base, median(nextHour), median(nextHour) - base,
-                static_cast<double>(std::filesystem::file_size(store)) / 1e6);
+    std::printf(
+        "core, the same at a day's first run (the day before closed, the store thinned): "
+        "%.1f ms, %+.1f ms, then its close %.1f ms; and the next hour's %.1f ms, %+.1f ms (median "
+        "of 5); store %.1f MB (goal: the history adds at most 5 ms)\n",
+        median(newDay), median(newDay) - base, median(newDayClosed), median(nextHour),
+        median(nextHour) - base, static_cast<double>(std::filesystem::file_size(store)) / 1e6);
 }
 
 } // namespace

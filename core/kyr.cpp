@@ -38,11 +38,14 @@ Command command(const std::vector<std::string>& args, size_t first) {
     return Command::Unknown;
 }
 
-Json collect(Command what) {
+// The document; `history` is left holding the run's store, which the caller lets go once the
+// document is out: its close folds the store's log into it and syncs it, which the plugin need
+// not wait for (the samples were committed before the document was made).
+Json collect(Command what, std::shared_ptr<RunHistory>& history) {
     const auto start = std::chrono::steady_clock::now();
     ReportQueries queries = reportQueries();
-    const auto history = userHistory(historyNow(), what == Command::History ? HistoryMode::Read
-                                                                            : HistoryMode::Record);
+    history = userHistory(historyNow(),
+                          what == Command::History ? HistoryMode::Read : HistoryMode::Record);
     queries.history = history;
     Json doc = assembleDocument(std::move(queries), start + RUN_BUDGET);
     return what == Command::History ? historyDocument(doc, *history) : doc;
@@ -83,15 +86,21 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     if (first == "--print" && args.size() <= 2 && command(args, 1) != Command::Unknown) {
-        const std::string text = documentText(collect(command(args, 1)), 2) + "\n";
+        std::shared_ptr<RunHistory> history;
+        const std::string text = documentText(collect(command(args, 1), history), 2) + "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
         return 0;
     }
     if (args.size() >= 2 && first == "PIPE" && command(args, 2) != Command::Unknown) {
         if (!validChannelName(args[1])) return fail("not a channel name of ours", 2);
         const Command what = command(args, 2);
         startWatchdog();
-        switch (deliver(args[1], [what] { return documentText(collect(what)); })) {
+        std::shared_ptr<RunHistory> history;
+        const Delivery delivered =
+            deliver(args[1], [what, &history] { return documentText(collect(what, history)); });
+        history.reset();
+        switch (delivered) {
         case Delivery::Written:
             return 0;
         case Delivery::CannotOpen:
