@@ -79,6 +79,9 @@ struct DiskPast {
     // The earliest sample of the last 30 days, where there is one.
     std::optional<DiskSample> monthStart;
     std::optional<double> temperatureMax, monthTemperatureMax;
+    // When the warmest sample of the last 30 days was taken: until it ages out of them, a new
+    // sample only has to be compared with it.
+    UnixTime monthTemperatureMaxTime = 0;
     // The newest sample's time: a run in the same hour, or before it, takes no sample.
     UnixTime last = 0;
     // Where the store kept the disk's report: its table of the days before the newest sample's,

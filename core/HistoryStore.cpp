@@ -49,7 +49,7 @@ constexpr const char* REPORT_SCHEMA =
     "DROP TABLE IF EXISTS report; DROP TABLE IF EXISTS report_days;"
     "CREATE TABLE report(disk INTEGER PRIMARY KEY, last INTEGER NOT NULL, "
     "samples INTEGER NOT NULL, first_hour INTEGER NOT NULL, month_hour INTEGER, "
-    "temperature_max REAL, month_temperature_max REAL);"
+    "temperature_max REAL, month_temperature_max REAL, month_max_hour INTEGER);"
     "CREATE TABLE report_days(disk INTEGER PRIMARY KEY, columns BLOB NOT NULL, "
     "rows TEXT NOT NULL, points BLOB NOT NULL);";
 
@@ -429,16 +429,15 @@ class HistoryStore : public RunHistory {
             // The newest of all, for a clock set back behind it takes no sample; the rest of
             // what is before now only.
             Statement& s = cached("SELECT count(CASE WHEN time <= ?2 THEN 1 END), max(time), "
-                                  "max(CASE WHEN time <= ?2 THEN temperature END), "
-                                  "max(CASE WHEN time <= ?2 AND time >= ?3 THEN temperature END) "
+                                  "max(CASE WHEN time <= ?2 THEN temperature END) "
                                   "FROM sample WHERE disk = ?1");
-            s.bind(1, id).bind(2, now).bind(3, monthFrom(now));
+            s.bind(1, id).bind(2, now);
             if (!read(s.step()) || s.null(1)) return std::nullopt;
             p.samples = s.integer(0);
             p.last = s.integer(1);
             p.temperatureMax = s.real(2);
-            p.monthTemperatureMax = s.real(3);
         }
+        monthWarmest(id, now, p);
         if (p.samples == 0) return p;
         // By the hour, the table's own order, which the times follow.
         const std::string earliest = std::string("SELECT ") + SAMPLE_COLUMNS +
@@ -458,6 +457,20 @@ class HistoryStore : public RunHistory {
         // The last of each day, for the report's table and chart.
         p.days = lastOfEachDay(samplesOf(id, "time <= ?2", now));
         return p;
+    }
+
+    // The warmest sample of the disk's last 30 days, and when it was taken (the later of two
+    // alike); none where none of them has a temperature.
+    void monthWarmest(long long id, UnixTime now, DiskPast& p) {
+        p.monthTemperatureMax.reset();
+        p.monthTemperatureMaxTime = 0;
+        Statement& t = cached("SELECT temperature, time FROM sample WHERE disk = ?1 AND "
+                              "hour >= ?3 / 3600 AND time <= ?2 AND time >= ?3 AND temperature "
+                              "IS NOT NULL ORDER BY temperature DESC, hour DESC LIMIT 1");
+        t.bind(1, id).bind(2, now).bind(3, monthFrom(now));
+        if (!read(t.step())) return;
+        p.monthTemperatureMax = t.real(0);
+        p.monthTemperatureMaxTime = t.integer(1);
     }
 
     // The disk's samples where `where` holds (of ?2), by the hour, the table's own order, which
@@ -500,21 +513,22 @@ class HistoryStore : public RunHistory {
         std::lock_guard lock(mutex_);
         if (!db_ || finished_ || !reports_ok_) return out;
         const Released released(*this);
-        std::vector<std::pair<long long, StoredReport*>> aged;
+        std::vector<std::pair<long long, StoredReport*>> aged, warmest;
         {
-            Statement& s = cached(
-                "SELECT r.last, r.samples, r.temperature_max, r.month_temperature_max, "
-                "r.month_hour, d.columns, d.rows, d.points, k.identity, r.disk, " +
-                columnsOf("f") + ", " + columnsOf("n") + ", " + columnsOf("m") +
-                " FROM report AS r JOIN disk AS k ON k.id = r.disk "
-                "JOIN report_days AS d ON d.disk = r.disk "
-                "JOIN sample AS f ON f.disk = r.disk AND f.hour = r.first_hour "
-                "JOIN sample AS n ON n.disk = r.disk AND n.hour = r.last / 3600 "
-                "LEFT JOIN sample AS m ON m.disk = r.disk AND m.hour = r.month_hour "
-                "WHERE r.last >= ?1");
+            Statement& s =
+                cached("SELECT r.last, r.samples, r.temperature_max, r.month_temperature_max, "
+                       "r.month_hour, d.columns, d.rows, d.points, k.identity, r.disk, "
+                       "r.month_max_hour, " +
+                       columnsOf("f") + ", " + columnsOf("n") + ", " + columnsOf("m") +
+                       " FROM report AS r JOIN disk AS k ON k.id = r.disk "
+                       "JOIN report_days AS d ON d.disk = r.disk "
+                       "JOIN sample AS f ON f.disk = r.disk AND f.hour = r.first_hour "
+                       "JOIN sample AS n ON n.disk = r.disk AND n.hour = r.last / 3600 "
+                       "LEFT JOIN sample AS m ON m.disk = r.disk AND m.hour = r.month_hour "
+                       "WHERE r.last >= ?1");
             if (!s.ok()) return out;
             s.bind(1, now - EVERY_SAMPLE);
-            constexpr int F = 10, N = F + 10, M = N + 10;
+            constexpr int F = 11, N = F + 10, M = N + 10;
             for (int rc = s.step(); read(rc); rc = s.step()) {
                 StoredReport r;
                 DiskPast& p = r.past;
@@ -524,6 +538,7 @@ class HistoryStore : public RunHistory {
                 p.samples = s.integer(1);
                 p.temperatureMax = s.real(2);
                 p.monthTemperatureMax = s.real(3);
+                p.monthTemperatureMaxTime = s.integer(10) * HOUR;
                 r.columns = std::string(s.blob(5));
                 r.rows = s.text(6);
                 r.points = std::string(s.blob(7));
@@ -535,21 +550,23 @@ class HistoryStore : public RunHistory {
                 StoredReport& kept = out[s.text(8)] = std::move(r);
                 if (monthGone || (kept.monthStart && kept.monthStart->sample.time < monthFrom(now)))
                     aged.emplace_back(s.integer(9), &kept);
+                else if (p.monthTemperatureMax && p.monthTemperatureMaxTime < monthFrom(now))
+                    warmest.emplace_back(s.integer(9), &kept);
             }
         }
         for (auto [id, r] : aged) {
             r->monthStart.reset();
-            r->past.monthTemperatureMax.reset();
             Statement& e = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
                                   " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
                                   "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1");
             e.bind(1, id).bind(2, now).bind(3, monthFrom(now));
             if (read(e.step())) r->monthStart = storedAt(e, 0);
-            Statement& t = cached("SELECT max(temperature) FROM sample WHERE disk = ?1 AND "
-                                  "hour >= ?3 / 3600 AND time <= ?2 AND time >= ?3");
-            t.bind(1, id).bind(2, now).bind(3, monthFrom(now));
-            if (read(t.step())) r->past.monthTemperatureMax = t.real(0);
+            // The warmest is looked for again only where it has aged out too.
+            if (!r->past.monthTemperatureMax || r->past.monthTemperatureMaxTime < monthFrom(now))
+                warmest.emplace_back(id, r);
         }
+        for (auto [id, r] : warmest)
+            monthWarmest(id, now, r->past);
         return out;
     }
 
@@ -787,8 +804,8 @@ class HistoryStore : public RunHistory {
     bool writeReports(const std::vector<std::string>& lost) {
         Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
         Statement put(db_, "INSERT OR REPLACE INTO report(disk, last, samples, first_hour, "
-                           "month_hour, temperature_max, month_temperature_max) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+                           "month_hour, temperature_max, month_temperature_max, month_max_hour) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         Statement table(db_, "INSERT OR REPLACE INTO report_days(disk, columns, rows, points) "
                              "VALUES(?1, ?2, ?3, ?4)");
         Statement drop(db_, "DELETE FROM report WHERE disk = ?1");
@@ -809,6 +826,7 @@ class HistoryStore : public RunHistory {
             put.bind(1, disk).bind(2, p.last).bind(3, p.samples).bind(4, p.first.time / HOUR);
             if (p.monthStart) put.bind(5, p.monthStart->time / HOUR);
             put.bind(6, p.temperatureMax).bind(7, p.monthTemperatureMax);
+            if (p.monthTemperatureMax) put.bind(8, p.monthTemperatureMaxTime / HOUR);
             if (put.step() != SQLITE_DONE) return false;
             if (p.table) {
                 table.bind(1, disk).blob(2, columnsBytes(p.table->columns));
@@ -844,15 +862,18 @@ class HistoryStore : public RunHistory {
         const UnixTime cut = now_ - EVERY_SAMPLE;
         const UnixTime from =
             thinned >= 0 && thinned <= now_ ? thinned - EVERY_SAMPLE - 2 * DAY : 0;
-        Statement daily(db_, "DELETE FROM sample WHERE hour >= ?1 AND hour < ?2 AND EXISTS "
+        // By each disk's range of hours, the table's own order, not through the whole table.
+        Statement daily(db_, "DELETE FROM sample WHERE disk IN (SELECT id FROM disk) AND hour >= "
+                             "?1 AND hour < ?2 AND EXISTS "
                              "(SELECT 1 FROM sample AS o WHERE o.disk = sample.disk AND "
                              "o.hour > sample.hour AND o.hour <= sample.hour + 24 AND "
                              "o.time / 86400 = sample.time / 86400) AND hour > (SELECT "
                              "min(hour) FROM sample AS f WHERE f.disk = sample.disk)");
         daily.bind(1, std::max<UnixTime>(0, from) / HOUR).bind(2, cut / HOUR);
-        Statement old(db_, "DELETE FROM sample WHERE hour < ?1");
+        Statement old(db_, "DELETE FROM sample WHERE disk IN (SELECT id FROM disk) AND hour < ?1");
         old.bind(1, (now_ - KEPT) / HOUR);
-        Statement gone(db_, "DELETE FROM disk WHERE id NOT IN (SELECT disk FROM sample)");
+        Statement gone(db_, "DELETE FROM disk WHERE NOT EXISTS (SELECT 1 FROM sample WHERE "
+                            "sample.disk = disk.id)");
         Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('thinned', ?1)");
         mark.bind(1, now_);
         if (daily.step() != SQLITE_DONE || old.step() != SQLITE_DONE ||
@@ -871,10 +892,9 @@ class HistoryStore : public RunHistory {
         return exec(trimmed ? "DELETE FROM report; DELETE FROM report_days"
                             : "DELETE FROM report WHERE disk NOT IN (SELECT id FROM disk);"
                               "DELETE FROM report_days WHERE disk NOT IN (SELECT id FROM disk);"
-                              "UPDATE report SET samples = (SELECT count(*) FROM sample WHERE "
-                              "disk = report.disk), first_hour = (SELECT min(hour) FROM sample "
-                              "WHERE disk = report.disk), temperature_max = (SELECT "
-                              "max(temperature) FROM sample WHERE disk = report.disk)");
+                              "UPDATE report SET (samples, first_hour, temperature_max) = "
+                              "(SELECT count(*), min(hour), max(temperature) FROM sample "
+                              "INDEXED BY sample_times WHERE disk = report.disk)");
     }
 
     std::size_t usedBytes() {
