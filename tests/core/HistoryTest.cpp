@@ -344,6 +344,24 @@ TEST_F(History, TheThinnedStoreKeepsWhatTheReportShows) {
     EXPECT_EQ(drawn["disks"][0]["changes"]["sinceFirst"], changes["sinceFirst"]);
 }
 
+// The warmest of the last 30 days, kept from run to run, gives way once it ages out of them:
+// to the warmest of those left, as the samples say.
+TEST_F(History, TheWarmestOfTheLast30DaysAgesOut) {
+    run(T0, {ata({{"TEMPERATURE", "50"}})});
+    Json doc;
+    for (const auto& [day, celsius] : {std::pair{5, "38"}, {12, "44"}, {20, "36"}, {29, "37"}})
+        doc = run(T0 + day * DAY, {ata({{"TEMPERATURE", celsius}})});
+    EXPECT_EQ(doc["disks"][0]["changes"]["last30Days"]["temperatureMax"], 50);
+    doc = run(T0 + 31 * DAY, {ata({{"TEMPERATURE", "37"}})});
+    EXPECT_EQ(doc["disks"][0]["changes"]["last30Days"]["temperatureMax"], 44);
+    EXPECT_EQ(doc["disks"][0]["changes"]["sinceFirst"]["temperatureMax"], 50);
+    doc = run(T0 + 43 * DAY, {ata({{"TEMPERATURE", "37"}})});
+    EXPECT_EQ(doc["disks"][0]["changes"]["last30Days"]["temperatureMax"], 37);
+    change("DELETE FROM report");
+    Json drawn = run(T0 + 43 * DAY + 60, {ata({{"TEMPERATURE", "37"}})});
+    EXPECT_EQ(drawn["disks"][0]["changes"]["last30Days"], doc["disks"][0]["changes"]["last30Days"]);
+}
+
 // A report's table the store cannot read is drawn anew from the samples.
 TEST_F(History, ADamagedReportIsDrawnAnew) {
     run(T0, {ata({{"TEMPERATURE", "36"}})});
