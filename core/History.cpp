@@ -167,6 +167,7 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
             next.monthStart = past->monthStart;
             next.temperatureMax = past->temperatureMax;
             next.monthTemperatureMax = past->monthTemperatureMax;
+            next.monthTemperatureMaxTime = past->monthTemperatureMaxTime;
             next.last = past->last;
         }
         if (taken) {
@@ -174,9 +175,14 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
             if (!next.monthStart) next.monthStart = sample;
             ++next.samples;
             next.last = now;
-            for (auto* most : {&next.temperatureMax, &next.monthTemperatureMax})
-                if (sample.temperature)
-                    *most = std::max(most->value_or(*sample.temperature), *sample.temperature);
+            if (const auto t = sample.temperature) {
+                next.temperatureMax = std::max(next.temperatureMax.value_or(*t), *t);
+                // The later of two alike, which stays in the 30 days the longer.
+                if (!next.monthTemperatureMax || *t >= *next.monthTemperatureMax) {
+                    next.monthTemperatureMax = *t;
+                    next.monthTemperatureMaxTime = now;
+                }
+            }
         }
         if (drawn) next.table = std::move(table);
         history->keep(*identity, next);
