@@ -65,8 +65,15 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     // The computer first: with fewer threads than queries, a hung volume must not keep it
     // waiting.
     std::vector<std::function<Json()>> tasks;
-    tasks.reserve(1 + queries.volumes.size() + queries.disks.size());
+    tasks.reserve(2 + queries.volumes.size() + queries.disks.size());
     tasks.push_back(std::move(queries.computer));
+    // The history's store made ready while the disks are read: it answers nothing itself.
+    const size_t firstQuery = queries.history ? 2 : 1;
+    if (queries.history)
+        tasks.push_back([history = queries.history] {
+            history->prepare();
+            return Json();
+        });
     for (auto& volume : queries.volumes)
         tasks.push_back(std::move(volume.ask));
     for (auto& disk : queries.disks) {
@@ -99,7 +106,7 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     };
     Json volumes = Json::array(), disks = Json::array(), health = Json::array(),
          nvme = Json::array(), allVolumes = Json::array(), allDisks = Json::array();
-    size_t next = 1;
+    size_t next = firstQuery;
     for (const auto& query : queries.volumes) {
         Json volume = shown(query, answers[next++], "volume");
         if (volume.is_null()) continue;

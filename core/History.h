@@ -115,6 +115,8 @@ class DiskHistory {
 // document says of it.
 class RunHistory : public DiskHistory {
   public:
+    // Makes ready what the disks will ask, ahead of them: the run calls it beside their reading.
+    virtual void prepare() {}
     // Writes the run's samples; past() and add() do nothing after it.
     virtual void finish() = 0;
     // The store's full path; empty where there is none.

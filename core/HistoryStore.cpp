@@ -336,17 +336,22 @@ class HistoryStore : public RunHistory {
         : file_(std::move(file)), now_(now), mode_(mode) {
         if (file_.empty() || !why.empty()) {
             note_ = "no history: " + why;
-            return;
+            std::call_once(opened_, [] {});
         }
-        open();
     }
 
     ~HistoryStore() override { close(); }
 
+    // The store opened and every disk's report read in one go, once: the run does it beside the
+    // disks' own reading, and the disks' runs then take their reports, and decode them, without
+    // waiting on each other for the store.
+    void prepare() override {
+        opened();
+        std::call_once(readReports_, [this] { reports_read_ = storedReports(now_); });
+    }
+
     std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) override {
-        // Every disk's report in one read, at the first disk's question: the disks' runs then
-        // take theirs, and decode it, without waiting on each other for the store.
-        std::call_once(readReports_, [&] { reports_read_ = storedReports(now); });
+        prepare();
         if (const auto kept = reports_read_.find(disk.key); kept != reports_read_.end())
             if (auto p = StoredReport(kept->second).decoded()) return p;
         std::lock_guard lock(mutex_);
@@ -358,6 +363,7 @@ class HistoryStore : public RunHistory {
     }
 
     std::vector<DiskSample> days(const DiskIdentity& disk, UnixTime before) override {
+        opened();
         std::lock_guard lock(mutex_);
         if (!db_ || finished_) return {};
         const Released released(*this);
@@ -379,6 +385,7 @@ class HistoryStore : public RunHistory {
     UnixTime now() const override { return now_; }
 
     void finish() override {
+        opened();
         std::lock_guard lock(mutex_);
         {
             std::lock_guard queued(queued_);
@@ -402,6 +409,7 @@ class HistoryStore : public RunHistory {
     }
 
     std::vector<std::string> csv(const DiskIdentity& disk) {
+        opened();
         std::lock_guard lock(mutex_);
         std::vector<std::string> lines;
         if (!db_) return lines;
@@ -412,6 +420,14 @@ class HistoryStore : public RunHistory {
     }
 
   private:
+    // Opened at the first need of it: the run's own preparation, or a disk's question.
+    void opened() {
+        std::call_once(opened_, [this] {
+            std::lock_guard lock(mutex_);
+            open();
+        });
+    }
+
     struct Pending {
         DiskIdentity disk;
         DiskSample sample;
@@ -923,7 +939,7 @@ class HistoryStore : public RunHistory {
     // The store's reports are of this version: else every disk's past is read from its samples.
     bool reports_ok_ = true;
     // Read once, at the first disk's past(); then only read.
-    std::once_flag readReports_;
+    std::once_flag opened_, readReports_;
     std::map<std::string, StoredReport> reports_read_;
     // A handful: a list will do.
     std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
