@@ -340,7 +340,18 @@ class HistoryStore : public RunHistory {
         }
     }
 
-    ~HistoryStore() override { close(); }
+    // The store's bounds kept after the run's own write, when the core lets go of the store
+    // once its document is out: the thinning (once a day) is nobody's wait. Where it cannot be
+    // done now (another run holds the store), a later run does it.
+    ~HistoryStore() override {
+        try {
+            if (wrote_ && db_ && exec("BEGIN IMMEDIATE")) {
+                if (!keepBounds() || !exec("COMMIT")) exec("ROLLBACK");
+            }
+        } catch (...) {
+        }
+        close();
+    }
 
     // The store opened and every disk's report read in one go, once: the run does it beside the
     // disks' own reading, and the disks' runs then take their reports, and decode them, without
@@ -810,11 +821,12 @@ class HistoryStore : public RunHistory {
             }
             if (sqlite3_changes(db_) == 0) lost.push_back(p.disk.key);
         }
-        ok = ok && writeReports(lost) && keepBounds() && exec("COMMIT");
+        ok = ok && writeReports(lost) && exec("COMMIT");
         if (!ok) {
             note_ = failure();
             exec("ROLLBACK");
         }
+        wrote_ = ok;
     }
 
     bool writeReports(const std::vector<std::string>& lost) {
@@ -936,6 +948,8 @@ class HistoryStore : public RunHistory {
     std::string note_;
     std::vector<Pending> pending_;
     std::vector<Report> reports_;
+    // This run's samples are in: the bounds are kept as the store is let go.
+    bool wrote_ = false;
     // The store's reports are of this version: else every disk's past is read from its samples.
     bool reports_ok_ = true;
     // Read once, at the first disk's past(); then only read.
