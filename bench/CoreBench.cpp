@@ -171,7 +171,8 @@ void historyCost(const std::string& folder, int changing) {
                 "5) (goal: the history adds at most 5 ms)\n",
                 median(within), median(within) - base);
     std::printf(
-        "core, the same at a day's first run (the day before closed, the store thinned): "
+        "core, the same at a day's first run (it closes the day before, and thins the store as it "
+        "lets it go): "
         "%.1f ms, %+.1f ms, then its close %.1f ms; and the next hour's %.1f ms, %+.1f ms (median "
         "of 5); store %.1f MB (goal: the history adds at most 5 ms)\n",
         median(newDay), median(newDay) - base, median(newDayClosed), median(nextHour),
