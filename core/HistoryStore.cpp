@@ -302,18 +302,7 @@ StoredSample storedAt(const Statement& s, int first) {
 }
 
 DiskSample sampleAt(const Statement& s, int first) {
-    DiskSample d;
-    d.time = s.integer(first);
-    d.verdict = s.text(first + 1);
-    d.temperature = s.real(first + 2);
-    d.percentageUsed = s.real(first + 3);
-    d.dataUnitsWritten = s.real(first + 4);
-    d.dataUnitsRead = s.real(first + 5);
-    d.mediaErrors = s.real(first + 6);
-    d.unsafeShutdowns = s.real(first + 7);
-    d.powerOnHours = s.real(first + 8);
-    d.ata = ataFigures(s.blob(first + 9));
-    return d;
+    return storedAt(s, first).decoded();
 }
 
 // "20261226T040000"
