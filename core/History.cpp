@@ -28,6 +28,84 @@ std::string text(const Json& disk, const char* key) {
     return found != disk.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// The report: its table of the days before the newest sample's, and that sample (this run's
+// where it is kept). Where the store kept the table, the run adds the day that closed, if one
+// did; else, or where the newest sample brings a figure the table does not show, it is drawn
+// from the days (`drawn`).
+struct Report {
+    DailyTable table;
+    std::optional<DiskSample> newest;
+    bool drawn = false;
+};
+
+Report reportOf(DiskHistory& history, const DiskIdentity& identity, std::optional<DiskPast>& past,
+                const DiskSample& sample, bool taken, UnixTime now) {
+    Report r;
+    if (past && past->table && past->newest) {
+        r.table = std::move(*past->table);
+        r.newest = std::move(past->newest);
+        if (taken && now / DAY > r.newest->time / DAY) {
+            if (!addRow(r.table, *r.newest))
+                r.table = dailyTable(history.days(identity, now / DAY * DAY), &sample);
+            dropRowsBefore(r.table, now - HISTORY_DAYS_KEPT * DAY);
+            r.drawn = true;
+        }
+        if (taken) r.newest = sample;
+        if (!fitsTable(r.table, *r.newest)) {
+            r.table = dailyTable(history.days(identity, r.newest->time / DAY * DAY), &*r.newest);
+            r.drawn = true;
+        }
+        return r;
+    }
+    std::vector<DiskSample> days = past ? std::move(past->days) : std::vector<DiskSample>();
+    if (taken) {
+        if (!days.empty() && days.back().time / DAY == now / DAY) days.pop_back();
+        days.push_back(sample);
+    }
+    // Two years at most, as the store keeps.
+    const auto young = std::find_if(days.begin(), days.end(), [now](const DiskSample& d) {
+        return d.time >= now - HISTORY_DAYS_KEPT * DAY;
+    });
+    days.erase(days.begin(), young);
+    if (!days.empty()) {
+        r.newest = std::move(days.back());
+        days.pop_back();
+        r.table = dailyTable(days, &*r.newest);
+        r.drawn = true;
+    }
+    return r;
+}
+
+// What the store keeps of the disk's past for the next runs, this run's sample added where it
+// is taken.
+DiskPast summaryAfter(const std::optional<DiskPast>& past, const DiskSample& sample, bool taken,
+                      UnixTime now) {
+    DiskPast next;
+    if (past) {
+        next.samples = past->samples;
+        next.first = past->first;
+        next.monthStart = past->monthStart;
+        next.temperatureMax = past->temperatureMax;
+        next.monthTemperatureMax = past->monthTemperatureMax;
+        next.monthTemperatureMaxTime = past->monthTemperatureMaxTime;
+        next.last = past->last;
+    }
+    if (!taken) return next;
+    if (next.samples == 0) next.first = sample;
+    if (!next.monthStart) next.monthStart = sample;
+    ++next.samples;
+    next.last = now;
+    if (const auto t = sample.temperature) {
+        next.temperatureMax = std::max(next.temperatureMax.value_or(*t), *t);
+        // The later of two alike, which stays in the 30 days the longer.
+        if (!next.monthTemperatureMax || *t >= *next.monthTemperatureMax) {
+            next.monthTemperatureMax = *t;
+            next.monthTemperatureMaxTime = now;
+        }
+    }
+    return next;
+}
+
 } // namespace
 
 UnixTime historyNow() {
@@ -118,73 +196,12 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     const bool taken = !past || (past->last / 3600 < now / 3600);
     if (taken) history->add(*identity, sample);
 
-    // The report: its table of the days before the newest sample's, and that sample last (this
-    // run's where it is kept). Where the store kept the table, the run adds the day that closed,
-    // if one did; else it is drawn from the days.
-    DailyTable table;
-    std::optional<DiskSample> newest;
-    bool drawn = false;
-    if (past && past->table && past->newest) {
-        table = std::move(*past->table);
-        newest = std::move(past->newest);
-        if (taken && now / DAY > newest->time / DAY) {
-            if (!addRow(table, *newest))
-                table = dailyTable(history->days(*identity, now / DAY * DAY), &sample);
-            dropRowsBefore(table, now - HISTORY_DAYS_KEPT * DAY);
-            drawn = true;
-        }
-        if (taken) newest = sample;
-        if (!fitsTable(table, *newest)) {
-            table = dailyTable(history->days(*identity, newest->time / DAY * DAY), &*newest);
-            drawn = true;
-        }
-    } else {
-        std::vector<DiskSample> days = past ? std::move(past->days) : std::vector<DiskSample>();
-        if (taken) {
-            if (!days.empty() && days.back().time / DAY == now / DAY) days.pop_back();
-            days.push_back(sample);
-        }
-        // Two years at most, as the store keeps.
-        const auto young = std::find_if(days.begin(), days.end(), [now](const DiskSample& d) {
-            return d.time >= now - HISTORY_DAYS_KEPT * DAY;
-        });
-        days.erase(days.begin(), young);
-        if (!days.empty()) {
-            newest = std::move(days.back());
-            days.pop_back();
-            table = dailyTable(days, &*newest);
-            drawn = true;
-        }
-    }
+    Report report = reportOf(*history, *identity, past, sample, taken, now);
     HistoryLines lines;
-    if (newest) lines = historyLines(table, *newest);
-
-    if (newest && (taken || (drawn && past && past->whole && now >= past->last))) {
-        DiskPast next;
-        if (past) {
-            next.samples = past->samples;
-            next.first = past->first;
-            next.monthStart = past->monthStart;
-            next.temperatureMax = past->temperatureMax;
-            next.monthTemperatureMax = past->monthTemperatureMax;
-            next.monthTemperatureMaxTime = past->monthTemperatureMaxTime;
-            next.last = past->last;
-        }
-        if (taken) {
-            if (next.samples == 0) next.first = sample;
-            if (!next.monthStart) next.monthStart = sample;
-            ++next.samples;
-            next.last = now;
-            if (const auto t = sample.temperature) {
-                next.temperatureMax = std::max(next.temperatureMax.value_or(*t), *t);
-                // The later of two alike, which stays in the 30 days the longer.
-                if (!next.monthTemperatureMax || *t >= *next.monthTemperatureMax) {
-                    next.monthTemperatureMax = *t;
-                    next.monthTemperatureMaxTime = now;
-                }
-            }
-        }
-        if (drawn) next.table = std::move(table);
+    if (report.newest) lines = historyLines(report.table, *report.newest);
+    if (report.newest && (taken || (report.drawn && past && past->whole && now >= past->last))) {
+        DiskPast next = summaryAfter(past, sample, taken, now);
+        if (report.drawn) next.table = std::move(report.table);
         history->keep(*identity, next);
     }
 
