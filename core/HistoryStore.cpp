@@ -117,9 +117,29 @@ class Statement {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A number in 7-bit groups, lowest first, each but the last with its top bit set.
+void putNumber(std::string& out, std::uint64_t n) {
+    do {
+        out += static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+        n >>= 7;
+    } while (n != 0);
+}
+
+// Reads a number putNumber wrote at `at`, moving past it.
+bool getNumber(std::string_view bytes, size_t& at, std::uint64_t& n) {
+    n = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (at >= bytes.size()) return false;
+        const auto b = static_cast<unsigned char>(bytes[at++]);
+        n |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
 // The attributes in a few bytes each: the id, a byte that says which values follow (1: the
-// normalised value, 2: the raw value), the normalised value as a byte, the raw value in 7-bit
-// groups, lowest first, each but the last with its top bit set.
+// normalised value, 2: the raw value), the normalised value as a byte, the raw value as
+// putNumber writes it.
 std::string ataBytes(const std::vector<AtaFigure>& ata) {
     std::string out;
     for (const AtaFigure& a : ata) {
@@ -127,13 +147,7 @@ std::string ataBytes(const std::vector<AtaFigure>& ata) {
         out += static_cast<char>(a.id & 0xFF);
         out += static_cast<char>((value ? 1 : 0) | (a.raw ? 2 : 0));
         if (value) out += static_cast<char>(*a.value);
-        if (a.raw) {
-            std::uint64_t raw = *a.raw;
-            do {
-                out += static_cast<char>((raw & 0x7F) | (raw > 0x7F ? 0x80 : 0));
-                raw >>= 7;
-            } while (raw != 0);
-        }
+        if (a.raw) putNumber(out, *a.raw);
     }
     return out;
 }
@@ -157,13 +171,7 @@ std::vector<AtaFigure> ataFigures(std::string_view bytes) {
         }
         if (which & 2) {
             std::uint64_t raw = 0;
-            bool more = true;
-            for (int shift = 0; more && shift < 64; shift += 7) {
-                if (!byte(b)) return ata;
-                raw |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-                more = (b & 0x80) != 0;
-            }
-            if (more) break;
+            if (!getNumber(bytes, i, raw)) break;
             a.raw = raw;
         }
         ata.push_back(a);
@@ -184,25 +192,6 @@ std::string columnsOf(const char* table) {
         }
     }
     return out;
-}
-
-void putNumber(std::string& out, std::uint64_t n) {
-    do {
-        out += static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
-        n >>= 7;
-    } while (n != 0);
-}
-
-// Reads a number putNumber wrote at `at`, moving past it.
-bool getNumber(std::string_view bytes, size_t& at, std::uint64_t& n) {
-    n = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-        if (at >= bytes.size()) return false;
-        const auto b = static_cast<unsigned char>(bytes[at++]);
-        n |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-        if (!(b & 0x80)) return true;
-    }
-    return false;
 }
 
 // The table's columns: each its key, whether it is shown, and the length and bytes of the value
@@ -334,9 +323,7 @@ class HistoryStore : public RunHistory {
     // done now (another run holds the store), a later run does it.
     ~HistoryStore() override {
         try {
-            if (wrote_ && db_ && exec("BEGIN IMMEDIATE")) {
-                if (!keepBounds() || !exec("COMMIT")) exec("ROLLBACK");
-            }
+            if (wrote_ && db_) transaction([this] { return keepBounds(); });
         } catch (...) {
         }
         close();
@@ -455,24 +442,25 @@ class HistoryStore : public RunHistory {
         }
         monthWarmest(id, now, p);
         if (p.samples == 0) return p;
-        // By the hour, the table's own order, which the times follow.
-        const std::string earliest = std::string("SELECT ") + SAMPLE_COLUMNS +
-                                     " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
-                                     "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1";
-        {
-            Statement& s = cached(earliest);
-            s.bind(1, id).bind(2, now).bind(3, 0);
-            if (!read(s.step())) return std::nullopt;
-            p.first = sampleAt(s, 0);
-        }
-        {
-            Statement& s = cached(earliest);
-            s.bind(1, id).bind(2, now).bind(3, monthFrom(now));
-            if (read(s.step())) p.monthStart = sampleAt(s, 0);
-        }
+        auto first = earliest(id, now, 0);
+        if (!first) return std::nullopt;
+        p.first = std::move(*first).decoded();
+        if (auto month = earliest(id, now, monthFrom(now)))
+            p.monthStart = std::move(*month).decoded();
         // The last of each day, for the report's table and chart.
         p.days = lastOfEachDay(samplesOf(id, "time <= ?2", now));
         return p;
+    }
+
+    // The disk's earliest sample from `from` to now; by the hour, the table's own order, which
+    // the times follow.
+    std::optional<StoredSample> earliest(long long id, UnixTime now, UnixTime from) {
+        Statement& s = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
+                              " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
+                              "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1");
+        s.bind(1, id).bind(2, now).bind(3, from);
+        if (!read(s.step())) return std::nullopt;
+        return storedAt(s, 0);
     }
 
     // The warmest sample of the disk's last 30 days, and when it was taken (the later of two
@@ -571,12 +559,7 @@ class HistoryStore : public RunHistory {
             }
         }
         for (auto [id, r] : aged) {
-            r->monthStart.reset();
-            Statement& e = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
-                                  " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
-                                  "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1");
-            e.bind(1, id).bind(2, now).bind(3, monthFrom(now));
-            if (read(e.step())) r->monthStart = storedAt(e, 0);
+            r->monthStart = earliest(id, now, monthFrom(now));
             // The warmest is looked for again only where it has aged out too.
             if (!r->past.monthTemperatureMax || r->past.monthTemperatureMaxTime < monthFrom(now))
                 warmest.emplace_back(id, r);
@@ -719,28 +702,26 @@ class HistoryStore : public RunHistory {
         if (mode_ == HistoryMode::Read) return {};
         // Empty: made ours, once, whichever run comes first.
         if (!exec("PRAGMA journal_mode=WAL")) return lastProblem();
-        if (!exec("BEGIN IMMEDIATE")) return lastProblem();
         const std::string sql = std::string(SCHEMA) + REPORT_SCHEMA +
                                 "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
                                 "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
-        if (!exec(sql.c_str()) || !exec("COMMIT")) {
-            const std::string problem = lastProblem();
-            exec("ROLLBACK");
-            return problem;
-        }
-        return {};
+        return transaction([&] { return exec(sql.c_str()); });
     }
 
     std::string addReports() {
-        if (!exec("BEGIN IMMEDIATE")) return lastProblem();
         const std::string sql = std::string(REPORT_SCHEMA) +
                                 "PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
-        if (!exec(sql.c_str()) || !exec("COMMIT")) {
-            const std::string problem = lastProblem();
-            exec("ROLLBACK");
-            return problem;
-        }
-        return {};
+        return transaction([&] { return exec(sql.c_str()); });
+    }
+
+    // Runs `work` in a transaction that takes the store at once, and commits it where it did
+    // all; empty, or the problem ("busy", "cannot write", ...), and nothing of it kept.
+    template <typename Work> std::string transaction(const Work& work) {
+        if (!exec("BEGIN IMMEDIATE")) return lastProblem();
+        if (work() && exec("COMMIT")) return {};
+        const std::string problem = lastProblem();
+        exec("ROLLBACK");
+        return problem;
     }
 
     std::string lastProblem() {
