@@ -4,8 +4,8 @@
 // attribute's raw value changes every hour: the worst case.
 #pragma once
 
-#include "DiskReport.h"
-#include "History.h"
+#include "decode/DeviceDisk.h"
+#include "history/History.h"
 
 namespace kyr::bench {
 

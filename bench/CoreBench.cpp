@@ -3,10 +3,10 @@
 // adds to a run of ten SATA disks that answer as real ones do, with a year of samples each.
 // Prints figures and the goals, asserts nothing.
 #include "BenchSataDisk.h"
-#include "Document.h"
 #include "FakeSysTree.h"
-#include "HistoryStore.h"
-#include "Queries_linux.h"
+#include "document/Document.h"
+#include "history/HistoryStore.h"
+#include "linux/Readers.h"
 
 #include <sys/resource.h>
 

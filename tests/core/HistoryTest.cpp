@@ -1,11 +1,11 @@
 // The disk history: the core's document through a sequence of runs under a clock the test sets,
 // on recorded disks whose figures change from run to run, and the store's bounds and failures.
-#include "Document.h"
 #include "FakeSysTree.h"
-#include "HistoryChart.h"
-#include "HistoryStore.h"
 #include "LinuxFixtures.h"
-#include "Queries_linux.h"
+#include "document/Document.h"
+#include "history/HistoryChart.h"
+#include "history/HistoryStore.h"
+#include "linux/Readers.h"
 
 #include "../unit/RecordedDisk.h"
 

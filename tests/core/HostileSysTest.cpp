@@ -2,10 +2,10 @@
 // may give: files that are FIFOs, devices or far too large, numbers past 64 bits, links that
 // lead nowhere, and more disks than the run has time for. Each costs only its own value, and
 // the document's "incomplete" list says which.
-#include "Document.h"
 #include "FakeSysTree.h"
 #include "LinuxFixtures.h"
-#include "Queries_linux.h"
+#include "document/Document.h"
+#include "linux/Readers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // documents compared without regard to member order, and a folder whose space is known.
 #pragma once
 
-#include "Queries_linux.h"
+#include "linux/Readers.h"
 
 #include <nlohmann/json.hpp>
 

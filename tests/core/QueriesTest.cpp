@@ -1,9 +1,9 @@
 // The Linux core's readers on small fixture trees of /proc, /sys, /dev and /etc, each named
 // after what it shows, and the document they make.
-#include "Document.h"
 #include "LinuxFixtures.h"
-#include "Queries_linux.h"
-#include "VolumeTitles_linux.h"
+#include "document/Document.h"
+#include "linux/Readers.h"
+#include "linux/VolumeTitles.h"
 
 #include "support/JsonDocument.h"
 

@@ -1,6 +1,6 @@
 // Our real core program, through the real runner and on its own command line.
-#include "ErrorMode.h"
 #include "PluginFolder.h"
+#include "windows/ErrorMode.h"
 
 #include "runner/PipeRunner.h"
 #include "support/JsonDocument.h"

@@ -1,11 +1,11 @@
 // The Linux core reading udisks2 over D-Bus: a bus of the test's own (dbus-daemon), with our
 // recording of the daemon (udisks-service.py), without any, with one that never answers, and
 // with the real udisksd where this machine has it. The bus's address is the core's only seam.
-#include "DBus_linux.h"
-#include "Document.h"
+#include "linux/Udisks.h"
 #include "LinuxFixtures.h"
-#include "Queries_linux.h"
-#include "Udisks_linux.h"
+#include "document/Document.h"
+#include "linux/DBus.h"
+#include "linux/Readers.h"
 
 #include <gtest/gtest.h>
 

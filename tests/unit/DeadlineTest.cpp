@@ -1,4 +1,4 @@
-#include "Deadline.h"
+#include "run/Deadline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The document's text: the same bytes as the JSON library's own dump, for every kind of value
 // and every string the core may meet, on one line and indented.
-#include "Document.h"
+#include "document/Document.h"
 
 #include <gtest/gtest.h>
 

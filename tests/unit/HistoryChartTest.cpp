@@ -1,5 +1,5 @@
 // The history chart: the lines of an SVG file from a disk's samples.
-#include "HistoryChart.h"
+#include "history/HistoryChart.h"
 
 #include <gtest/gtest.h>
 

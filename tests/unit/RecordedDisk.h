@@ -10,7 +10,7 @@
 //   # a comment, also after a field
 #pragma once
 
-#include "DiskReport.h"
+#include "decode/DeviceDisk.h"
 
 #include <map>
 #include <string>

@@ -1,5 +1,5 @@
 // A volume's figures as both cores report them.
-#include "Space.h"
+#include "document/Space.h"
 
 #include <gtest/gtest.h>
 

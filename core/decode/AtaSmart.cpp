@@ -1,0 +1,174 @@
+#include "decode/AtaSmart.h"
+
+#include "decode/DeviceRecords.h"
+#include "decode/RecordRead.h"
+
+#include <array>
+#include <utility>
+
+namespace kyr {
+
+namespace {
+
+using namespace records;
+
+constexpr std::pair<int, const char*> ATTRIBUTE_NAMES[] = {
+    {1, "Raw Read Error Rate"},
+    {2, "Throughput Performance"},
+    {3, "Spin-Up Time"},
+    {4, "Start/Stop Count"},
+    {5, "Reallocated Sectors Count"},
+    {7, "Seek Error Rate"},
+    {8, "Seek Time Performance"},
+    {9, "Power-On Hours"},
+    {10, "Spin Retry Count"},
+    {11, "Calibration Retry Count"},
+    {12, "Power Cycle Count"},
+    {170, "Available Reserved Space"},
+    {171, "Program Fail Count"},
+    {172, "Erase Fail Count"},
+    {173, "Wear Leveling Count"},
+    {174, "Unexpected Power Loss Count"},
+    {177, "Wear Range Delta"},
+    {183, "SATA Downshift Error Count"},
+    {184, "End-to-End Error"},
+    {187, "Reported Uncorrectable Errors"},
+    {188, "Command Timeout"},
+    {189, "High Fly Writes"},
+    {190, "Airflow Temperature"},
+    {191, "G-Sense Error Rate"},
+    {192, "Power-off Retract Count"},
+    {193, "Load Cycle Count"},
+    {194, "Temperature"},
+    {195, "Hardware ECC Recovered"},
+    {196, "Reallocation Event Count"},
+    {197, "Current Pending Sector Count"},
+    {198, "Offline Uncorrectable Sector Count"},
+    {199, "UltraDMA CRC Error Count"},
+    {200, "Multi-Zone Error Rate"},
+    {231, "SSD Life Left"},
+    {233, "Media Wearout Indicator"},
+    {240, "Head Flying Hours"},
+    {241, "Total LBAs Written"},
+    {242, "Total LBAs Read"},
+};
+
+// Each attribute id's threshold, from SENDCMDOUTPARAMS with the thresholds block behind it.
+std::array<std::optional<int>, 256> thresholdsById(std::string_view answer, bool& read) {
+    std::array<std::optional<int>, 256> byId;
+    const auto head = readRecord<SendCmdOutParams>(answer);
+    read = head && head->driverError == 0;
+    if (!read) return byId;
+    for (std::size_t i = 0; i < SMART_ENTRIES; ++i) {
+        const auto t = readRecord<SmartThreshold>(answer, SEND_CMD_OUT_DATA + SMART_FIRST_ENTRY +
+                                                              i * SMART_ENTRY_BYTES);
+        if (t && t->id != 0) byId[t->id] = t->threshold;
+    }
+    return byId;
+}
+
+// The self-test execution status values, by the high four bits of the byte.
+constexpr struct {
+    unsigned status;
+    SelfTestFacts::Result result;
+    const char* what;
+} SELF_TEST_STATUS[] = {
+    {0, SelfTestFacts::Result::Passed, "passed"},
+    {1, SelfTestFacts::Result::Aborted, "aborted by the host"},
+    {2, SelfTestFacts::Result::Aborted, "interrupted by a reset"},
+    {3, SelfTestFacts::Result::Failed, "fatal error"},
+    {4, SelfTestFacts::Result::Failed, "unknown failure"},
+    {5, SelfTestFacts::Result::Failed, "electrical failure"},
+    {6, SelfTestFacts::Result::Failed, "servo failure"},
+    {7, SelfTestFacts::Result::Failed, "read failure"},
+    {8, SelfTestFacts::Result::Failed, "handling damage"},
+    {15, SelfTestFacts::Result::Running, "in progress"},
+};
+
+} // namespace
+
+void nameByMaker(const std::string& model, Json& entry, AtaAttributeFacts& fact) {
+    if (const char* meaning = makersMeaning(model, fact.id)) {
+        fact.name = meaning;
+        entry["name"] = meaning;
+    }
+}
+
+std::optional<SelfTestFacts> ataSelfTest(unsigned statusByte) {
+    for (const auto& s : SELF_TEST_STATUS)
+        if (s.status == ((statusByte >> 4) & 0x0F)) return SelfTestFacts{s.result, s.what};
+    return std::nullopt;
+}
+
+std::optional<std::string> ataIdentifyModel(std::string_view page) {
+    // Page code 89h; the IDENTIFY DEVICE data at byte 60, its model in words 27 to 46, each
+    // word's two characters high byte first.
+    constexpr std::size_t IDENTIFY = 60, MODEL = IDENTIFY + 27 * 2, MODEL_BYTES = 40;
+    if (page.size() < MODEL + MODEL_BYTES || static_cast<unsigned char>(page[1]) != 0x89)
+        return std::nullopt;
+    std::string model;
+    for (std::size_t i = 0; i < MODEL_BYTES; i += 2) {
+        model += page[MODEL + i + 1];
+        model += page[MODEL + i];
+    }
+    for (char c : model)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return std::nullopt; // ATA strings are printable ASCII
+    const auto first = model.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    return model.substr(first, model.find_last_not_of(' ') - first + 1);
+}
+
+std::string ataAttributeName(int id) {
+    for (const auto& [known, name] : ATTRIBUTE_NAMES)
+        if (known == id) return name;
+    return "Attribute " + std::to_string(id);
+}
+
+std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
+                                       std::optional<std::string_view> thresholdsAnswer) {
+    AtaSmart smart;
+    const auto thresholds =
+        thresholdsById(thresholdsAnswer.value_or(std::string_view()), smart.thresholdsRead);
+    for (std::size_t i = 0; i < SMART_ENTRIES; ++i) {
+        const auto e = readRecord<SmartAttribute>(block, SMART_FIRST_ENTRY + i * SMART_ENTRY_BYTES);
+        if (!e || e->id == 0) continue;
+        const bool preFailure = (e->flags[0] & 1) != 0;
+        const std::uint64_t raw = littleEndian(e->raw, sizeof e->raw);
+        Json a = Json::object();
+        a["id"] = e->id;
+        a["name"] = ataAttributeName(e->id);
+        a["current"] = e->current;
+        a["worst"] = e->worst;
+        if (const auto threshold = thresholds[e->id]) {
+            a["threshold"] = *threshold;
+            // A threshold of 0 never trips; normalized values run from 1 to 253.
+            if (preFailure && *threshold > 0 && *threshold < 0xFE && e->current <= *threshold)
+                smart.thresholdReached = true;
+        }
+        a["raw"] = raw;
+        smart.attributes.push_back(std::move(a));
+        smart.facts.push_back({e->id, ataAttributeName(e->id), e->current, e->worst,
+                               thresholds[e->id], raw, preFailure, std::string()});
+    }
+    if (smart.attributes.empty()) return std::nullopt;
+    if (block.size() > SMART_SELF_TEST_STATUS)
+        smart.selfTest = ataSelfTest(static_cast<unsigned char>(block[SMART_SELF_TEST_STATUS]));
+    return smart;
+}
+
+std::string smartThresholdsRequest() {
+    SendCmdInParams in{};
+    in.bufferSize = SMART_BLOCK_BYTES;
+    in.featuresReg = ATA_SMART_READ_THRESHOLDS;
+    in.sectorCountReg = 1;
+    in.sectorNumberReg = 1;
+    // The SMART signature in the cylinder registers; the drive head register picks the master.
+    in.cylLowReg = 0x4F;
+    in.cylHighReg = 0xC2;
+    in.driveHeadReg = 0xA0;
+    in.commandReg = ATA_SMART_COMMAND;
+    return std::string(reinterpret_cast<const char*>(&in), sizeof in);
+}
+
+} // namespace kyr

@@ -1,0 +1,208 @@
+#include "decode/NvmeHealth.h"
+
+#include "decode/DeviceRecords.h"
+#include "decode/RecordRead.h"
+
+#include <cstring>
+
+namespace kyr {
+
+namespace {
+
+using namespace records;
+
+constexpr std::size_t LOG_OFFSET = sizeof(StorageProtocolSpecificData);
+
+// A 16-byte counter: a whole number while it fits 64 bits, beyond that a close double.
+Json counter(const std::uint8_t (&field)[16]) {
+    const std::uint64_t low = littleEndian(field, 8), high = littleEndian(field + 8, 8);
+    if (high == 0) return low;
+    return static_cast<double>(high) * 18446744073709551616.0 + static_cast<double>(low);
+}
+
+std::string warningText(std::uint8_t bits) {
+    std::string text;
+    for (const NvmeWarningBit& w : NVME_WARNING_BITS)
+        if (bits & (1u << w.bit)) text += (text.empty() ? "" : ", ") + std::string(w.text);
+    return text.empty() ? "none" : text;
+}
+
+// Kelvin to degrees Celsius; 0 means the sensor is not reported.
+std::optional<int> celsius(const std::uint8_t (&kelvin)[2]) {
+    const auto k = static_cast<int>(littleEndian(kelvin, 2));
+    if (k == 0) return std::nullopt;
+    return k - 273;
+}
+
+// The log's fields that a user reads, in the order the Health section lists them.
+struct Attribute {
+    const char* key;
+    const char* name;
+};
+
+constexpr Attribute ATTRIBUTES[] = {
+    {"criticalWarning", "Critical Warning"},
+    {"temperature", "Temperature"},
+    {"availableSpare", "Available Spare"},
+    {"availableSpareThreshold", "Available Spare Threshold"},
+    {"percentageUsed", "Percentage Used"},
+    {"dataUnitsRead", "Data Read"},
+    {"dataUnitsWritten", "Data Written"},
+    {"powerCycles", "Power Cycles"},
+    {"powerOnHours", "Power-On Hours"},
+    {"unsafeShutdowns", "Unsafe Shutdowns"},
+    {"mediaErrors", "Media and Data Integrity Errors"},
+    {"errorLogEntries", "Error Log Entries"},
+};
+
+Json logFields(const NvmeHealthLog& log) {
+    Json j = Json::object();
+    j["criticalWarning"] = log.criticalWarning;
+    if (const auto t = celsius(log.compositeTemperature)) j["temperature"] = *t;
+    j["availableSpare"] = log.availableSpare;
+    j["availableSpareThreshold"] = log.availableSpareThreshold;
+    j["percentageUsed"] = log.percentageUsed;
+    j["dataUnitsRead"] = counter(log.dataUnitsRead);
+    j["dataUnitsWritten"] = counter(log.dataUnitsWritten);
+    j["hostReadCommands"] = counter(log.hostReadCommands);
+    j["hostWriteCommands"] = counter(log.hostWriteCommands);
+    j["controllerBusyMinutes"] = counter(log.controllerBusyTime);
+    j["powerCycles"] = counter(log.powerCycles);
+    j["powerOnHours"] = counter(log.powerOnHours);
+    j["unsafeShutdowns"] = counter(log.unsafeShutdowns);
+    j["mediaErrors"] = counter(log.mediaErrors);
+    j["errorLogEntries"] = counter(log.errorLogEntries);
+    j["warningTemperatureMinutes"] = littleEndian(log.warningTemperatureTime, 4);
+    j["criticalTemperatureMinutes"] = littleEndian(log.criticalTemperatureTime, 4);
+    for (int i = 0; i < 8; ++i)
+        if (const auto t = celsius(log.temperatureSensor[i]))
+            j["temperatureSensor" + std::to_string(i + 1)] = *t;
+    return j;
+}
+
+} // namespace
+
+namespace {
+
+std::string logRequest(std::uint32_t log, std::uint32_t length) {
+    StoragePropertyQuery query{};
+    query.propertyId = StorageDeviceProtocolSpecificProperty;
+    query.queryType = PropertyStandardQuery;
+    StorageProtocolSpecificData protocol{};
+    protocol.protocolType = ProtocolTypeNvme;
+    protocol.dataType = NvmeDataTypeLogPage;
+    protocol.protocolDataRequestValue = log;
+    protocol.protocolDataOffset = LOG_OFFSET;
+    protocol.protocolDataLength = length;
+    std::string request(sizeof query + sizeof protocol + length, '\0');
+    std::memcpy(request.data(), &query, sizeof query);
+    std::memcpy(request.data() + sizeof query, &protocol, sizeof protocol);
+    return request;
+}
+
+// The log page in the answer's envelope, at least length bytes of it; none where the envelope
+// does not hold that much.
+std::optional<std::string_view> logPage(std::string_view answer, std::size_t length) {
+    const auto envelope = readRecord<StorageProtocolDataDescriptor>(answer);
+    if (!envelope || envelope->version != sizeof(StorageProtocolDataDescriptor) ||
+        envelope->size != sizeof(StorageProtocolDataDescriptor))
+        return std::nullopt;
+    const StorageProtocolSpecificData& data = envelope->protocolSpecificData;
+    if (data.protocolDataOffset < LOG_OFFSET || data.protocolDataLength < length)
+        return std::nullopt;
+    // Counted in 64 bits: an offset near 4 GiB must not wrap round in a 32-bit build.
+    const std::uint64_t at =
+        std::uint64_t{offsetof(StorageProtocolDataDescriptor, protocolSpecificData)} +
+        data.protocolDataOffset;
+    if (at > answer.size() || answer.size() - at < length) return std::nullopt;
+    return answer.substr(static_cast<std::size_t>(at), length);
+}
+
+// A self-test result's low four bits.
+constexpr struct {
+    unsigned code;
+    SelfTestFacts::Result result;
+    const char* what;
+} SELF_TEST_RESULTS[] = {
+    {0, SelfTestFacts::Result::Passed, "passed"},
+    {1, SelfTestFacts::Result::Aborted, "aborted by the host"},
+    {2, SelfTestFacts::Result::Aborted, "aborted by a controller reset"},
+    {3, SelfTestFacts::Result::Aborted, "aborted: namespace removed"},
+    {4, SelfTestFacts::Result::Aborted, "aborted by a format"},
+    {5, SelfTestFacts::Result::Failed, "fatal error"},
+    {6, SelfTestFacts::Result::Failed, "a segment failed"},
+    {7, SelfTestFacts::Result::Failed, "a segment failed"},
+    {8, SelfTestFacts::Result::Aborted, "aborted"},
+    {9, SelfTestFacts::Result::Aborted, "aborted by a sanitize"},
+};
+
+} // namespace
+
+std::string nvmeHealthLogRequest() {
+    return logRequest(NvmeLogPageHealthInfo, sizeof(NvmeHealthLog));
+}
+
+std::string nvmeSelfTestLogRequest() {
+    return logRequest(NvmeLogPageDeviceSelfTest, NVME_SELF_TEST_LOG_BYTES);
+}
+
+std::optional<SelfTestFacts> decodeNvmeSelfTestLog(std::string_view answer) {
+    const auto page = logPage(answer, NVME_SELF_TEST_LOG_BYTES);
+    if (!page) return std::nullopt;
+    const unsigned code = static_cast<unsigned char>((*page)[NVME_SELF_TEST_FIRST_RESULT]) & 0x0F;
+    for (const auto& r : SELF_TEST_RESULTS)
+        if (r.code == code) return SelfTestFacts{r.result, r.what};
+    return std::nullopt; // 0Fh: no test has run
+}
+
+std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer) {
+    const auto page = logPage(answer, sizeof(NvmeHealthLog));
+    if (!page) return std::nullopt;
+    return decodeNvmeLogPage(*page);
+}
+
+std::optional<NvmeHealth> decodeNvmeLogPage(std::string_view page) {
+    const auto log = readRecord<NvmeHealthLog>(page);
+    if (!log) return std::nullopt;
+    return nvmeHealthFromLog(logFields(*log));
+}
+
+NvmeHealth nvmeHealthFromLog(Json log) {
+    NvmeHealth health;
+    std::uint8_t bits = 0;
+    if (const auto it = log.find("criticalWarning"); it != log.end() && it->is_number_unsigned()) {
+        bits = it->get<std::uint8_t>();
+        // The bits as members, right after the byte that holds them.
+        Json laidOut = Json::object();
+        for (auto& [key, value] : log.items()) {
+            laidOut[key] = std::move(value);
+            if (key == "criticalWarning")
+                for (const NvmeWarningBit& w : NVME_WARNING_BITS)
+                    laidOut[w.key] = (bits & (1u << w.bit)) != 0;
+        }
+        log = std::move(laidOut);
+    }
+    const auto number = [&](const char* key) {
+        return log.contains(key) ? std::optional<int>(log[key].get<int>()) : std::nullopt;
+    };
+    health.facts.criticalWarning = bits;
+    health.facts.availableSpare = number("availableSpare");
+    health.facts.availableSpareThreshold = number("availableSpareThreshold");
+    health.facts.percentageUsed = number("percentageUsed");
+    if (log.contains("mediaErrors")) health.facts.mediaErrors = log["mediaErrors"].get<double>();
+    health.temperature = number("temperature");
+    health.failurePredicted = nvmeWarningPredictsFailure(bits);
+    for (const Attribute& a : ATTRIBUTES) {
+        if (!log.contains(a.key)) continue;
+        Json entry = Json::object();
+        entry["key"] = a.key;
+        entry["name"] = a.name;
+        entry["raw"] = log[a.key];
+        if (std::strcmp(a.key, "criticalWarning") == 0) entry["text"] = warningText(bits);
+        health.attributes.push_back(std::move(entry));
+    }
+    health.log = std::move(log);
+    return health;
+}
+
+} // namespace kyr

@@ -1,0 +1,150 @@
+#include "document/Document.h"
+#include "run/Deadline.h"
+#include "verdict/Verdict.h"
+
+#include "Version.h"
+
+#include <string_view>
+
+namespace kyr {
+
+namespace {
+
+// A part that gave no answer: what is known of it, and the reason in the "incomplete" list. A
+// disk known to be there is shown with that reason as its verdict's, so that it is not taken
+// for a disk with nothing to say.
+Json unanswered(const Query& query, const char* part, Missing why, Json& incomplete) {
+    Json entry = Json::object();
+    entry["part"] = part;
+    entry["name"] = query.name;
+    entry["reason"] = missingText(why);
+    incomplete.push_back(std::move(entry));
+    Json shown = query.known;
+    if (shown.is_object() && std::string_view(part) == "disk") {
+        DiskFacts facts;
+        facts.noHealthData = missingText(why);
+        addVerdict(shown, facts);
+    }
+    return shown;
+}
+
+// A copy of the disk without its history's table and chart, and without copying them.
+Json withoutTables(Json& disk) {
+    const auto changes = disk.find("changes");
+    if (changes == disk.end() || !changes->is_object()) return disk;
+    Json tables[2];
+    const char* const names[2] = {"csv", "svg"};
+    for (int i = 0; i < 2; ++i)
+        if (const auto lines = changes->find(names[i]); lines != changes->end())
+            tables[i] = std::move(*lines);
+    Json copy = disk;
+    for (int i = 0; i < 2; ++i)
+        if (const auto lines = changes->find(names[i]); lines != changes->end()) {
+            *lines = std::move(tables[i]);
+            copy["changes"].erase(names[i]);
+        }
+    return copy;
+}
+
+} // namespace
+
+Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_point deadline) {
+    // The computer first: with fewer threads than queries, a hung volume must not keep it
+    // waiting.
+    std::vector<std::function<Json()>> tasks;
+    tasks.reserve(2 + queries.volumes.size() + queries.disks.size());
+    tasks.push_back(std::move(queries.computer));
+    // The history's store made ready while the disks are read: it answers nothing itself.
+    const size_t firstQuery = queries.history ? 2 : 1;
+    if (queries.history)
+        tasks.push_back([history = queries.history] {
+            history->prepare();
+            return Json();
+        });
+    for (auto& volume : queries.volumes)
+        tasks.push_back(std::move(volume.ask));
+    for (auto& disk : queries.disks) {
+        if (queries.history)
+            tasks.push_back([history = queries.history, ask = std::move(disk.ask)] {
+                const HistoryScope scope(history.get());
+                return ask();
+            });
+        else
+            tasks.push_back(std::move(disk.ask));
+    }
+    auto answers = runWithDeadline(std::move(tasks), deadline);
+
+    Json doc = Json::object();
+    // Room for every member first: the object's vector holds its members with const keys, so it
+    // copies, not moves, them each time it grows, and "disks" is large.
+    doc.get_ref<Json::object_t&>().reserve(16);
+    doc["program"] = "kyr";
+    doc["version"] = TALVIX_VERSION_TEXT;
+    Json incomplete = Json::array();
+    if (answers[0].value) {
+        doc["computer"] = std::move(*answers[0].value);
+    } else {
+        doc["computer"] = unanswered({{}, "computer", Json::object()}, "computer",
+                                     answers[0].missing, incomplete);
+    }
+    const auto shown = [&](const Query& query, Answer& answer, const char* part) {
+        return answer.value ? std::move(*answer.value)
+                            : unanswered(query, part, answer.missing, incomplete);
+    };
+    Json volumes = Json::array(), disks = Json::array(), health = Json::array(),
+         nvme = Json::array(), allVolumes = Json::array(), allDisks = Json::array();
+    size_t next = firstQuery;
+    for (const auto& query : queries.volumes) {
+        Json volume = shown(query, answers[next++], "volume");
+        if (volume.is_null()) continue;
+        if (!volume.contains("kind")) volumes.push_back(volume);
+        allVolumes.push_back(std::move(volume));
+    }
+    for (const auto& query : queries.disks) {
+        Json disk = shown(query, answers[next++], "disk");
+        if (disk.is_null()) continue;
+        if (disk.contains("health")) {
+            for (auto& a : disk["health"])
+                health.push_back(a);
+            disk.erase("health");
+        }
+        if (disk.contains("nvme")) {
+            nvme.push_back(std::move(disk["nvme"]));
+            disk.erase("nvme");
+        }
+        // The history's table and chart only once, where the History list reads them: a disk
+        // of its own kind (a loop or RAM device) has no serial, and so no history.
+        Json every = withoutTables(disk);
+        if (!disk.contains("kind")) disks.push_back(std::move(disk));
+        allDisks.push_back(std::move(every));
+    }
+    doc["volumes"] = std::move(volumes);
+    doc["disks"] = std::move(disks);
+    doc["health"] = std::move(health);
+    doc["nvme"] = std::move(nvme);
+    // Everything, with what "volumes" and "disks" leave out: each of those names its kind.
+    doc["allVolumes"] = std::move(allVolumes);
+    doc["allDisks"] = std::move(allDisks);
+    if (queries.notes)
+        for (auto& entry : queries.notes->entries())
+            incomplete.push_back(std::move(entry));
+    if (queries.history) {
+        // The samples of the disks that answered; a disk still being read adds nothing now.
+        queries.history->finish();
+        Json history = Json::object();
+        history["file"] = queries.history->file();
+        if (const std::string note = queries.history->note(); !note.empty()) {
+            history["note"] = note;
+            Json entry = Json::object();
+            entry["part"] = "history";
+            entry["name"] = queries.history->file();
+            entry["reason"] = note;
+            incomplete.push_back(std::move(entry));
+        }
+        doc["history"] = std::move(history);
+    }
+    doc["incomplete"] = std::move(incomplete);
+    return doc;
+}
+
+} // namespace kyr

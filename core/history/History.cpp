@@ -1,0 +1,223 @@
+#include "history/History.h"
+#include "history/Changes.h"
+#include "history/HistoryCsv.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace kyr {
+
+namespace {
+
+constexpr UnixTime DAY = 86400;
+
+thread_local DiskHistory* current = nullptr;
+
+std::optional<double> number(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number()) return std::nullopt;
+    return found->get<double>();
+}
+
+std::string text(const Json& disk, const char* key) {
+    const auto found = disk.find(key);
+    return found != disk.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The report: its table of the days before the newest sample's, and that sample (this run's
+// where it is kept). Where the store kept the table, the run adds the day that closed, if one
+// did; else, or where the newest sample brings a figure the table does not show, it is drawn
+// from the days (`drawn`).
+struct Report {
+    DailyTable table;
+    std::optional<DiskSample> newest;
+    bool drawn = false;
+};
+
+Report reportOf(DiskHistory& history, const DiskIdentity& identity, std::optional<DiskPast>& past,
+                const DiskSample& sample, bool taken, UnixTime now) {
+    Report r;
+    if (past && past->table && past->newest) {
+        r.table = std::move(*past->table);
+        r.newest = std::move(past->newest);
+        if (taken && now / DAY > r.newest->time / DAY) {
+            if (!addRow(r.table, *r.newest))
+                r.table = dailyTable(history.days(identity, now / DAY * DAY), &sample);
+            dropRowsBefore(r.table, now - HISTORY_DAYS_KEPT * DAY);
+            r.drawn = true;
+        }
+        if (taken) r.newest = sample;
+        if (!fitsTable(r.table, *r.newest)) {
+            r.table = dailyTable(history.days(identity, r.newest->time / DAY * DAY), &*r.newest);
+            r.drawn = true;
+        }
+        return r;
+    }
+    std::vector<DiskSample> days = past ? std::move(past->days) : std::vector<DiskSample>();
+    if (taken) {
+        if (!days.empty() && days.back().time / DAY == now / DAY) days.pop_back();
+        days.push_back(sample);
+    }
+    // Two years at most, as the store keeps.
+    const auto young = std::find_if(days.begin(), days.end(), [now](const DiskSample& d) {
+        return d.time >= now - HISTORY_DAYS_KEPT * DAY;
+    });
+    days.erase(days.begin(), young);
+    if (!days.empty()) {
+        r.newest = std::move(days.back());
+        days.pop_back();
+        r.table = dailyTable(days, &*r.newest);
+        r.drawn = true;
+    }
+    return r;
+}
+
+// What the store keeps of the disk's past for the next runs, this run's sample added where it
+// is taken.
+DiskPast summaryAfter(const std::optional<DiskPast>& past, const DiskSample& sample, bool taken,
+                      UnixTime now) {
+    DiskPast next;
+    if (past) {
+        next.samples = past->samples;
+        next.first = past->first;
+        next.monthStart = past->monthStart;
+        next.temperatureMax = past->temperatureMax;
+        next.monthTemperatureMax = past->monthTemperatureMax;
+        next.monthTemperatureMaxTime = past->monthTemperatureMaxTime;
+        next.last = past->last;
+    }
+    if (!taken) return next;
+    if (next.samples == 0) next.first = sample;
+    if (!next.monthStart) next.monthStart = sample;
+    ++next.samples;
+    next.last = now;
+    if (const auto t = sample.temperature) {
+        next.temperatureMax = std::max(next.temperatureMax.value_or(*t), *t);
+        // The later of two alike, which stays in the 30 days the longer.
+        if (!next.monthTemperatureMax || *t >= *next.monthTemperatureMax) {
+            next.monthTemperatureMax = *t;
+            next.monthTemperatureMaxTime = now;
+        }
+    }
+    return next;
+}
+
+} // namespace
+
+UnixTime historyNow() {
+    if (const char* set = std::getenv("TALVIX_NOW"); set && *set) {
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(set, &end, 10);
+        if (errno == 0 && *end == '\0' && value >= 0) return value;
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string isoTime(UnixTime time) {
+    // Days to a civil date (the proleptic Gregorian calendar), free of the C library's time zone.
+    const long long days = (time >= 0 ? time : time - 86399) / 86400;
+    const long long seconds = time - days * 86400;
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long day = doy - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char out[80];
+    std::snprintf(out, sizeof out, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", year, month, day,
+                  seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return out;
+}
+
+std::optional<DiskIdentity> diskIdentity(const Json& disk) {
+    DiskIdentity id{"", text(disk, "model"), text(disk, "serial")};
+    if (const std::string wwn = text(disk, "wwn"); !wwn.empty()) {
+        id.key = "wwn:" + wwn;
+        return id;
+    }
+    if (id.serial.empty()) return std::nullopt;
+    id.key = id.model + "\n" + id.serial;
+    return id;
+}
+
+DiskSample diskSample(UnixTime now, const Json& disk, const DiskFacts& facts) {
+    DiskSample s;
+    s.time = now;
+    s.verdict = text(disk, "verdict");
+    if (!facts.temperatures.empty()) s.temperature = facts.temperatures.front().celsius;
+    for (const AtaAttributeFacts& a : facts.ata)
+        if (a.id > 0 && a.id < 256) s.ata.push_back({a.id, a.current, a.raw});
+    if (const auto log = disk.find("nvme"); log != disk.end() && log->is_object()) {
+        s.percentageUsed = number(*log, "percentageUsed");
+        s.dataUnitsWritten = number(*log, "dataUnitsWritten");
+        s.dataUnitsRead = number(*log, "dataUnitsRead");
+        s.mediaErrors = number(*log, "mediaErrors");
+        s.unsafeShutdowns = number(*log, "unsafeShutdowns");
+        s.powerOnHours = number(*log, "powerOnHours");
+    } else if (facts.nvme) {
+        if (facts.nvme->percentageUsed) s.percentageUsed = *facts.nvme->percentageUsed;
+        s.mediaErrors = facts.nvme->mediaErrors;
+    }
+    return s;
+}
+
+HistoryScope::HistoryScope(DiskHistory* history) : previous_(current) {
+    current = history;
+}
+
+HistoryScope::~HistoryScope() {
+    current = previous_;
+}
+
+void judgeAndRecord(Json& disk, DiskFacts facts) {
+    DiskHistory* history = current;
+    const auto identity = history && !facts.asleep ? diskIdentity(disk) : std::nullopt;
+    if (!identity) {
+        addVerdict(disk, facts);
+        return;
+    }
+    const UnixTime now = history->now();
+    DiskSample sample = diskSample(now, disk, facts);
+    auto past = history->past(*identity, now);
+    if (past && past->samples > 0) facts.growth = sectorGrowth(*past, sample, facts);
+    addVerdict(disk, facts);
+    sample.verdict = text(disk, "verdict");
+    // One sample an hour, and none from a clock set back behind the newest.
+    const bool taken = !past || (past->last / 3600 < now / 3600);
+    if (taken) history->add(*identity, sample);
+
+    Report report = reportOf(*history, *identity, past, sample, taken, now);
+    HistoryLines lines;
+    if (report.newest) lines = historyLines(report.table, *report.newest);
+    if (report.newest && (taken || (report.drawn && past && past->whole && now >= past->last))) {
+        DiskPast next = summaryAfter(past, sample, taken, now);
+        if (report.drawn) next.table = std::move(report.table);
+        history->keep(*identity, next);
+    }
+
+    if (!past || past->samples == 0) return;
+    Json changes = diskChanges(*past, sample, facts, past->samples + (taken ? 1 : 0));
+    // The lines moved, not copied: a year's table is hundreds of them.
+    const auto array = [](std::vector<std::string>& lines) {
+        Json out = Json::array();
+        for (std::string& line : lines)
+            out.push_back(std::move(line));
+        return out;
+    };
+    changes.get_ref<Json::object_t&>().reserve(changes.size() + 2);
+    changes["csv"] = array(lines.csv);
+    if (!lines.svg.empty()) changes["svg"] = array(lines.svg);
+    disk["changes"] = std::move(changes);
+}
+
+} // namespace kyr

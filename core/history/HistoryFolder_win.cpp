@@ -1,0 +1,99 @@
+// Where the Windows core keeps the disk history: %LOCALAPPDATA%\Talvix, or the shell's folder for
+// it.
+#include "history/HistoryStore.h"
+#include "run/SystemText.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <string>
+
+namespace kyr {
+
+namespace {
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::wstring variable(const wchar_t* name) {
+    wchar_t value[MAX_PATH * 2];
+    const DWORD n = GetEnvironmentVariableW(name, value, static_cast<DWORD>(std::size(value)));
+    return n > 0 && n < std::size(value) ? std::wstring(value, n) : std::wstring();
+}
+
+std::string errorText(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        return "permission denied";
+    case ERROR_WRITE_PROTECT:
+        return "write-protected";
+    case ERROR_DISK_FULL:
+        return "the disk is full";
+    case ERROR_PATH_NOT_FOUND:
+        return "no such folder";
+    default:
+        return "error " + std::to_string(error);
+    }
+}
+
+} // namespace
+
+HistoryFolder historyFolder() {
+    std::wstring base = variable(L"LOCALAPPDATA");
+    // The shell's own word where the variable is missing; by CSIDL, as Windows XP knows no
+    // known folders. Bound at run time: the core imports nothing but the kernel and the C
+    // library, and needs the shell only here.
+    if (base.empty())
+        if (HMODULE shell = LoadLibraryW(L"shell32.dll")) {
+            using FolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+            const auto folderPath = reinterpret_cast<FolderPath>(
+                reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathW")));
+            wchar_t known[MAX_PATH] = {};
+            if (folderPath && folderPath(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                         known) == S_OK)
+                base = known;
+            FreeLibrary(shell);
+        }
+    if (base.empty()) return {"", "no folder for local application data (LOCALAPPDATA)"};
+    return {utf8(base) + "\\Talvix", ""};
+}
+
+std::string makeHistoryFolder(const std::string& folder) {
+    const std::wstring path = wide(folder);
+    // Each missing folder on the way, from the first below the drive or share.
+    for (size_t slash = path.find_first_of(L"\\/", 3);;
+         slash = path.find_first_of(L"\\/", slash + 1)) {
+        const std::wstring part = path.substr(0, slash);
+        if (!CreateDirectoryW(part.c_str(), nullptr)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_ALREADY_EXISTS && slash == std::wstring::npos)
+                return errorText(error);
+        }
+        if (slash == std::wstring::npos) break;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return errorText(GetLastError());
+    return {};
+}
+
+std::string historyFile(const std::string& folder) {
+    return folder + "\\history.sqlite";
+}
+
+bool historyFileExists(const std::string& path) {
+    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool renameHistoryFile(const std::string& from, const std::string& to) {
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) != 0;
+}
+
+} // namespace kyr

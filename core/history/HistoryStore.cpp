@@ -1,0 +1,954 @@
+#include "history/HistoryStore.h"
+#include "history/HistoryCsv.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+namespace kyr {
+
+namespace {
+
+// 3: each disk's report in two rows, its summary (written each hour) and its table (each day);
+// 2 had them in one, and 1 none: both are made 3 by making the reports anew.
+constexpr int SCHEMA_VERSION = 3;
+constexpr int APPLICATION_ID = 0x54766848; // "TvhH": this program's store
+// A store another run holds is waited for this long at most: well inside the run's deadline.
+constexpr int BUSY_WAIT_MS = 200;
+constexpr UnixTime HOUR = 3600, DAY = 86400;
+constexpr UnixTime EVERY_SAMPLE = 30 * DAY, KEPT = 2 * 365 * DAY;
+
+// Where the last 30 days begin: at the start of an hour, so that every run within an hour reads
+// the same ones.
+UnixTime monthFrom(UnixTime now) {
+    return (now - EVERY_SAMPLE) / HOUR * HOUR;
+}
+
+constexpr const char* SCHEMA =
+    "CREATE TABLE IF NOT EXISTS disk(id INTEGER PRIMARY KEY, identity TEXT NOT NULL UNIQUE, "
+    "model TEXT NOT NULL, serial TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS sample(disk INTEGER NOT NULL, hour INTEGER NOT NULL, "
+    "time INTEGER NOT NULL, verdict TEXT, temperature REAL, percentage_used REAL, "
+    "data_units_written REAL, data_units_read REAL, media_errors REAL, unsafe_shutdowns REAL, "
+    "power_on_hours REAL, ata BLOB, PRIMARY KEY(disk, hour)) WITHOUT ROWID;"
+    // What a run asks of each disk's samples, without reading their attributes.
+    "CREATE INDEX IF NOT EXISTS sample_times ON sample(disk, hour, time, temperature);"
+    "CREATE TABLE IF NOT EXISTS kept(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;";
+
+// What each run asks of a disk, as the last run that took its sample left it: its summary, and
+// the report's table of the days before the newest sample's (DailyTable), which changes once a
+// day and so has a row of its own.
+constexpr const char* REPORT_SCHEMA =
+    "DROP TABLE IF EXISTS report; DROP TABLE IF EXISTS report_days;"
+    "CREATE TABLE report(disk INTEGER PRIMARY KEY, last INTEGER NOT NULL, "
+    "samples INTEGER NOT NULL, first_hour INTEGER NOT NULL, month_hour INTEGER, "
+    "temperature_max REAL, month_temperature_max REAL, month_max_hour INTEGER);"
+    "CREATE TABLE report_days(disk INTEGER PRIMARY KEY, columns BLOB NOT NULL, "
+    "rows TEXT NOT NULL, points BLOB NOT NULL);";
+
+constexpr const char* SAMPLE_COLUMNS =
+    "time, verdict, temperature, percentage_used, data_units_written, data_units_read, "
+    "media_errors, unsafe_shutdowns, power_on_hours, ata";
+
+// A statement, finalised when it goes.
+class Statement {
+  public:
+    Statement(sqlite3* db, const std::string& sql) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    // Ends its read and forgets its values, to be run again.
+    void again() {
+        if (!stmt_) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+    Statement& bind(int i, long long v) {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    Statement& bind(int i, const std::string& v) {
+        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& blob(int i, const std::string& v) {
+        sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int i, const std::optional<double>& v) {
+        if (v)
+            sqlite3_bind_double(stmt_, i, *v);
+        else
+            sqlite3_bind_null(stmt_, i);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or the error.
+    int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+    bool null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    long long integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::optional<double> real(int column) const {
+        if (null(column)) return std::nullopt;
+        return sqlite3_column_double(stmt_, column);
+    }
+    std::string_view blob(int column) const {
+        const void* b = sqlite3_column_blob(stmt_, column);
+        return b ? std::string_view(static_cast<const char*>(b),
+                                    static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string_view();
+    }
+    std::string text(int column) const {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+    }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A number in 7-bit groups, lowest first, each but the last with its top bit set.
+void putNumber(std::string& out, std::uint64_t n) {
+    do {
+        out += static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+        n >>= 7;
+    } while (n != 0);
+}
+
+// Reads a number putNumber wrote at `at`, moving past it.
+bool getNumber(std::string_view bytes, size_t& at, std::uint64_t& n) {
+    n = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (at >= bytes.size()) return false;
+        const auto b = static_cast<unsigned char>(bytes[at++]);
+        n |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+// The attributes in a few bytes each: the id, a byte that says which values follow (1: the
+// normalised value, 2: the raw value), the normalised value as a byte, the raw value as
+// putNumber writes it.
+std::string ataBytes(const std::vector<AtaFigure>& ata) {
+    std::string out;
+    for (const AtaFigure& a : ata) {
+        const bool value = a.value && *a.value >= 0 && *a.value <= 255;
+        out += static_cast<char>(a.id & 0xFF);
+        out += static_cast<char>((value ? 1 : 0) | (a.raw ? 2 : 0));
+        if (value) out += static_cast<char>(*a.value);
+        if (a.raw) putNumber(out, *a.raw);
+    }
+    return out;
+}
+
+// Reads what ataBytes wrote; stops at the first attribute that does not fit what is left.
+std::vector<AtaFigure> ataFigures(std::string_view bytes) {
+    std::vector<AtaFigure> ata;
+    size_t i = 0;
+    const auto byte = [&](unsigned& b) {
+        if (i >= bytes.size()) return false;
+        b = static_cast<unsigned char>(bytes[i++]);
+        return true;
+    };
+    unsigned id = 0, which = 0, b = 0;
+    while (byte(id) && byte(which)) {
+        AtaFigure a;
+        a.id = static_cast<int>(id);
+        if (which & 1) {
+            if (!byte(b)) break;
+            a.value = static_cast<int>(b);
+        }
+        if (which & 2) {
+            std::uint64_t raw = 0;
+            if (!getNumber(bytes, i, raw)) break;
+            a.raw = raw;
+        }
+        ata.push_back(a);
+    }
+    return ata;
+}
+
+// The sample's columns of the table under another name.
+std::string columnsOf(const char* table) {
+    std::string out, name;
+    for (const char* c = SAMPLE_COLUMNS;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            out += (out.empty() ? "" : ", ") + std::string(table) + "." + name;
+            name.clear();
+            if (*c == '\0') break;
+        } else if (*c != ' ') {
+            name += *c;
+        }
+    }
+    return out;
+}
+
+// The table's columns: each its key, whether it is shown, and the length and bytes of the value
+// every row has.
+std::string columnsBytes(const std::vector<DailyTable::Column>& columns) {
+    std::string out;
+    for (const DailyTable::Column& c : columns) {
+        putNumber(out, static_cast<std::uint64_t>(c.key));
+        out += static_cast<char>(c.shown ? 1 : 0);
+        putNumber(out, c.value.size());
+        out += c.value;
+    }
+    return out;
+}
+
+// The chart's points: each its time, which figures follow (1: the temperature, 2: percentage
+// used) and each as its 8 bytes.
+std::string pointsBytes(const std::vector<ChartSample>& points) {
+    std::string out;
+    for (const ChartSample& p : points) {
+        putNumber(out, static_cast<std::uint64_t>(p.time));
+        out += static_cast<char>((p.temperature ? 1 : 0) | (p.percentageUsed ? 2 : 0));
+        for (const auto* f : {&p.temperature, &p.percentageUsed})
+            if (*f) {
+                char bytes[sizeof(double)];
+                std::memcpy(bytes, &**f, sizeof bytes);
+                out.append(bytes, sizeof bytes);
+            }
+    }
+    return out;
+}
+
+// Reads what columnsBytes, pointsBytes and the rows wrote; none where they are not whole, or the
+// rows are not one a point.
+std::optional<DailyTable> tableFrom(std::string_view columns, std::string rows,
+                                    std::string_view points) {
+    DailyTable t;
+    for (size_t i = 0; i < columns.size();) {
+        std::uint64_t key = 0, size = 0;
+        if (!getNumber(columns, i, key) || key > 1024 || i >= columns.size()) return std::nullopt;
+        DailyTable::Column c;
+        c.key = static_cast<int>(key);
+        c.shown = columns[i++] != 0;
+        if (!getNumber(columns, i, size) || size > columns.size() - i) return std::nullopt;
+        c.value = std::string(columns.substr(i, size));
+        i += size;
+        t.columns.push_back(std::move(c));
+    }
+    for (size_t i = 0; i < points.size();) {
+        ChartSample p;
+        std::uint64_t time = 0;
+        if (!getNumber(points, i, time) || i >= points.size()) return std::nullopt;
+        p.time = static_cast<std::int64_t>(time);
+        const auto which = static_cast<unsigned char>(points[i++]);
+        for (auto [bit, f] : {std::pair{1u, &p.temperature}, std::pair{2u, &p.percentageUsed}})
+            if (which & bit) {
+                if (points.size() - i < sizeof(double)) return std::nullopt;
+                double v = 0;
+                std::memcpy(&v, points.data() + i, sizeof v);
+                i += sizeof v;
+                *f = v;
+            }
+        t.points.push_back(p);
+    }
+    if (static_cast<size_t>(std::count(rows.begin(), rows.end(), '\n')) != t.points.size() ||
+        (!rows.empty() && rows.back() != '\n'))
+        return std::nullopt;
+    t.rows = std::move(rows);
+    return t;
+}
+
+// A sample as read from its row, its attributes still in their bytes: a run decodes them after
+// it let go of the store.
+struct StoredSample {
+    DiskSample sample;
+    std::string ata;
+    DiskSample decoded() && {
+        sample.ata = ataFigures(ata);
+        return std::move(sample);
+    }
+};
+
+StoredSample storedAt(const Statement& s, int first) {
+    StoredSample stored;
+    DiskSample& d = stored.sample;
+    d.time = s.integer(first);
+    d.verdict = s.text(first + 1);
+    d.temperature = s.real(first + 2);
+    d.percentageUsed = s.real(first + 3);
+    d.dataUnitsWritten = s.real(first + 4);
+    d.dataUnitsRead = s.real(first + 5);
+    d.mediaErrors = s.real(first + 6);
+    d.unsafeShutdowns = s.real(first + 7);
+    d.powerOnHours = s.real(first + 8);
+    stored.ata = std::string(s.blob(first + 9));
+    return stored;
+}
+
+DiskSample sampleAt(const Statement& s, int first) {
+    return storedAt(s, first).decoded();
+}
+
+// "20261226T040000"
+std::string compactTime(UnixTime time) {
+    std::string iso = isoTime(time);
+    iso.erase(std::remove_if(iso.begin(), iso.end(), [](char c) { return c == '-' || c == ':'; }),
+              iso.end());
+    if (!iso.empty() && iso.back() == 'Z') iso.pop_back();
+    return iso;
+}
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class HistoryStore : public RunHistory {
+  public:
+    HistoryStore(std::string file, UnixTime now, HistoryMode mode, std::string why)
+        : file_(std::move(file)), now_(now), mode_(mode) {
+        if (file_.empty() || !why.empty()) {
+            note_ = "no history: " + why;
+            std::call_once(opened_, [] {});
+        }
+    }
+
+    // The store's bounds kept after the run's own write, when the core lets go of the store
+    // once its document is out: the thinning (once a day) is nobody's wait. Where it cannot be
+    // done now (another run holds the store), a later run does it.
+    ~HistoryStore() override {
+        try {
+            if (wrote_ && db_) transaction([this] { return keepBounds(); });
+        } catch (...) {
+        }
+        close();
+    }
+
+    // The store opened and every disk's report read in one go, once: the run does it beside the
+    // disks' own reading, and the disks' runs then take their reports, and decode them, without
+    // waiting on each other for the store.
+    void prepare() override {
+        opened();
+        std::call_once(readReports_, [this] { reports_read_ = storedReports(now_); });
+    }
+
+    std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) override {
+        prepare();
+        if (const auto kept = reports_read_.find(disk.key); kept != reports_read_.end())
+            if (auto p = StoredReport(kept->second).decoded()) return p;
+        std::lock_guard lock(mutex_);
+        if (!db_ || finished_) return std::nullopt;
+        const Released released(*this);
+        const auto id = diskId(disk);
+        if (!id) return std::nullopt;
+        return fromSamples(*id, now);
+    }
+
+    std::vector<DiskSample> days(const DiskIdentity& disk, UnixTime before) override {
+        opened();
+        std::lock_guard lock(mutex_);
+        if (!db_ || finished_) return {};
+        const Released released(*this);
+        const auto id = diskId(disk);
+        if (!id) return {};
+        return lastOfEachDay(samplesOf(*id, "time < ?2", before));
+    }
+
+    void add(const DiskIdentity& disk, const DiskSample& sample) override {
+        std::lock_guard lock(queued_);
+        if (!finished_ && mode_ == HistoryMode::Record) pending_.push_back({disk, sample});
+    }
+
+    void keep(const DiskIdentity& disk, const DiskPast& summary) override {
+        std::lock_guard lock(queued_);
+        if (!finished_ && mode_ == HistoryMode::Record) reports_.push_back({disk, summary});
+    }
+
+    UnixTime now() const override { return now_; }
+
+    void finish() override {
+        opened();
+        std::lock_guard lock(mutex_);
+        {
+            std::lock_guard queued(queued_);
+            if (finished_) return;
+            finished_ = true;
+        }
+        if (!db_ || mode_ != HistoryMode::Record) return;
+        if (damaged_) {
+            const std::string why = damaged_;
+            if (!moveAside(why)) return;
+        }
+        if (pending_.empty() && reports_.empty()) return;
+        write();
+    }
+
+    std::string file() const override { return file_; }
+
+    std::string note() const override {
+        std::lock_guard lock(mutex_);
+        return note_;
+    }
+
+    std::vector<std::string> csv(const DiskIdentity& disk) {
+        opened();
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> lines;
+        if (!db_) return lines;
+        const Released released(*this);
+        const auto id = diskId(disk);
+        if (!id) return lines;
+        return historyCsvLines(samplesOf(*id, "1", 0));
+    }
+
+  private:
+    // Opened at the first need of it: the run's own preparation, or a disk's question.
+    void opened() {
+        std::call_once(opened_, [this] {
+            std::lock_guard lock(mutex_);
+            open();
+        });
+    }
+
+    struct Pending {
+        DiskIdentity disk;
+        DiskSample sample;
+    };
+    struct Report {
+        DiskIdentity disk;
+        DiskPast summary;
+    };
+
+    // The disk's past from its samples: where it has no report, or its report cannot be read.
+    std::optional<DiskPast> fromSamples(long long id, UnixTime now) {
+        DiskPast p;
+        p.whole = true;
+        {
+            // The newest of all, for a clock set back behind it takes no sample; the rest of
+            // what is before now only.
+            Statement& s = cached("SELECT count(CASE WHEN time <= ?2 THEN 1 END), max(time), "
+                                  "max(CASE WHEN time <= ?2 THEN temperature END) "
+                                  "FROM sample WHERE disk = ?1");
+            s.bind(1, id).bind(2, now);
+            if (!read(s.step()) || s.null(1)) return std::nullopt;
+            p.samples = s.integer(0);
+            p.last = s.integer(1);
+            p.temperatureMax = s.real(2);
+        }
+        monthWarmest(id, now, p);
+        if (p.samples == 0) return p;
+        auto first = earliest(id, now, 0);
+        if (!first) return std::nullopt;
+        p.first = std::move(*first).decoded();
+        if (auto month = earliest(id, now, monthFrom(now)))
+            p.monthStart = std::move(*month).decoded();
+        // The last of each day, for the report's table and chart.
+        p.days = lastOfEachDay(samplesOf(id, "time <= ?2", now));
+        return p;
+    }
+
+    // The disk's earliest sample from `from` to now; by the hour, the table's own order, which
+    // the times follow.
+    std::optional<StoredSample> earliest(long long id, UnixTime now, UnixTime from) {
+        Statement& s = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
+                              " FROM sample WHERE disk = ?1 AND hour >= ?3 / 3600 AND "
+                              "time <= ?2 AND time >= ?3 ORDER BY hour LIMIT 1");
+        s.bind(1, id).bind(2, now).bind(3, from);
+        if (!read(s.step())) return std::nullopt;
+        return storedAt(s, 0);
+    }
+
+    // The warmest sample of the disk's last 30 days, and when it was taken (the later of two
+    // alike); none where none of them has a temperature.
+    void monthWarmest(long long id, UnixTime now, DiskPast& p) {
+        p.monthTemperatureMax.reset();
+        p.monthTemperatureMaxTime = 0;
+        Statement& t = cached("SELECT temperature, time FROM sample WHERE disk = ?1 AND "
+                              "hour >= ?3 / 3600 AND time <= ?2 AND time >= ?3 AND temperature "
+                              "IS NOT NULL ORDER BY temperature DESC, hour DESC LIMIT 1");
+        t.bind(1, id).bind(2, now).bind(3, monthFrom(now));
+        if (!read(t.step())) return;
+        p.monthTemperatureMax = t.real(0);
+        p.monthTemperatureMaxTime = t.integer(1);
+    }
+
+    // The disk's samples where `where` holds (of ?2), by the hour, the table's own order, which
+    // the times follow.
+    std::vector<DiskSample> samplesOf(long long id, const char* where, UnixTime time) {
+        Statement& s = cached(std::string("SELECT ") + SAMPLE_COLUMNS +
+                              " FROM sample WHERE disk = ?1 AND " + where + " ORDER BY hour");
+        s.bind(1, id);
+        if (std::strchr(where, '?')) s.bind(2, time);
+        std::vector<DiskSample> samples;
+        for (int rc = s.step(); read(rc); rc = s.step())
+            samples.push_back(sampleAt(s, 0));
+        return samples;
+    }
+
+    // The disk's report as the last run that took a sample kept it, where that is all there is
+    // before now (no clock set back behind it): its row's bytes, decoded once the store is let go.
+    struct StoredReport {
+        DiskPast past;
+        std::string columns, rows, points;
+        StoredSample first, newest;
+        std::optional<StoredSample> monthStart;
+
+        // None where the table's bytes are not whole.
+        std::optional<DiskPast> decoded() && {
+            auto table = tableFrom(columns, std::move(rows), points);
+            if (!table) return std::nullopt;
+            past.table = std::move(*table);
+            past.first = std::move(first).decoded();
+            past.newest = std::move(newest).decoded();
+            if (monthStart) past.monthStart = std::move(*monthStart).decoded();
+            return std::move(past);
+        }
+    };
+
+    // The reports of the disks seen in the last 30 days, by identity; none where there are no
+    // reports of this version or the store is gone.
+    std::map<std::string, StoredReport> storedReports(UnixTime now) {
+        std::map<std::string, StoredReport> out;
+        std::lock_guard lock(mutex_);
+        if (!db_ || finished_ || !reports_ok_) return out;
+        const Released released(*this);
+        std::vector<std::pair<long long, StoredReport*>> aged, warmest;
+        {
+            Statement& s =
+                cached("SELECT r.last, r.samples, r.temperature_max, r.month_temperature_max, "
+                       "r.month_hour, d.columns, d.rows, d.points, k.identity, r.disk, "
+                       "r.month_max_hour, " +
+                       columnsOf("f") + ", " + columnsOf("n") + ", " + columnsOf("m") +
+                       " FROM report AS r JOIN disk AS k ON k.id = r.disk "
+                       "JOIN report_days AS d ON d.disk = r.disk "
+                       "JOIN sample AS f ON f.disk = r.disk AND f.hour = r.first_hour "
+                       "JOIN sample AS n ON n.disk = r.disk AND n.hour = r.last / 3600 "
+                       "LEFT JOIN sample AS m ON m.disk = r.disk AND m.hour = r.month_hour "
+                       "WHERE r.last >= ?1");
+            if (!s.ok()) return out;
+            s.bind(1, now - EVERY_SAMPLE);
+            constexpr int F = 11, N = F + 10, M = N + 10;
+            for (int rc = s.step(); read(rc); rc = s.step()) {
+                StoredReport r;
+                DiskPast& p = r.past;
+                p.last = s.integer(0);
+                if (now < p.last) continue;
+                p.whole = true;
+                p.samples = s.integer(1);
+                p.temperatureMax = s.real(2);
+                p.monthTemperatureMax = s.real(3);
+                p.monthTemperatureMaxTime = s.integer(10) * HOUR;
+                r.columns = std::string(s.blob(5));
+                r.rows = s.text(6);
+                r.points = std::string(s.blob(7));
+                r.first = storedAt(s, F);
+                r.newest = storedAt(s, N);
+                if (!s.null(M)) r.monthStart = storedAt(s, M);
+                // The earliest of the last 30 days has aged out of them since, or was thinned.
+                const bool monthGone = !s.null(4) && s.null(M);
+                StoredReport& kept = out[s.text(8)] = std::move(r);
+                if (monthGone || (kept.monthStart && kept.monthStart->sample.time < monthFrom(now)))
+                    aged.emplace_back(s.integer(9), &kept);
+                else if (p.monthTemperatureMax && p.monthTemperatureMaxTime < monthFrom(now))
+                    warmest.emplace_back(s.integer(9), &kept);
+            }
+        }
+        for (auto [id, r] : aged) {
+            r->monthStart = earliest(id, now, monthFrom(now));
+            // The warmest is looked for again only where it has aged out too.
+            if (!r->past.monthTemperatureMax || r->past.monthTemperatureMaxTime < monthFrom(now))
+                warmest.emplace_back(id, r);
+        }
+        for (auto [id, r] : warmest)
+            monthWarmest(id, now, r->past);
+        return out;
+    }
+
+    void close() {
+        statements_.clear();
+        if (db_) sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+    // Ends the read of every statement kept: a statement left on a row keeps its read
+    // transaction, which would hold the store's log from being folded in and make this
+    // connection's next write fail at once when another run wrote meanwhile.
+    void releaseStatements() {
+        for (auto& [sql, statement] : statements_)
+            statement->again();
+    }
+    struct Released {
+        HistoryStore& store;
+        explicit Released(HistoryStore& s) : store(s) {}
+        ~Released() { store.releaseStatements(); }
+        Released(const Released&) = delete;
+        Released& operator=(const Released&) = delete;
+    };
+
+    // The statement of this text, made once a connection: a run asks each of its disks the same.
+    Statement& cached(const std::string& sql) {
+        auto found = std::find_if(statements_.begin(), statements_.end(),
+                                  [&](const auto& s) { return s.first == sql; });
+        if (found == statements_.end()) found = statements_.insert(found, {sql, nullptr});
+        auto& kept = found->second;
+        if (!kept) {
+            kept = std::make_unique<Statement>(db_, sql);
+            // A store of ours without what its version has is damaged; a busy one is not.
+            const int rc = sqlite3_errcode(db_);
+            if (!kept->ok() && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) damaged_ = "damaged";
+        }
+        kept->again();
+        return *kept;
+    }
+
+    bool exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // A step's result for a read: a row, or none; a damaged store is marked so, for the run's
+    // end to move it aside.
+    bool read(int rc) {
+        if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) damaged_ = "damaged";
+        return rc == SQLITE_ROW;
+    }
+
+    std::optional<long long> diskId(const DiskIdentity& disk) {
+        Statement& s = cached("SELECT id FROM disk WHERE identity = ?1");
+        s.bind(1, disk.key);
+        if (!read(s.step())) return std::nullopt;
+        return s.integer(0);
+    }
+
+    void open() {
+        const int flags = mode_ == HistoryMode::Record ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                       : SQLITE_OPEN_READONLY;
+        if (mode_ == HistoryMode::Read) {
+            // Reading makes nothing: no store is no history.
+            if (!historyFileExists(file_)) return;
+        }
+        if (sqlite3_open_v2(file_.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            cannotOpen();
+            return;
+        }
+        sqlite3_busy_timeout(db_, BUSY_WAIT_MS);
+        sqlite3_extended_result_codes(db_, 0);
+        // The store read in place: a run reads a little of every disk's samples, each once.
+        exec("PRAGMA mmap_size=16777216");
+        // In WAL, a commit needs no flush of its own; the store may lose the last runs at a
+        // power cut, never its consistency.
+        // The log is folded into the store at 1 MB and cut back to it, so that the two stay
+        // within the store's size and a megabyte.
+        if (mode_ == HistoryMode::Record)
+            exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=256; "
+                 "PRAGMA journal_size_limit=1048576");
+        const std::string problem = checkSchema();
+        if (problem == "busy") {
+            note_ = "the store was busy: this run's sample was skipped";
+            close();
+        } else if (problem == "cannot write") {
+            cannotOpen();
+        } else if (!problem.empty()) {
+            if (mode_ == HistoryMode::Read) {
+                note_ = "the store could not be read (" + problem + ")";
+                close();
+            } else {
+                moveAside(problem);
+            }
+        }
+    }
+
+    void cannotOpen() {
+        const std::string folder = file_.substr(0, file_.find_last_of("/\\"));
+        std::string why = makeHistoryFolder(folder);
+        if (why.empty()) why = db_ ? sqlite3_errmsg(db_) : "cannot open the file";
+        note_ = "no history: " + folder + " cannot be written (" + why + ")";
+        close();
+    }
+
+    // Empty where the store is ours and of this version (made anew where it is empty); "busy",
+    // "cannot write", or why it is not.
+    std::string checkSchema() {
+        int version = 0, application = 0, tables = 0;
+        const auto pragma = [&](const char* sql, int& value) {
+            Statement s(db_, sql);
+            const int rc = s.step();
+            if (rc == SQLITE_ROW) value = static_cast<int>(s.integer(0));
+            return rc;
+        };
+        int rc = pragma("PRAGMA application_id", application);
+        if (rc == SQLITE_ROW) rc = pragma("PRAGMA user_version", version);
+        if (rc == SQLITE_ROW) rc = pragma("SELECT count(*) FROM sqlite_master", tables);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return "busy";
+        if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM)
+            return "cannot write";
+        if (rc != SQLITE_ROW) return rc == SQLITE_NOTADB ? "not a database" : "damaged";
+        if (application == APPLICATION_ID && version == SCHEMA_VERSION) return {};
+        // Earlier versions differ only in the reports, which a reader does without and a writer
+        // makes anew.
+        if (application == APPLICATION_ID && (version == 1 || version == 2)) {
+            if (mode_ == HistoryMode::Record) return addReports();
+            reports_ok_ = false;
+            return {};
+        }
+        if (application == APPLICATION_ID && version > SCHEMA_VERSION)
+            return "of a newer version, " + std::to_string(version);
+        if (application != 0 || tables > 0) return "another program's database";
+        if (mode_ == HistoryMode::Read) return {};
+        // Empty: made ours, once, whichever run comes first.
+        if (!exec("PRAGMA journal_mode=WAL")) return lastProblem();
+        const std::string sql = std::string(SCHEMA) + REPORT_SCHEMA +
+                                "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
+                                "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
+        return transaction([&] { return exec(sql.c_str()); });
+    }
+
+    std::string addReports() {
+        const std::string sql = std::string(REPORT_SCHEMA) +
+                                "PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
+        return transaction([&] { return exec(sql.c_str()); });
+    }
+
+    // Runs `work` in a transaction that takes the store at once, and commits it where it did
+    // all; empty, or the problem ("busy", "cannot write", ...), and nothing of it kept.
+    template <typename Work> std::string transaction(const Work& work) {
+        if (!exec("BEGIN IMMEDIATE")) return lastProblem();
+        if (work() && exec("COMMIT")) return {};
+        const std::string problem = lastProblem();
+        exec("ROLLBACK");
+        return problem;
+    }
+
+    std::string lastProblem() {
+        const int rc = sqlite3_errcode(db_);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return "busy";
+        if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM)
+            return "cannot write";
+        return rc == SQLITE_NOTADB ? "not a database" : sqlite3_errmsg(db_);
+    }
+
+    // Renames the store (with what SQLite keeps beside it) out of the way, with the time in its
+    // name, and starts a new one; the note says so.
+    bool moveAside(const std::string& why) {
+        close();
+        std::string aside = file_ + ".damaged-" + compactTime(now_);
+        for (int n = 2; n < 100 && historyFileExists(aside); ++n)
+            aside = file_ + ".damaged-" + compactTime(now_) + "-" + std::to_string(n);
+        if (!renameHistoryFile(file_, aside)) {
+            note_ = "the store could not be read (" + why + ") nor moved aside: no history";
+            return false;
+        }
+        for (const char* beside : {"-wal", "-shm"})
+            renameHistoryFile(file_ + beside, aside + beside);
+        note_ = "the store could not be read (" + why + "): moved aside to " + fileName(aside) +
+                " and started afresh";
+        damaged_ = nullptr;
+        const std::string moved = note_;
+        open();
+        if (!db_) return false;
+        if (note_.empty()) note_ = moved;
+        return true;
+    }
+
+    void write() {
+        releaseStatements();
+        if (!exec("BEGIN IMMEDIATE")) {
+            const int rc = sqlite3_errcode(db_);
+            note_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+                        ? "the store was busy: this run's sample was skipped"
+                        : failure();
+            return;
+        }
+        bool ok = true;
+        Statement d(db_, "INSERT OR IGNORE INTO disk(identity, model, serial) VALUES(?1, ?2, ?3)");
+        Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
+        Statement s(db_, std::string("INSERT OR IGNORE INTO sample(disk, hour, ") + SAMPLE_COLUMNS +
+                             ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        // Disks whose sample of the hour another run took first: their report is not this one's.
+        std::vector<std::string> lost;
+        for (const Pending& p : pending_) {
+            for (Statement* each : {&d, &id, &s})
+                each->again();
+            d.bind(1, p.disk.key).bind(2, p.disk.model).bind(3, p.disk.serial);
+            id.bind(1, p.disk.key);
+            if (d.step() != SQLITE_DONE || id.step() != SQLITE_ROW) {
+                ok = false;
+                break;
+            }
+            const DiskSample& x = p.sample;
+            s.bind(1, id.integer(0)).bind(2, x.time / HOUR).bind(3, x.time).bind(4, x.verdict);
+            s.bind(5, x.temperature).bind(6, x.percentageUsed).bind(7, x.dataUnitsWritten);
+            s.bind(8, x.dataUnitsRead).bind(9, x.mediaErrors).bind(10, x.unsafeShutdowns);
+            s.bind(11, x.powerOnHours).blob(12, ataBytes(x.ata));
+            if (s.step() != SQLITE_DONE) {
+                ok = false;
+                break;
+            }
+            if (sqlite3_changes(db_) == 0) lost.push_back(p.disk.key);
+        }
+        ok = ok && writeReports(lost) && exec("COMMIT");
+        if (!ok) {
+            note_ = failure();
+            exec("ROLLBACK");
+        }
+        wrote_ = ok;
+    }
+
+    bool writeReports(const std::vector<std::string>& lost) {
+        Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
+        Statement put(db_, "INSERT OR REPLACE INTO report(disk, last, samples, first_hour, "
+                           "month_hour, temperature_max, month_temperature_max, month_max_hour) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        Statement table(db_, "INSERT OR REPLACE INTO report_days(disk, columns, rows, points) "
+                             "VALUES(?1, ?2, ?3, ?4)");
+        Statement drop(db_, "DELETE FROM report WHERE disk = ?1");
+        for (const Report& r : reports_) {
+            for (Statement* each : {&id, &put, &table, &drop})
+                each->again();
+            id.bind(1, r.disk.key);
+            const int found = id.step();
+            if (found == SQLITE_DONE) continue;
+            if (found != SQLITE_ROW) return false;
+            const long long disk = id.integer(0);
+            if (std::find(lost.begin(), lost.end(), r.disk.key) != lost.end()) {
+                drop.bind(1, disk);
+                if (drop.step() != SQLITE_DONE) return false;
+                continue;
+            }
+            const DiskPast& p = r.summary;
+            put.bind(1, disk).bind(2, p.last).bind(3, p.samples).bind(4, p.first.time / HOUR);
+            if (p.monthStart) put.bind(5, p.monthStart->time / HOUR);
+            put.bind(6, p.temperatureMax).bind(7, p.monthTemperatureMax);
+            if (p.monthTemperatureMax) put.bind(8, p.monthTemperatureMaxTime / HOUR);
+            if (put.step() != SQLITE_DONE) return false;
+            if (p.table) {
+                table.bind(1, disk).blob(2, columnsBytes(p.table->columns));
+                table.bind(3, p.table->rows).blob(4, pointsBytes(p.table->points));
+                if (table.step() != SQLITE_DONE) return false;
+            }
+        }
+        return true;
+    }
+
+    std::string failure() {
+        const int rc = sqlite3_errcode(db_);
+        if (rc == SQLITE_FULL) return "no history this run: the disk is full";
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            return "the store was busy: this run's sample was skipped";
+        return std::string("this run's sample was not kept: ") + sqlite3_errmsg(db_);
+    }
+
+    // Once a day (and after the clock went back): one sample a day before the last 30 days,
+    // none older than two years; then, should ever more disks than it is made for have
+    // filled it, the oldest samples go until the store is within its size. The disks' reports
+    // are counted anew: the samples their tables show stay.
+    bool keepBounds() {
+        long long thinned = -1;
+        {
+            Statement s(db_, "SELECT value FROM kept WHERE key = 'thinned'");
+            if (s.step() == SQLITE_ROW) thinned = s.integer(0);
+        }
+        if (thinned >= 0 && thinned <= now_ && now_ - thinned < DAY) return true;
+        // Only the samples that aged past the 30 days since the last thinning, and a margin;
+        // all of them after the clock went back. Of each disk's day, its last sample stays (the
+        // one its report's table shows), and of the disk its first.
+        const UnixTime cut = now_ - EVERY_SAMPLE;
+        const UnixTime from =
+            thinned >= 0 && thinned <= now_ ? thinned - EVERY_SAMPLE - 2 * DAY : 0;
+        // By each disk's range of hours, the table's own order, not through the whole table.
+        Statement daily(db_, "DELETE FROM sample WHERE disk IN (SELECT id FROM disk) AND hour >= "
+                             "?1 AND hour < ?2 AND EXISTS "
+                             "(SELECT 1 FROM sample AS o WHERE o.disk = sample.disk AND "
+                             "o.hour > sample.hour AND o.hour <= sample.hour + 24 AND "
+                             "o.time / 86400 = sample.time / 86400) AND hour > (SELECT "
+                             "min(hour) FROM sample AS f WHERE f.disk = sample.disk)");
+        daily.bind(1, std::max<UnixTime>(0, from) / HOUR).bind(2, cut / HOUR);
+        Statement old(db_, "DELETE FROM sample WHERE disk IN (SELECT id FROM disk) AND hour < ?1");
+        old.bind(1, (now_ - KEPT) / HOUR);
+        Statement gone(db_, "DELETE FROM disk WHERE NOT EXISTS (SELECT 1 FROM sample WHERE "
+                            "sample.disk = disk.id)");
+        Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('thinned', ?1)");
+        mark.bind(1, now_);
+        if (daily.step() != SQLITE_DONE || old.step() != SQLITE_DONE ||
+            gone.step() != SQLITE_DONE || mark.step() != SQLITE_DONE)
+            return false;
+        bool trimmed = false;
+        for (int round = 0; round < 20 && usedBytes() > HISTORY_SIZE_LIMIT; ++round) {
+            Statement oldest(db_, "DELETE FROM sample WHERE (disk, hour) IN (SELECT disk, hour "
+                                  "FROM sample ORDER BY time LIMIT (SELECT count(*) / 20 + 1 "
+                                  "FROM sample))");
+            if (oldest.step() != SQLITE_DONE) return false;
+            trimmed = true;
+        }
+        // Rows of samples that went for the size are in the tables: those are made anew at the
+        // disks' next runs.
+        return exec(trimmed ? "DELETE FROM report; DELETE FROM report_days"
+                            : "DELETE FROM report WHERE disk NOT IN (SELECT id FROM disk);"
+                              "DELETE FROM report_days WHERE disk NOT IN (SELECT id FROM disk);"
+                              "UPDATE report SET (samples, first_hour, temperature_max) = "
+                              "(SELECT count(*), min(hour), max(temperature) FROM sample "
+                              "INDEXED BY sample_times WHERE disk = report.disk)");
+    }
+
+    std::size_t usedBytes() {
+        long long pages = 0, free = 0, size = 0;
+        for (auto [sql, value] :
+             {std::pair{"PRAGMA page_count", &pages}, std::pair{"PRAGMA freelist_count", &free},
+              std::pair{"PRAGMA page_size", &size}}) {
+            Statement s(db_, sql);
+            if (s.step() == SQLITE_ROW) *value = s.integer(0);
+        }
+        return static_cast<std::size_t>(std::max(0LL, pages - free) * size);
+    }
+
+    const std::string file_;
+    const UnixTime now_;
+    const HistoryMode mode_;
+    mutable std::mutex mutex_;
+    // The queue of what finish() writes, apart: a disk's run adds to it while another reads.
+    std::mutex queued_;
+    sqlite3* db_ = nullptr;
+    bool finished_ = false;
+    const char* damaged_ = nullptr;
+    std::string note_;
+    std::vector<Pending> pending_;
+    std::vector<Report> reports_;
+    // This run's samples are in: the bounds are kept as the store is let go.
+    bool wrote_ = false;
+    // The store's reports are of this version: else every disk's past is read from its samples.
+    bool reports_ok_ = true;
+    // Read once, at the first disk's past(); then only read.
+    std::once_flag opened_, readReports_;
+    std::map<std::string, StoredReport> reports_read_;
+    // A handful: a list will do.
+    std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
+};
+
+} // namespace
+
+std::shared_ptr<RunHistory> openHistory(const std::string& file, UnixTime now, HistoryMode mode,
+                                        const std::string& why) {
+    return std::make_shared<HistoryStore>(file, now, mode, why);
+}
+
+std::shared_ptr<RunHistory> userHistory(UnixTime now, HistoryMode mode) {
+    const HistoryFolder folder = historyFolder();
+    if (folder.path.empty()) return openHistory({}, now, mode, folder.why);
+    if (mode == HistoryMode::Record)
+        if (const std::string why = makeHistoryFolder(folder.path); !why.empty())
+            return openHistory(historyFile(folder.path), now, mode,
+                               folder.path + " cannot be written (" + why + ")");
+    return openHistory(historyFile(folder.path), now, mode);
+}
+
+std::vector<std::string> historyCsv(RunHistory& history, const DiskIdentity& disk) {
+    auto* store = dynamic_cast<HistoryStore*>(&history);
+    return store ? store->csv(disk) : std::vector<std::string>();
+}
+
+} // namespace kyr

@@ -1,0 +1,25 @@
+#include "program/Core.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace kyr {
+
+void endProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+} // namespace kyr
+
+int main(int argc, char** argv) {
+    int code = 1;
+    try {
+        code = kyr::run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (...) {
+        std::fprintf(stderr, "kyr: internal error\n");
+    }
+    // Queries that did not answer in time (a dead network mount) may still be running.
+    kyr::endProcess(code);
+}

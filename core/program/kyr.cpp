@@ -1,0 +1,116 @@
+// kyr, the core program: reports the computer's drives as one JSON document.
+//   kyr PIPE kyr_XXXX [report|history ...]   writes the document into the plugin's channel of
+//                                           that name and ends
+//   kyr --print [report|history]             writes it, indented, to standard output
+//   kyr --version                            its version, and that of the SQLite linked in
+// "report" (the default) is the drives, with what changed since the disks' earlier samples, and
+// adds this run's samples to their history; "history" is each disk's samples as CSV lines, and
+// writes nothing. Words after the first are the configuration's, and not read.
+#include "document/Document.h"
+#include "history/HistoryStore.h"
+#include "program/Channel.h"
+#include "program/Core.h"
+
+#include "Version.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace kyr {
+
+namespace {
+
+constexpr auto RUN_BUDGET = std::chrono::milliseconds(1700); // the whole run stays within 2 s
+// The collection, then the write. A reader that neither reads nor closes its end must not keep
+// the program alive; the runner's own pipe wait is 10 s.
+constexpr auto CHANNEL_LIFE = std::chrono::seconds(5);
+constexpr int EXIT_TOO_LONG = 5;
+
+enum class Command { Report, History, Unknown };
+
+Command command(const std::vector<std::string>& args, size_t first) {
+    if (args.size() <= first || args[first] == "report") return Command::Report;
+    if (args[first] == "history") return Command::History;
+    return Command::Unknown;
+}
+
+// The document; `history` is left holding the run's store, which the caller lets go once the
+// document is out: its close folds the store's log into it and syncs it, which the plugin need
+// not wait for (the samples were committed before the document was made).
+Json collect(Command what, std::shared_ptr<RunHistory>& history) {
+    const auto start = std::chrono::steady_clock::now();
+    ReportQueries queries = reportQueries();
+    history = userHistory(historyNow(),
+                          what == Command::History ? HistoryMode::Read : HistoryMode::Record);
+    queries.history = history;
+    Json doc = assembleDocument(std::move(queries), start + RUN_BUDGET);
+    return what == Command::History ? historyDocument(doc, *history) : doc;
+}
+
+bool isUpperHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// "kyr_" and one to eight upper-case hex digits: a process id, nothing that names a path.
+bool validChannelName(const std::string& name) {
+    if (name.size() < 5 || name.size() > 12 || name.compare(0, 4, "kyr_") != 0) return false;
+    for (size_t i = 4; i < name.size(); ++i)
+        if (!isUpperHexDigit(name[i])) return false;
+    return true;
+}
+
+int fail(const char* message, int code) {
+    std::fprintf(stderr, "kyr: %s\n", message);
+    return code;
+}
+
+// Ends the process CHANNEL_LIFE from now, wherever its main thread then blocks.
+void startWatchdog() {
+    std::thread([] {
+        std::this_thread::sleep_for(CHANNEL_LIFE);
+        std::fputs("kyr: the channel did not take the document in time\n", stderr);
+        endProcess(EXIT_TOO_LONG);
+    }).detach();
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args) {
+    const std::string first = args.empty() ? "" : args[0];
+    if (args.size() == 1 && first == "--version") {
+        std::printf("kyr %s\nSQLite %s\n", TALVIX_VERSION_TEXT, sqlite3_libversion());
+        return 0;
+    }
+    if (first == "--print" && args.size() <= 2 && command(args, 1) != Command::Unknown) {
+        std::shared_ptr<RunHistory> history;
+        const std::string text = documentText(collect(command(args, 1), history), 2) + "\n";
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (args.size() >= 2 && first == "PIPE" && command(args, 2) != Command::Unknown) {
+        if (!validChannelName(args[1])) return fail("not a channel name of ours", 2);
+        const Command what = command(args, 2);
+        startWatchdog();
+        std::shared_ptr<RunHistory> history;
+        const Delivery delivered =
+            deliver(args[1], [what, &history] { return documentText(collect(what, history)); });
+        history.reset();
+        switch (delivered) {
+        case Delivery::Written:
+            return 0;
+        case Delivery::CannotOpen:
+            return fail("cannot open the channel", 3);
+        case Delivery::CannotWrite:
+            return fail("cannot write to the channel", 4);
+        }
+    }
+    return fail("usage: kyr PIPE kyr_XXXX [report|history] | --print [report|history] | --version",
+                2);
+}
+
+} // namespace kyr

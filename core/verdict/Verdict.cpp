@@ -1,0 +1,483 @@
+#include "verdict/Verdict.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+namespace kyr {
+
+namespace {
+
+// Numbers in reasons as a user reads them: whole numbers without decimals, never the C
+// locale's mercy.
+std::string number(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+// "Current Pending Sector Count (C5)"
+std::string attributeLabel(const AtaAttributeFacts& a) {
+    char id[8];
+    std::snprintf(id, sizeof id, "%02X", static_cast<unsigned>(a.id & 0xFF));
+    return (a.name.empty() ? "Attribute" : a.name) + " (" + id + ")";
+}
+
+std::string attributeName(const AtaAttributeFacts& a) {
+    return a.name.empty() ? "attribute " + std::to_string(a.id) : a.name;
+}
+
+// Normalised values and thresholds outside 1 to 253 are no values: 0 is "never trips", 254 and
+// 255 are reserved.
+bool normalised(const std::optional<int>& value) {
+    return value && *value >= 1 && *value <= 253;
+}
+
+bool atThreshold(const AtaAttributeFacts& a) {
+    return normalised(a.threshold) && normalised(a.current) && *a.current <= *a.threshold;
+}
+
+bool wasAtThreshold(const AtaAttributeFacts& a) {
+    return normalised(a.threshold) && normalised(a.worst) && *a.worst <= *a.threshold &&
+           !atThreshold(a);
+}
+
+// The attributes that measure a temperature: what one at its threshold is about.
+bool measuresTemperature(const AtaAttributeFacts& a) {
+    return a.id == 190 || a.id == 194;
+}
+
+constexpr const char* REPLACE = "back up your data now and replace the drive";
+constexpr const char* WATCH_SECTORS = "back up what matters now, and watch whether the count grows";
+
+void smartStatusFailing(const DiskFacts& f, std::vector<Reason>& reasons) {
+    if (f.smartFailing.value_or(false))
+        reasons.push_back({"SMART status: failing", "SMART status failing",
+                           "the drive's own self-monitoring predicts that it will fail soon",
+                           REPLACE});
+}
+
+void ataFailingNow(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (const auto& a : f.ata)
+        if (a.preFailure && atThreshold(a))
+            reasons.push_back({attributeLabel(a) + " value " + number(*a.current) +
+                                   " <= threshold " + number(*a.threshold) + ": failing now",
+                               attributeName(a) + " failing",
+                               "an attribute that its maker counts toward failure is at the "
+                               "drive's limit",
+                               REPLACE});
+}
+
+// Old-age attributes tell of wear and conditions: at their threshold a drive is marginal, not
+// failing, as the drive's own overall assessment counts only pre-failure attributes.
+void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (const auto& a : f.ata) {
+        if (a.preFailure || !atThreshold(a)) continue;
+        const bool hot = measuresTemperature(a);
+        reasons.push_back(
+            {attributeLabel(a) + " value " + number(*a.current) + " <= threshold " +
+                 number(*a.threshold) + ": old-age attribute at its threshold" +
+                 (hot ? " (temperature)" : ""),
+             hot ? "temperature at the drive's limit" : attributeName(a) + " at its limit",
+             hot ? "the drive is as hot as its maker allows; an old-age attribute, so a sign "
+                   "of conditions, not of a fault"
+                 : "an attribute of wear or conditions is at the drive's limit; its maker does "
+                   "not count it toward failure",
+             hot ? "improve the drive's cooling (airflow, fewer drives side by side) and watch "
+                   "the value"
+                 : "watch the value, and keep your backups current"});
+    }
+}
+
+void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (const auto& a : f.ata)
+        if (a.preFailure && wasAtThreshold(a))
+            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
+                                   number(*a.threshold) + ": failed in the past",
+                               attributeName(a) + " failed in the past",
+                               "an attribute that its maker counts toward failure was at the "
+                               "drive's limit once, and is above it now",
+                               "back up what matters and watch the drive"});
+}
+
+void ataOldAgeFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (const auto& a : f.ata)
+        if (!a.preFailure && wasAtThreshold(a))
+            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
+                                   number(*a.threshold) +
+                                   ": old-age attribute at its threshold in the past",
+                               attributeName(a) + " at its limit once",
+                               "an old-age attribute was at the drive's limit once (for the "
+                               "temperatures: the drive was that hot); it is not now",
+                               "nothing, unless it happens again"});
+}
+
+// Published fleet statistics name a growing count of remapped, pending or unreadable sectors as
+// the strongest sign of a coming failure: more than the count itself.
+void ataSectorsGrew(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (const CounterGrowth& g : f.growth) {
+        if (g.to <= g.from) continue;
+        const auto a = std::find_if(f.ata.begin(), f.ata.end(),
+                                    [&](const AtaAttributeFacts& x) { return x.id == g.id; });
+        if (a == f.ata.end()) continue;
+        const std::string span = spanWords(g.days);
+        reasons.push_back({attributeLabel(*a) + " " + std::to_string(g.from) + " → " +
+                               std::to_string(g.to) + " in " + span,
+                           "+" + std::to_string(g.to - g.from) + " " +
+                               sectorWords(g.id, g.to - g.from) + " in " + span,
+                           "the drive keeps finding bad sectors: a growing count is the "
+                           "strongest published sign of a coming failure",
+                           "back up your data now, and plan to replace the drive"});
+    }
+}
+
+void ataBadSectors(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (const auto& a : f.ata) {
+        const auto count = sectorCount(f, a);
+        if (!count || *count == 0) continue;
+        const std::string n = std::to_string(*count);
+        Reason r{attributeLabel(a) + " raw " + n + " > 0", "", "", WATCH_SECTORS};
+        r.words = n + " " + sectorWords(a.id, *count);
+        if (a.id == 0x05) {
+            r.meaning = "sectors that failed and that the drive has replaced with spares";
+        } else if (a.id == 0xC5) {
+            r.meaning = "sectors the drive could not read; it replaces them when they are next "
+                        "written";
+        } else {
+            r.meaning = "sectors the drive found unreadable in its own scan";
+        }
+        reasons.push_back(std::move(r));
+    }
+}
+
+void udisksBadSectors(const DiskFacts& f, std::vector<Reason>& reasons) {
+    if (f.badSectors.value_or(0) == 0) return;
+    for (const auto& a : f.ata)
+        if (sectorCount(f, a)) return; // the attributes count them
+    const std::string n = std::to_string(*f.badSectors);
+    reasons.push_back({"Bad sectors " + n + " > 0", n + " bad sectors",
+                       "sectors that udisks2 counts as bad on the drive", WATCH_SECTORS});
+}
+
+bool warningSet(const DiskFacts& f, unsigned bit) {
+    return f.nvme && (f.nvme->criticalWarning & (1u << bit));
+}
+
+void nvmeCriticalWarning(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        if (bit == NVME_TEMPERATURE_BIT || !warningSet(f, bit)) continue;
+        const bool known = bit < std::size(NVME_WARNING_BITS);
+        const char* text = known ? NVME_WARNING_BITS[bit].text : "reserved";
+        reasons.push_back({"Critical Warning bit " + std::to_string(bit) + ": " + text,
+                           known ? NVME_WARNING_BITS[bit].words : "critical warning",
+                           std::string("the drive warns: ") + text, REPLACE});
+    }
+}
+
+void nvmeTemperatureWarning(const DiskFacts& f, std::vector<Reason>& reasons) {
+    if (warningSet(f, NVME_TEMPERATURE_BIT))
+        reasons.push_back({"Critical Warning bit 1: temperature out of range",
+                           "temperature out of range",
+                           "the drive is outside the temperatures it is made for",
+                           "improve its cooling (airflow, a heatsink) and watch the temperature"});
+}
+
+void nvmeSpareBelowThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
+    if (!f.nvme || !f.nvme->availableSpare || !f.nvme->availableSpareThreshold) return;
+    const int spare = *f.nvme->availableSpare, threshold = *f.nvme->availableSpareThreshold;
+    if (spare < threshold)
+        reasons.push_back(
+            {"Available Spare " + number(spare) + " % < threshold " + number(threshold) + " %",
+             "spare " + number(spare) + " %, below " + number(threshold) + " %",
+             "the drive has used up the spare blocks that replace worn ones", REPLACE});
+}
+
+void nvmeWornOut(const DiskFacts& f, std::vector<Reason>& reasons) {
+    if (f.nvme && f.nvme->percentageUsed && *f.nvme->percentageUsed >= 90)
+        reasons.push_back({"Percentage Used " + number(*f.nvme->percentageUsed) +
+                               " % >= 90 % (life left 10 % or less)",
+                           number(*f.nvme->percentageUsed) + " % of its rated life used",
+                           "the drive has taken most of the writes its maker rates it for",
+                           "plan to replace the drive, and keep your backups current"});
+}
+
+void nvmeMediaErrors(const DiskFacts& f, std::vector<Reason>& reasons) {
+    if (f.nvme && f.nvme->mediaErrors.value_or(0) > 0)
+        reasons.push_back(
+            {"Media and Data Integrity Errors " + number(*f.nvme->mediaErrors) + " > 0",
+             number(*f.nvme->mediaErrors) + " media errors",
+             "the drive could not recover data it read",
+             "back up what matters, run a self-test, and watch whether the count grows"});
+}
+
+// A limit below 30 °C is no limit (drives that give none report 0): no drive is made to
+// warn in a cool room.
+constexpr double LOWEST_LIMIT = 30;
+
+std::optional<double> limit(const std::optional<double>& value) {
+    if (value && *value >= LOWEST_LIMIT) return value;
+    return std::nullopt;
+}
+
+void temperatureAtWarning(const DiskFacts& f, std::vector<Reason>& reasons) {
+    constexpr const char* COOL = "improve the drive's cooling and watch the temperature";
+    for (const auto& t : f.temperatures) {
+        const std::string name = t.name.empty() ? "Temperature" : t.name;
+        const std::string now = number(t.celsius) + " °C";
+        const auto warning = limit(t.warning), critical = limit(t.critical);
+        if (warning && t.celsius >= *warning)
+            reasons.push_back(
+                {name + " " + now + " >= warning threshold " + number(*warning) + " °C",
+                 "hot: " + now + ", limit " + number(*warning) + " °C",
+                 "the drive is at or past the temperature its maker warns at", COOL});
+        else if (!warning && critical && t.celsius >= *critical)
+            reasons.push_back(
+                {name + " " + now + " >= critical threshold " + number(*critical) + " °C",
+                 "hot: " + now + ", limit " + number(*critical) + " °C",
+                 "the drive is at or past its critical temperature", COOL});
+        else if (t.alarm)
+            reasons.push_back({name + " " + now + ": the sensor's alarm is set",
+                               "temperature alarm at " + now,
+                               "the sensor says the drive is outside its temperature limits",
+                               "keep the drive within its temperatures, and watch them"});
+    }
+}
+
+void selfTestFailed(const DiskFacts& f, std::vector<Reason>& reasons) {
+    if (f.selfTest && f.selfTest->result == SelfTestFacts::Result::Failed)
+        reasons.push_back({"last self-test: " + f.selfTest->what,
+                           "last self-test: " + f.selfTest->what,
+                           "the drive's own test of itself found a fault", REPLACE});
+}
+
+void selfTestAborted(const DiskFacts& f, std::vector<Reason>& reasons) {
+    if (f.selfTest && f.selfTest->result == SelfTestFacts::Result::Aborted)
+        reasons.push_back({"last self-test: " + f.selfTest->what, "last self-test did not finish",
+                           "the last self-test was stopped before its end; it says nothing of "
+                           "the drive",
+                           "run it again for its result"});
+}
+
+void controllerDead(const DiskFacts& f, std::vector<Reason>& reasons) {
+    if (f.controllerState == "dead")
+        reasons.push_back({"NVMe controller state: dead", "controller dead",
+                           "the drive's controller no longer answers the system",
+                           "copy off what can still be read, and replace the drive"});
+}
+
+bool hasHealthData(const DiskFacts& f) {
+    return f.smartFailing.has_value() || !f.ata.empty() || f.nvme.has_value();
+}
+
+// A model family whose maker defines an attribute otherwise than the common reading: the model
+// `prefix` itself where there is no `suffix`; otherwise models that start with `prefix` and end
+// with `suffix`, with only digits between (a capacity).
+struct MakersAttribute {
+    const char* prefix;
+    const char* suffix;
+    int id;
+    const char* meaning;
+};
+
+// Kept to the families whose makers' own attribute lists say so; never another tool's list.
+constexpr MakersAttribute MAKERS_ATTRIBUTES[] = {
+    // Drives on Indilinx's Barefoot controller (the first OCZ Vertex and Agility, Crucial's
+    // M225) count the sectors the host read in C6 and failed read blocks in C5. Source: the
+    // SMART attribute list of the Barefoot controller that its drive makers published for these
+    // series (OCZ Technology's and Crucial's support documents). C5 still counts failures, so
+    // only C6 is exempt.
+    {"OCZ-VERTEX", "", 0xC6, "Total Count of Read Sectors"},
+    {"OCZ-AGILITY", "", 0xC6, "Total Count of Read Sectors"},
+    {"CT", "M225", 0xC6, "Total Count of Read Sectors"},
+};
+
+bool inFamily(const std::string& model, const MakersAttribute& row) {
+    const std::string_view m(model), prefix(row.prefix), suffix(row.suffix);
+    if (m.size() < prefix.size() + suffix.size() || m.substr(0, prefix.size()) != prefix ||
+        m.substr(m.size() - suffix.size()) != suffix)
+        return false;
+    const std::string_view between =
+        m.substr(prefix.size(), m.size() - prefix.size() - suffix.size());
+    if (suffix.empty()) return between.empty();
+    return !between.empty() && between.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
+// udisks2's names of the attributes the sector rules read, where it gives the common meaning.
+constexpr std::pair<int, const char*> SECTOR_ATTRIBUTES[] = {
+    {0x05, "reallocated-sector-count"},
+    {0xC5, "current-pending-sector"},
+    {0xC6, "offline-uncorrectable"},
+};
+
+// A source or a maker that names the attribute otherwise has told us it counts something else.
+std::optional<std::uint64_t> sectorCount(const DiskFacts& f, const AtaAttributeFacts& a) {
+    for (const auto& [id, name] : SECTOR_ATTRIBUTES) {
+        if (a.id != id) continue;
+        if (!a.raw || makersMeaning(f.model, a.id)) return std::nullopt;
+        if (!a.sourceName.empty() && a.sourceName != name) return std::nullopt;
+        return a.id == 0x05 ? *a.raw & 0xFFFF : *a.raw;
+    }
+    return std::nullopt;
+}
+
+std::string sectorWords(int id, std::uint64_t count) {
+    const char* kind = id == 0x05 ? "reallocated" : id == 0xC5 ? "pending" : "uncorrectable";
+    return std::string(kind) + (count == 1 ? " sector" : " sectors");
+}
+
+std::string spanWords(double days) {
+    if (!(days >= 0)) days = 0;
+    if (days < 2) {
+        const long long hours = std::llround(days * 24);
+        return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
+    }
+    return std::to_string(std::llround(days)) + " days";
+}
+
+const NvmeWarningBit NVME_WARNING_BITS[6] = {
+    {0, "spareBelowThreshold", "available spare below threshold", "spare below threshold"},
+    {1, "temperatureOutOfRange", "temperature out of range", "temperature out of range"},
+    {2, "reliabilityDegraded", "reliability degraded", "reliability degraded"},
+    {3, "readOnly", "media read-only", "media read-only"},
+    {4, "volatileBackupFailed", "volatile memory backup failed", "memory backup failed"},
+    {5, "persistentMemoryReadOnly", "persistent memory region read-only",
+     "persistent memory read-only"},
+};
+
+bool nvmeWarningPredictsFailure(std::uint8_t bits) {
+    return (bits & ~(1u << NVME_TEMPERATURE_BIT)) != 0;
+}
+
+const char* makersMeaning(const std::string& model, int id) {
+    for (const MakersAttribute& row : MAKERS_ATTRIBUTES)
+        if (row.id == id && inFamily(model, row)) return row.meaning;
+    return nullptr;
+}
+
+const char* verdictText(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Good:
+        return "good";
+    case Verdict::Caution:
+        return "caution";
+    case Verdict::Bad:
+        return "bad";
+    case Verdict::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
+const char* ruleVerdictText(const VerdictRule& rule) {
+    return rule.verdict == Verdict::Good ? "note" : verdictText(rule.verdict);
+}
+
+const std::vector<VerdictRule>& verdictRules() {
+    static const std::vector<VerdictRule> rules = {
+        {"SMART status", "the drive says it is failing", Verdict::Bad, smartStatusFailing},
+        {"ATA pre-failure attribute: value, threshold", "value <= threshold, threshold not 0",
+         Verdict::Bad, ataFailingNow},
+        {"NVMe Critical Warning", "any bit but bit 1 set", Verdict::Bad, nvmeCriticalWarning},
+        {"NVMe Available Spare, Available Spare Threshold", "spare < threshold", Verdict::Bad,
+         nvmeSpareBelowThreshold},
+        {"last self-test", "ended in a failure", Verdict::Bad, selfTestFailed},
+        {"NVMe controller state", "dead", Verdict::Bad, controllerDead},
+        {"ATA old-age attribute: value, threshold", "value <= threshold, threshold not 0",
+         Verdict::Caution, ataOldAgeAtThreshold},
+        {"ATA pre-failure attribute: worst, threshold", "worst <= threshold, threshold not 0",
+         Verdict::Caution, ataFailedInThePast},
+        {"ATA attributes 05, C5, C6: raw, in the disk's history",
+         "the count grew within the last 30 days", Verdict::Caution, ataSectorsGrew},
+        {"ATA attributes 05, C5, C6: raw",
+         "count > 0 (05: its low 16 bits), unless the drive's maker or udisks2 names the "
+         "attribute otherwise",
+         Verdict::Caution, ataBadSectors},
+        {"udisks2's count of bad sectors", "> 0, where no attribute 05, C5, C6 counts them",
+         Verdict::Caution, udisksBadSectors},
+        {"NVMe Percentage Used", ">= 90", Verdict::Caution, nvmeWornOut},
+        {"NVMe Media and Data Integrity Errors", "> 0", Verdict::Caution, nvmeMediaErrors},
+        {"NVMe Critical Warning", "bit 1 (temperature) set", Verdict::Caution,
+         nvmeTemperatureWarning},
+        {"temperature, the drive's warning threshold",
+         ">= warning (critical where no warning is given; a limit below 30 °C is none), or "
+         "the sensor's alarm set",
+         Verdict::Caution, temperatureAtWarning},
+        {"ATA old-age attribute: worst, threshold", "worst <= threshold, value above it",
+         Verdict::Good, ataOldAgeFailedInThePast},
+        {"last self-test", "aborted or interrupted", Verdict::Good, selfTestAborted},
+    };
+    return rules;
+}
+
+DiskVerdict judgeDisk(const DiskFacts& facts) {
+    DiskVerdict v;
+    if (facts.asleep) {
+        v.reasons.push_back({"in standby", "", "", ""});
+        return v;
+    }
+    if (!facts.temperatures.empty()) v.temperature = facts.temperatures.front().celsius;
+    // Bad rules come first in the table, then caution, then the notes: the worst reasons lead.
+    for (const VerdictRule& rule : verdictRules()) {
+        const size_t before = v.reasons.size();
+        rule.check(facts, v.reasons);
+        if (v.reasons.size() > before) v.verdict = std::max(v.verdict, rule.verdict);
+    }
+    const bool health = hasHealthData(facts);
+    if (v.verdict <= Verdict::Good && health) {
+        v.verdict = Verdict::Good;
+        v.reasons.insert(v.reasons.begin(), {"no warnings", "", "", ""});
+    }
+    if (!facts.ata.empty() && !facts.thresholdsMissing.empty())
+        v.reasons.push_back({facts.thresholdsMissing, "", "", ""});
+    for (const auto& what : facts.unreadable)
+        v.reasons.push_back({what, "", "", ""});
+    if (!health)
+        v.reasons.push_back(
+            {facts.noHealthData.empty() ? "no health data" : facts.noHealthData, "", "", ""});
+    return v;
+}
+
+std::string verdictSummary(const DiskVerdict& v) {
+    if (v.verdict == Verdict::Good) return "Health good";
+    if (v.verdict == Verdict::Unknown || v.reasons.empty()) return "Health unknown";
+    const Reason& first = v.reasons.front();
+    return std::string(v.verdict == Verdict::Bad ? "Bad: " : "Caution: ") +
+           (first.words.empty() ? first.text : first.words);
+}
+
+void addVerdict(Json& disk, const DiskFacts& facts) {
+    const DiskVerdict v = judgeDisk(facts);
+    disk["verdict"] = verdictText(v.verdict);
+    Json reasons = Json::array(), explained = Json::object();
+    std::string reason;
+    for (const auto& r : v.reasons) {
+        reasons.push_back(r.text);
+        reason += (reason.empty() ? "" : "; ") + r.text;
+        std::string line = r.words.empty() ? r.text : r.words;
+        if (!r.meaning.empty()) line += ": " + r.meaning;
+        if (!r.advice.empty()) line += ". What to do: " + r.advice;
+        explained[std::to_string(explained.size() + 1)] = line;
+    }
+    disk["reasons"] = std::move(reasons);
+    disk["reason"] = reason;
+    disk["summary"] = verdictSummary(v);
+    disk["explained"] = std::move(explained);
+    if (v.temperature) {
+        const double t = *v.temperature;
+        if (t == std::floor(t) && std::fabs(t) < 1e9)
+            disk["temperature"] = static_cast<long long>(t);
+        else
+            disk["temperature"] = t;
+    }
+    if (facts.asleep) disk["asleep"] = true;
+}
+
+} // namespace kyr
