@@ -12,7 +12,7 @@
 // started the program, not the process; the worker that starts it lives until it has reaped
 // it, so the signal comes only when the whole host goes.
 #include "PipeRunner_posix.h"
-#include "ChannelPath.h"
+#include "channel/ChannelPath.h"
 #include "PipeRunner.h"
 #include "RunnerPlatform.h"
 #include "support/FpuMode.h"

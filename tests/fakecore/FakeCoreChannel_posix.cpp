@@ -1,6 +1,6 @@
 #include "FakeCoreChannel.h"
 
-#include "runner/ChannelClient.h"
+#include "channel/ChannelClient.h"
 
 #include <dirent.h>
 #include <signal.h>

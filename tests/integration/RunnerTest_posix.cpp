@@ -1,7 +1,7 @@
 // The runner's Linux part: the socket's directory and its removal.
 #include "RunnerTest.h"
 
-#include "runner/ChannelPath.h"
+#include "channel/ChannelPath.h"
 #include "runner/PipeRunner_posix.h"
 #include "runner/RunnerHooks.h"
 
