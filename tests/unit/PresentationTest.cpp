@@ -148,6 +148,10 @@ TEST(Templates, PartsInBracketsNeedEveryAttributeTheyName) {
         const char* expanded;
     } cases[] = {
         {"[{Health}, ]{Size}[, {Temperature}]", "Good, 256 GiB"},
+        // Nothing after a part's separator: it does not dangle.
+        {"[{Health}, ]{Temperature}[, {Speed}]", "Good"},
+        {"[{Health}, ][{Temperature}]", "Good"},
+        {"[{Health}, ]", "Good"},
         {"{Temperature} at {Size}", " at 256 GiB"},
         {"[{Temperature} and {Size}]", ""},
         {"plain", "plain"},
