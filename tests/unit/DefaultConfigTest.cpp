@@ -4,6 +4,7 @@
 // its health log and whose ATA disk its SMART thresholds. Linux: one captured from kyr --print on a
 // virtual machine, one written for a desktop with an NVMe and a SATA disk and their temperature
 // sensors.
+#include "RecordedDocument.h"
 #include "TreeFixture.h"
 
 #include <algorithm>
@@ -191,18 +192,54 @@ std::optional<uint64_t> sizeOf(tdtDriveInfoList& t, const std::string& folder,
 const std::string DEG = "\xC2\xB0"
                         "C";
 
+// The recorded disks whose trees the README's examples describe, in the core's document made
+// from them by the core's own code.
+const std::vector<std::string> RECORDED_DISKS = {
+    "nvme-health-log",     "ata-smart-with-thresholds",
+    "disk-asleep",         "nvme-log-shorter-than-a-page",
+    "ata-pending-sectors", "sas-smart-status-failing"};
+
+std::string recordedMachine() {
+    return talvix::test::recordedDocument(
+        "Windows 10.0.22631", {{"C", "Windows", "NTFS", 499461910528, 214748364800, 214748364800}},
+        RECORDED_DISKS);
+}
+
+// The quoted examples of one README line: the first that starts with `start`, up to `end`.
+std::vector<std::string> readmeExamples(const std::string& start, const std::string& end = "") {
+    const std::string readme = readSource("README.md");
+    const size_t from = readme.find(start);
+    EXPECT_NE(from, std::string::npos) << start;
+    if (from == std::string::npos) return {};
+    const size_t to = end.empty() ? readme.find('\n', from) : readme.find(end, from);
+    const std::string text = readme.substr(from, to - from);
+    std::vector<std::string> quoted;
+    for (size_t open = text.find('"'); open != std::string::npos;) {
+        const size_t close = text.find('"', open + 1);
+        if (close == std::string::npos) break;
+        quoted.push_back(text.substr(open + 1, close - open - 1));
+        open = text.find('"', close + 1);
+    }
+    return quoted;
+}
+
 } // namespace
 
 TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
-    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-verdicts.json"));
+    auto t = build(readSource("dist/talvix.json"), recordedMachine());
     const struct {
         const char* path;
         std::string shown;
     } values[] = {
         {"Volumes\\C Windows", "58 % used, 200 GiB free of 465.2 GiB"},
         {"Disks\\0 NVMe Samsung SSD 970 EVO 500GB", "Health good, 465.8 GiB, 38 " + DEG},
-        {"Disks\\1 WDC WD20EZRZ-00Z5HB0", "Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG},
-        {"Disks\\2 ST4000DM004-2CV104", "Health unknown, 3.6 TiB"},
+        {"Disks\\1 WDC WD20EZRZ-00Z5HB0",
+         "Caution: UltraDMA CRC Error Count at its limit, 1.8 TiB, 32 " + DEG},
+        {"Disks\\2 SLEEPING HDD", "Health unknown, 3.6 TiB"},
+        // Without a size, nothing dangles after the health.
+        {"Disks\\3 SHORT NVME", "Health unknown"},
+        {"Disks\\4 PENDING SECTORS HDD", "Caution: 8 pending sectors"},
+        {"Disks\\5 SEAGATE ST4000NM0023", "Bad: SMART status failing"},
         {"Health\\0 Temperature", "38 " + DEG},
         {"Health\\0 Percentage Used", "3 %"},
         {"Health\\0 Data Written", "14.7 TiB"},
@@ -216,17 +253,21 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
         EXPECT_EQ(value(*t, std::string("\\Local\\") + v.path), v.shown) << v.path;
 
     const auto disk = lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0");
-    EXPECT_EQ(
-        std::vector<std::string>(disk.begin(), disk.begin() + 7),
-        (std::vector<std::string>{
-            "Item: 1 WDC WD20EZRZ-00Z5HB0", "Value: Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG,
-            "Attributes:", "Health = Caution", "Why = Current Pending Sector Count (C5) raw 3 > 0",
-            "Reason 1 = 3 pending sectors: sectors the drive could not read; it replaces "
-            "them when they are next written. What to do: back up what matters now, and "
-            "watch whether the count grows",
-            "Size = 1.8 TiB (2,000,398,934,016 bytes)"}));
-    EXPECT_TRUE(
-        anyLineStartsWith(lines(*t, "\\Local\\Disks\\2 ST4000DM004-2CV104"), "In standby = yes"));
+    EXPECT_EQ(std::vector<std::string>(disk.begin(), disk.begin() + 8),
+              (std::vector<std::string>{
+                  "Item: 1 WDC WD20EZRZ-00Z5HB0",
+                  "Value: Caution: UltraDMA CRC Error Count at its limit, 1.8 TiB, 32 " + DEG,
+                  "Attributes:", "Health = Caution",
+                  "Why = UltraDMA CRC Error Count (C7) value 30 <= threshold 50: old-age attribute "
+                  "at its threshold; Current Pending Sector Count (C5) raw 3 > 0",
+                  "Reason 1 = UltraDMA CRC Error Count at its limit: an attribute of wear or "
+                  "conditions is at the drive's limit; its maker does not count it toward "
+                  "failure. What to do: watch the value, and keep your backups current",
+                  "Reason 2 = 3 pending sectors: sectors the drive could not read; it replaces "
+                  "them when they are next written. What to do: back up what matters now, and "
+                  "watch whether the count grows",
+                  "Size = 1.8 TiB (2,000,398,934,016 bytes)"}));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Disks\\2 SLEEPING HDD"), "In standby = yes"));
     const auto volume = lines(*t, "\\Local\\Volumes\\C Windows");
     EXPECT_TRUE(anyLineStartsWith(volume, "Free = 200 GiB (214,748,364,800 bytes)"));
     EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 58 %"));
@@ -244,6 +285,33 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
     EXPECT_EQ(sizeOf(*t, "\\Local\\Disks", "1 WDC WD20EZRZ-00Z5HB0"), 2000398934016u);
     EXPECT_EQ(sizeOf(*t, "\\Local\\Health", "1 194 Temperature"), 32u);
     EXPECT_EQ(t->findItem("\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0")->verdict, "caution");
+}
+
+// The README's examples of a disk's shown value, and of each verdict's summary form, are what
+// the default configuration shows of the recorded disks: a core's text that changes without
+// the README's fails here.
+TEST_F(TreeTest, DefaultConfigurationShowsTheReadmesExamples) {
+    auto t = build(readSource("dist/talvix.json"), recordedMachine());
+    std::vector<std::string> shown;
+    for (const std::string& name : listing(*t, "\\Local\\Disks"))
+        if (name != "~UPDATE~") shown.push_back(value(*t, "\\Local\\Disks\\" + name));
+    const auto isShown = [&](const std::string& example, bool whole) {
+        return std::any_of(shown.begin(), shown.end(), [&](const std::string& s) {
+            return s == example || (!whole && s.rfind(example + ", ", 0) == 0);
+        });
+    };
+    const auto values = readmeExamples("| Disks |");
+    EXPECT_EQ(values.size(), 2u);
+    for (const std::string& example : values)
+        EXPECT_TRUE(isShown(example, true)) << "README's Disks row: " << example;
+    const auto summaries = readmeExamples("What a user reads.", "(the core's `summary`)");
+    EXPECT_EQ(summaries.size(), 4u);
+    for (const char* form : {"Health good", "Health unknown", "Caution: ", "Bad: "})
+        EXPECT_TRUE(std::any_of(summaries.begin(), summaries.end(),
+                                [&](const std::string& s) { return s.rfind(form, 0) == 0; }))
+            << "the README names the form " << form;
+    for (const std::string& example : summaries)
+        EXPECT_TRUE(isShown(example, false)) << "README's summary: " << example;
 }
 
 TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
