@@ -48,8 +48,9 @@ bool walkTemplate(std::string_view text, Literal literal, Name name, Part part,
 } // namespace
 
 std::string expandTemplate(std::string_view text, const StringDict& shortTexts) {
-    // A part that ends in the separator joins it to what follows: where nothing follows, the
-    // separator would dangle ("Health unknown, " of a disk without a size).
+    // A part that starts or ends in the separator joins it to what stands before or after it:
+    // where nothing does, the separator would dangle ("Health unknown, " of a disk without a
+    // size).
     constexpr std::string_view SEPARATOR = ", ";
     std::string out, part;
     bool inPart = false, partComplete = true;
@@ -64,6 +65,8 @@ std::string expandTemplate(std::string_view text, const StringDict& shortTexts) 
                 (inPart ? part : out) += *value;
         },
         [&](bool open) {
+            if (!open && partComplete && out.empty() && part.rfind(SEPARATOR, 0) == 0)
+                part.erase(0, SEPARATOR.size());
             if (!open && partComplete && !part.empty()) {
                 out += part;
                 const bool joins =
