@@ -4,6 +4,7 @@
 // its health log and whose ATA disk its SMART thresholds. Linux: one captured from kyr --print on a
 // virtual machine, one written for a desktop with an NVMe and a SATA disk and their temperature
 // sensors.
+#include "ReadmeExamples.h"
 #include "RecordedDocument.h"
 #include "TreeFixture.h"
 
@@ -205,24 +206,6 @@ std::string recordedMachine() {
         RECORDED_DISKS);
 }
 
-// The quoted examples of one README line: the first that starts with `start`, up to `end`.
-std::vector<std::string> readmeExamples(const std::string& start, const std::string& end = "") {
-    const std::string readme = readSource("README.md");
-    const size_t from = readme.find(start);
-    EXPECT_NE(from, std::string::npos) << start;
-    if (from == std::string::npos) return {};
-    const size_t to = end.empty() ? readme.find('\n', from) : readme.find(end, from);
-    const std::string text = readme.substr(from, to - from);
-    std::vector<std::string> quoted;
-    for (size_t open = text.find('"'); open != std::string::npos;) {
-        const size_t close = text.find('"', open + 1);
-        if (close == std::string::npos) break;
-        quoted.push_back(text.substr(open + 1, close - open - 1));
-        open = text.find('"', close + 1);
-    }
-    return quoted;
-}
-
 } // namespace
 
 TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
@@ -300,11 +283,11 @@ TEST_F(TreeTest, DefaultConfigurationShowsTheReadmesExamples) {
             return s == example || (!whole && s.rfind(example + ", ", 0) == 0);
         });
     };
-    const auto values = readmeExamples("| Disks |");
+    const auto values = talvix::test::readmeExamples("| Disks |");
     EXPECT_EQ(values.size(), 2u);
     for (const std::string& example : values)
         EXPECT_TRUE(isShown(example, true)) << "README's Disks row: " << example;
-    const auto summaries = readmeExamples("What a user reads.", "(the core's `summary`)");
+    const auto summaries = talvix::test::readmeSummaries();
     EXPECT_EQ(summaries.size(), 4u);
     for (const char* form : {"Health good", "Health unknown", "Caution: ", "Bad: "})
         EXPECT_TRUE(std::any_of(summaries.begin(), summaries.end(),
