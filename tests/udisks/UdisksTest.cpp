@@ -321,6 +321,10 @@ TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
           "Reallocated Sectors Count (05) value 1 <= threshold 36: failing now",
           "Reallocated Sectors Count (05) raw 4104 > 0",
           "udisks2 gave 1 attribute row that could not be read: left out"}},
+        {"sdn",
+         "good",
+         {"no warnings",
+          "Spin Retry Count (0A) value 0, threshold 10: no valid value, not judged"}},
         {"nvme1n1", "bad", {"Critical Warning bit 5: persistent memory region read-only"}},
         {"nvme2n1", "bad", {"NVMe controller state: dead"}},
     };
@@ -340,6 +344,9 @@ TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
     // The drive's own status agrees with the verdict on every critical warning bit but the
     // temperature's.
     EXPECT_EQ(drives->at("nvme1n1").failurePredicted, true);
+    // A value of 0 against its threshold is none: the status does not call it failing either.
+    EXPECT_EQ(drives->at("sdn").failing, false);
+    EXPECT_EQ(drives->at("sdm").failing, true);
     EXPECT_EQ(drives->at("sdf").health[1]["name"], "Total Count of Read Sectors");
     EXPECT_FALSE(drives->at("sdh").health[1].contains("raw")) << "a pretty value of unknown unit";
     // udisks2's own name where ours has none; its power-on time where no attribute gives it.
