@@ -4,11 +4,16 @@
 // its health log and whose ATA disk its SMART thresholds. Linux: one captured from kyr --print on a
 // virtual machine, one written for a desktop with an NVMe and a SATA disk and their temperature
 // sensors.
+#include "HistoryDisks.h"
 #include "ReadmeExamples.h"
 #include "RecordedDocument.h"
 #include "TreeFixture.h"
+#include "document/Document.h"
+#include "history/HistoryStore.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -407,6 +412,78 @@ TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
     const std::string& chart = *t->findItem(svg)->file;
     EXPECT_EQ(chart.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
     EXPECT_EQ(chart.substr(chart.size() - 8), "</svg>\r\n");
+}
+
+// The core's own history of two recorded disks, run once a day: an NVMe wearing at a steady
+// rate from day 0, and from day 33 a hard disk whose reallocated sectors grow on day 45. The
+// README's examples of the changes are what the tree shows of them.
+TEST_F(TreeTest, DefaultConfigurationShowsTheChangesOfTheCoresOwnHistory) {
+    namespace fs = std::filesystem;
+    const std::string folder = ::testing::TempDir() + "talvix-tree-history";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    ASSERT_TRUE(fs::create_directories(folder));
+    constexpr kyr::UnixTime T0 = 1793613600, DAY = 86400; // 2026-11-02T10:00:00Z
+    std::string document;
+    for (int day = 0; day <= 45; ++day) {
+        std::vector<talvix::test::Disk> disks = {
+            talvix::test::nvme({{"SERIAL", "SSD-1"},
+                                {"USED", day >= 45   ? "5"
+                                         : day >= 22 ? "4"
+                                                     : "3"},
+                                {"WRITTEN", std::to_string(1000000 + day * 30000)},
+                                {"UNSAFE", day >= 30 ? "12" : "10"},
+                                {"KELVIN", day == 40 ? "320" : "311"}})}; // 47 °C once, else 38 °C
+        if (day >= 33)
+            disks.push_back(
+                talvix::test::ata({{"SERIAL", "HDD-1"}, {"REALLOCATED", day >= 45 ? "24" : "8"}}));
+        kyr::ReportQueries queries = talvix::test::historyQueries(folder, disks);
+        queries.history =
+            kyr::openHistory(folder + "/history.sqlite", T0 + day * DAY, kyr::HistoryMode::Record);
+        document = kyr::documentText(kyr::assembleDocument(
+            std::move(queries), std::chrono::steady_clock::now() + std::chrono::minutes(5)));
+    }
+    auto t = build(readSource("dist/talvix.json"), document);
+    const std::string nvme = "\\Local\\Disks\\0 NVMe Samsung SSD 970 EVO 500GB";
+    const std::string hdd = "\\Local\\Disks\\1 HISTORY TEST HDD";
+    EXPECT_EQ(value(*t, nvme),
+              "Health good, 465.8 GiB, 38 " + DEG + ", life about 6 years at this rate");
+    EXPECT_EQ(value(*t, hdd), "Caution: +16 reallocated sectors in 12 days, 36 " + DEG)
+        << "the growth is the verdict's own reason";
+    std::vector<std::string> changes;
+    for (const std::string& disk : {nvme, hdd})
+        for (const std::string& line : lines(*t, disk))
+            if (line.rfind("Change ", 0) == 0) changes.push_back(line.substr(line.find(" = ") + 3));
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           "14 GiB written a day; life about 6 years at this rate",
+                           "+2 unsafe shutdowns in 30 days", "warmest 47 " + DEG + " in 30 days",
+                           "+16 reallocated sectors in 12 days", "0 bytes written a day",
+                           "warmest 36 " + DEG + " in 12 days"}));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, nvme), "First sample = 2026-11-02T10:00:00Z"));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, nvme), "Samples kept = 46"));
+    EXPECT_EQ(
+        listing(*t, "\\Local\\History"),
+        (Names{"0 NVMe Samsung SSD 970 EVO 500GB.csv", "1 HISTORY TEST HDD.csv",
+               "0 NVMe Samsung SSD 970 EVO 500GB.svg", "1 HISTORY TEST HDD.svg", "~UPDATE~"}));
+    EXPECT_EQ(value(*t, "\\Local\\History\\1 HISTORY TEST HDD.csv"),
+              "13 samples since 2026-12-05T10:00:00Z");
+
+    // The README's examples: the disk's value with its life left, the changes in words, and
+    // the growth as the verdict's summary.
+    const auto valueExamples =
+        talvix::test::readmeExamples("- The disk's value ends in the life", "Health leads");
+    ASSERT_EQ(valueExamples.size(), 1u);
+    EXPECT_EQ(value(*t, nvme), valueExamples[0]);
+    const auto changeExamples = talvix::test::readmeExamples("(the core's `texts`):", "; then");
+    EXPECT_EQ(changeExamples.size(), 4u);
+    for (const std::string& example : changeExamples)
+        EXPECT_TRUE(std::find(changes.begin(), changes.end(), example) != changes.end())
+            << "README's change: " << example;
+    const auto growth = talvix::test::readmeExamples("Sectors that grew are not repeated there",
+                                                     "where a worse reason leads");
+    ASSERT_EQ(growth.size(), 1u);
+    EXPECT_EQ(value(*t, hdd).rfind(growth[0] + ", ", 0), 0u) << growth[0];
+    fs::remove_all(folder, ignored);
 }
 
 TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {

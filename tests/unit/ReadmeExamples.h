@@ -12,7 +12,7 @@
 namespace talvix::test {
 
 // The quoted examples of the README from the first place that starts with `start` up to `end`
-// (the end of its line where none is given).
+// (the end of its line where none is given), each on one line.
 inline std::vector<std::string> readmeExamples(const std::string& start,
                                                const std::string& end = "") {
     std::ifstream in(std::string(TALVIX_SOURCE_DIR) + "/README.md", std::ios::binary);
@@ -28,7 +28,13 @@ inline std::vector<std::string> readmeExamples(const std::string& start,
     for (size_t open = text.find('"'); open != std::string::npos;) {
         const size_t close = text.find('"', open + 1);
         if (close == std::string::npos) break;
-        quoted.push_back(text.substr(open + 1, close - open - 1));
+        // A quote that the README wraps reads as one line.
+        std::string example;
+        for (char c : text.substr(open + 1, close - open - 1)) {
+            const bool blank = c == '\n' || c == ' ';
+            if (!blank || example.empty() || example.back() != ' ') example += blank ? ' ' : c;
+        }
+        quoted.push_back(example);
         open = text.find('"', close + 1);
     }
     return quoted;
