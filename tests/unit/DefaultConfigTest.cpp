@@ -6,8 +6,10 @@
 // sensors.
 #include "HistoryDisks.h"
 #include "ReadmeExamples.h"
+#include "RecordedDisk.h"
 #include "RecordedDocument.h"
 #include "TreeFixture.h"
+#include "decode/DeviceDisk.h"
 #include "document/Document.h"
 #include "history/HistoryStore.h"
 
@@ -507,4 +509,36 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory
                           "2026-11-02T11:00:00Z,good,43,1,29001250,84,\r\n"
                           "2026-12-26T04:00:00Z,good,38,3,31468920,87,\"resumed, after "
                           "\"\"sleep\"\"\"\r\n"));
+}
+
+// The documents kept as files for the layers that serve one (the doctor's reports, the
+// integration tests) hold disks read from recorded disks: what the core says of each recorded
+// disk is what the document says of it.
+TEST(KeptDocuments, SayOfEachRecordedDiskWhatTheCoreSays) {
+    const struct {
+        const char* document;
+        int index;
+        const char* fixture;
+    } disks[] = {
+        {"kyr-verdicts.json", 0, "nvme-health-log"},
+        {"kyr-verdicts.json", 1, "ata-smart-with-thresholds"},
+        {"kyr-ata-and-nvme.json", 0, "nvme-health-log"},
+        {"kyr-ata-and-nvme.json", 1, "ata-smart-with-thresholds"},
+    };
+    for (const auto& d : disks) {
+        SCOPED_TRACE(std::string(d.document) + " disk " + std::to_string(d.index));
+        const kyr::Json kept =
+            kyr::Json::parse(readSource("tests/fixtures/" + std::string(d.document)));
+        talvix::test::RecordedDisk recorded =
+            talvix::test::RecordedDisk::load(talvix::test::recordedDiskPath(d.fixture));
+        const kyr::Json core = kyr::diskReport(recorded, d.index);
+        const kyr::Json& disk = kept["disks"][static_cast<size_t>(d.index)];
+        for (const char* member : {"model", "size", "status", "failurePredicted", "verdict",
+                                   "reasons", "reason", "summary", "explained", "temperature"})
+            EXPECT_EQ(disk.value(member, kyr::Json()), core.value(member, kyr::Json())) << member;
+        kyr::Json health = kyr::Json::array();
+        for (const auto& h : kept["health"])
+            if (h.value("disk", -1) == d.index) health.push_back(h);
+        EXPECT_EQ(health, core.value("health", kyr::Json::array()));
+    }
 }
