@@ -80,3 +80,36 @@ TEST_F(TreeTest, LinuxDefaultConfigurationOnTheCoresOwnDocument) {
             << name << " shows \"" << shown << "\", which the README does not name";
     }
 }
+
+// An NVMe disk whose hardware monitor gives its temperatures and whose udisks2 gives its health
+// log: the sensors' figures and the log's in their units, the log's verdict in the summary.
+TEST_F(TreeTest, LinuxDefaultConfigurationOnAnNvmeWithSensorsAndItsHealthLog) {
+    kyr::test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    kyr::test::RecordedUdisks udisks(bus.address(), "recorded");
+    ASSERT_TRUE(udisks.ready()) << "the recorded udisks2 did not start";
+    const kyr::Json document =
+        kyr::assembleDocument(kyr::linuxQueries(kyr::test::fixture("nvme-with-hwmon"),
+                                                kyr::test::folderWithSpace, bus.address()),
+                              std::chrono::steady_clock::now() + std::chrono::minutes(5));
+    auto t = build(readSource("dist/talvix-linux.json"), kyr::documentText(document));
+    const std::string disk = "\\Local\\Disks\\nvme0n1 Samsung SSD 970 EVO Plus 1TB";
+    const struct {
+        std::string path;
+        std::string shown;
+    } values[] = {
+        {disk, "Bad: spare below threshold, 931.5 GiB, 39 " + DEG},
+        {"\\Local\\Health\\nvme0n1 Composite", "38.9 " + DEG},
+        {"\\Local\\Health\\nvme0n1 Temperature", "39 " + DEG},
+        {"\\Local\\Health\\nvme0n1 Available Spare", "5 %"},
+        {"\\Local\\Health\\nvme0n1 Percentage Used", "97 %"},
+        {"\\Local\\Health\\nvme0n1 Data Written", "312 GiB"},
+        {"\\Local\\Health\\nvme0n1 Power-On Hours", "8,123 hours"},
+        {"\\Local\\Health\\nvme0n1 Controller state", "live"},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(value(*t, v.path), v.shown) << v.path;
+    EXPECT_EQ(t->findItem(disk)->verdict, "bad");
+    const auto shown = lines(*t, disk);
+    EXPECT_TRUE(std::find(shown.begin(), shown.end(), "Health = Bad") != shown.end());
+}
