@@ -119,6 +119,28 @@ std::optional<std::string> ataIdentifyModel(std::string_view page) {
     return model.substr(first, model.find_last_not_of(' ') - first + 1);
 }
 
+namespace {
+
+// The ATA standard's normalised values and thresholds run from 1 to 253; 0 and 254, 255 are
+// none (a threshold of 0 never trips).
+bool valid(const std::optional<int>& value) {
+    return value && *value >= 1 && *value <= 253;
+}
+
+} // namespace
+
+AtaState ataAttributeState(const AtaAttributeFacts& a) {
+    if (!valid(a.threshold)) return AtaState::NoThreshold;
+    if (!valid(a.current)) return AtaState::NoValidValue;
+    if (*a.current <= *a.threshold) return AtaState::FailingNow;
+    if (valid(a.worst) && *a.worst <= *a.threshold) return AtaState::FailedInThePast;
+    return AtaState::Ok;
+}
+
+bool ataPredictsFailure(const AtaAttributeFacts& a) {
+    return a.preFailure && a.state == AtaState::FailingNow;
+}
+
 std::string ataAttributeName(int id) {
     for (const auto& [known, name] : ATTRIBUTE_NAMES)
         if (known == id) return name;
@@ -140,16 +162,20 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
         a["name"] = ataAttributeName(e->id);
         a["current"] = e->current;
         a["worst"] = e->worst;
-        if (const auto threshold = thresholds[e->id]) {
-            a["threshold"] = *threshold;
-            // A threshold of 0 never trips; normalized values run from 1 to 253.
-            if (preFailure && *threshold > 0 && *threshold < 0xFE && e->current <= *threshold)
-                smart.thresholdReached = true;
-        }
+        if (const auto threshold = thresholds[e->id]) a["threshold"] = *threshold;
         a["raw"] = raw;
         smart.attributes.push_back(std::move(a));
-        smart.facts.push_back({e->id, ataAttributeName(e->id), e->current, e->worst,
-                               thresholds[e->id], raw, preFailure, std::string()});
+        AtaAttributeFacts fact{e->id,
+                               ataAttributeName(e->id),
+                               e->current,
+                               e->worst,
+                               thresholds[e->id],
+                               raw,
+                               preFailure,
+                               std::string()};
+        fact.state = ataAttributeState(fact);
+        if (ataPredictsFailure(fact)) smart.thresholdReached = true;
+        smart.facts.push_back(std::move(fact));
     }
     if (smart.attributes.empty()) return std::nullopt;
     if (block.size() > SMART_SELF_TEST_STATUS)

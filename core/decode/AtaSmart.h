@@ -19,7 +19,7 @@ struct AtaSmart {
     std::vector<AtaAttributeFacts> facts;
     // Whether the thresholds block could be read.
     bool thresholdsRead = false;
-    // A pre-failure attribute has fallen to its threshold.
+    // A pre-failure attribute is failing now (ataPredictsFailure).
     bool thresholdReached = false;
     // The last self-test, from the block's self-test execution status byte.
     std::optional<SelfTestFacts> selfTest;
@@ -29,6 +29,13 @@ struct AtaSmart {
 // smartThresholdsRequest(), where there is one. None when the block holds no attribute.
 std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
                                        std::optional<std::string_view> thresholdsAnswer);
+
+// The attribute's state against its threshold, from its current, worst and threshold: the one
+// classification that the drive's status and the verdict read.
+AtaState ataAttributeState(const AtaAttributeFacts& attribute);
+
+// A pre-failure attribute failing now: the drive's own status then predicts a failure.
+bool ataPredictsFailure(const AtaAttributeFacts& attribute);
 
 // The attribute's common name, or "Attribute N" for one we do not know.
 std::string ataAttributeName(int id);

@@ -132,10 +132,8 @@ void addAtaAttributes(const Json& table, UdisksDrive& drive) {
         }
         auto& [a, fact] = *attribute;
         nameByMaker(drive.facts.model, a, fact);
-        // A pre-failure attribute at its threshold; 0 never trips.
-        if (fact.preFailure && fact.current && fact.threshold && *fact.threshold > 0 &&
-            *fact.threshold < 0xFE && *fact.current <= *fact.threshold)
-            drive.failing = true;
+        fact.state = ataAttributeState(fact);
+        if (ataPredictsFailure(fact)) drive.failing = true;
         drive.facts.ata.push_back(std::move(fact));
         drive.health.push_back(std::move(a));
     }

@@ -33,21 +33,6 @@ std::string attributeName(const AtaAttributeFacts& a) {
     return a.name.empty() ? "attribute " + std::to_string(a.id) : a.name;
 }
 
-// Normalised values and thresholds outside 1 to 253 are no values: 0 is "never trips", 254 and
-// 255 are reserved.
-bool normalised(const std::optional<int>& value) {
-    return value && *value >= 1 && *value <= 253;
-}
-
-bool atThreshold(const AtaAttributeFacts& a) {
-    return normalised(a.threshold) && normalised(a.current) && *a.current <= *a.threshold;
-}
-
-bool wasAtThreshold(const AtaAttributeFacts& a) {
-    return normalised(a.threshold) && normalised(a.worst) && *a.worst <= *a.threshold &&
-           !atThreshold(a);
-}
-
 // The attributes that measure a temperature: what one at its threshold is about.
 bool measuresTemperature(const AtaAttributeFacts& a) {
     return a.id == 190 || a.id == 194;
@@ -65,7 +50,7 @@ void smartStatusFailing(const DiskFacts& f, std::vector<Reason>& reasons) {
 
 void ataFailingNow(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
-        if (a.preFailure && atThreshold(a))
+        if (a.preFailure && a.state == AtaState::FailingNow)
             reasons.push_back({attributeLabel(a) + " value " + number(*a.current) +
                                    " <= threshold " + number(*a.threshold) + ": failing now",
                                attributeName(a) + " failing",
@@ -78,7 +63,7 @@ void ataFailingNow(const DiskFacts& f, std::vector<Reason>& reasons) {
 // failing, as the drive's own overall assessment counts only pre-failure attributes.
 void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata) {
-        if (a.preFailure || !atThreshold(a)) continue;
+        if (a.preFailure || a.state != AtaState::FailingNow) continue;
         const bool hot = measuresTemperature(a);
         reasons.push_back(
             {attributeLabel(a) + " value " + number(*a.current) + " <= threshold " +
@@ -97,7 +82,7 @@ void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
 
 void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
-        if (a.preFailure && wasAtThreshold(a))
+        if (a.preFailure && a.state == AtaState::FailedInThePast)
             reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
                                    number(*a.threshold) + ": failed in the past",
                                attributeName(a) + " failed in the past",
@@ -108,7 +93,7 @@ void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
 
 void ataOldAgeFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
-        if (!a.preFailure && wasAtThreshold(a))
+        if (!a.preFailure && a.state == AtaState::FailedInThePast)
             reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
                                    number(*a.threshold) +
                                    ": old-age attribute at its threshold in the past",
@@ -116,6 +101,22 @@ void ataOldAgeFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) 
                                "an old-age attribute was at the drive's limit once (for the "
                                "temperatures: the drive was that hot); it is not now",
                                "nothing, unless it happens again"});
+}
+
+// A value of 0, 254 or 255 is none: the drive gives nothing to set against its threshold, so
+// the attribute says neither that the drive fails nor that it is well.
+void ataNoValidValue(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (const auto& a : f.ata)
+        if (a.state == AtaState::NoValidValue)
+            reasons.push_back({attributeLabel(a) + " value " +
+                                   (a.current ? number(*a.current) : std::string("unread")) +
+                                   ", threshold " + number(a.threshold.value_or(0)) +
+                                   ": no valid value, not judged",
+                               attributeName(a) + " without a valid value",
+                               "the drive gives a value that counts as none (valid ones run from "
+                               "1 to 253), so it cannot be set against its threshold",
+                               "nothing for this attribute; the drive's own status and its other "
+                               "attributes still judge it"});
 }
 
 // Published fleet statistics name a growing count of remapped, pending or unreadable sectors as
@@ -412,6 +413,8 @@ const std::vector<VerdictRule>& verdictRules() {
          Verdict::Caution, temperatureAtWarning},
         {"ATA old-age attribute: worst, threshold", "worst <= threshold, value above it",
          Verdict::Good, ataOldAgeFailedInThePast},
+        {"ATA attribute: value, threshold", "value 0, 254 or 255 (none), threshold not 0",
+         Verdict::Good, ataNoValidValue},
         {"last self-test", "aborted or interrupted", Verdict::Good, selfTestAborted},
     };
     return rules;

@@ -17,8 +17,19 @@ enum class Verdict { Unknown, Good, Caution, Bad };
 // "good", "caution", "bad", "unknown": the document's texts.
 const char* verdictText(Verdict verdict);
 
-// One ATA SMART attribute, any part that was not read left empty. The normalised values run
-// from 1 to 253; the rules judge no value outside that range.
+// An ATA attribute's state against the drive's threshold. The decoders classify it once, where
+// they read the attribute (decode/AtaSmart.h: ataAttributeState); the drive's status and the
+// verdict both read it. Normalised values and thresholds count only from 1 to 253: 0 and 254,
+// 255 are none.
+enum class AtaState {
+    NoThreshold,     // none read, 0 (never trips) or none of 1 to 253
+    NoValidValue,    // a threshold, but the value is none of 1 to 253: nothing to set against it
+    Ok,              // the value above the threshold, and the worst too where it is valid
+    FailedInThePast, // the worst at or below the threshold, the value above it
+    FailingNow,      // the value at or below the threshold
+};
+
+// One ATA SMART attribute, any part that was not read left empty.
 struct AtaAttributeFacts {
     int id = 0;
     std::string name;
@@ -33,6 +44,7 @@ struct AtaAttributeFacts {
     // The name that the reader's source gives the attribute (udisks2's "offline-uncorrectable"),
     // where it gives one: a source that knows the drive may call it something else.
     std::string sourceName;
+    AtaState state = AtaState::NoThreshold;
 };
 
 // The last self-test, as the drive (or udisks2) reports it.

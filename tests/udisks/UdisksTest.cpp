@@ -3,6 +3,7 @@
 // with the real udisksd where this machine has it. The bus's address is the core's only seam.
 #include "linux/Udisks.h"
 #include "LinuxFixtures.h"
+#include "RecordedBus.h"
 #include "document/Document.h"
 #include "linux/DBus.h"
 #include "linux/Readers.h"
@@ -32,81 +33,14 @@ using namespace kyr;
 using kyr::test::fixture;
 using kyr::test::folderWithSpace;
 using kyr::test::plain;
+using kyr::test::PrivateBus;
+using kyr::test::Process;
+using kyr::test::RecordedUdisks;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* SERVICE = TALVIX_SOURCE_DIR "/tests/udisks/udisks-service.py";
 constexpr const char* UDISKSD = "/usr/libexec/udisks2/udisksd";
-
-// A program of the test's, ended with it; its first line of output is read.
-class Process {
-  public:
-    explicit Process(std::vector<std::string> words, const std::vector<std::string>& env = {}) {
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment(env);
-        for (char** e = environ; *e; ++e)
-            environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        out_ = out[0];
-    }
-    ~Process() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    // Its first line, or none when it gives none within ten seconds.
-    std::optional<std::string> firstLine() {
-        std::string line;
-        const auto until = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < until) {
-            pollfd p = {out_, POLLIN, 0};
-            if (poll(&p, 1, 100) != 1) continue;
-            char c;
-            if (read(out_, &c, 1) != 1) return std::nullopt;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return std::nullopt;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
-
-// A message bus of the test's own, with a session bus's rules: anyone may own any name.
-class PrivateBus {
-  public:
-    PrivateBus()
-        : daemon_({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1",
-                   "--address=unix:tmpdir=/tmp"}) {
-        address_ = daemon_.firstLine().value_or("");
-    }
-    const std::string& address() const { return address_; }
-
-  private:
-    Process daemon_;
-    std::string address_;
-};
 
 // A bus that starts udisks2 when asked for it, as the system bus does: the "daemon" it starts
 // only leaves a mark.
@@ -146,20 +80,6 @@ class ActivatingBus {
     std::string dir_;
     std::unique_ptr<Process> daemon_;
     std::string address_;
-};
-
-// The recorded daemon on a bus, once it owns its name.
-class RecordedUdisks {
-  public:
-    RecordedUdisks(const std::string& address, const char* scenario)
-        : service_({"/usr/bin/python3", SERVICE, address, scenario}) {
-        ready_ = service_.firstLine() == "ready";
-    }
-    bool ready() const { return ready_; }
-
-  private:
-    Process service_;
-    bool ready_ = false;
 };
 
 // A socket that takes connections and never says a word: a bus that hangs in its handshake.
@@ -401,6 +321,10 @@ TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
           "Reallocated Sectors Count (05) value 1 <= threshold 36: failing now",
           "Reallocated Sectors Count (05) raw 4104 > 0",
           "udisks2 gave 1 attribute row that could not be read: left out"}},
+        {"sdn",
+         "good",
+         {"no warnings",
+          "Spin Retry Count (0A) value 0, threshold 10: no valid value, not judged"}},
         {"nvme1n1", "bad", {"Critical Warning bit 5: persistent memory region read-only"}},
         {"nvme2n1", "bad", {"NVMe controller state: dead"}},
     };
@@ -420,6 +344,9 @@ TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
     // The drive's own status agrees with the verdict on every critical warning bit but the
     // temperature's.
     EXPECT_EQ(drives->at("nvme1n1").failurePredicted, true);
+    // A value of 0 against its threshold is none: the status does not call it failing either.
+    EXPECT_EQ(drives->at("sdn").failing, false);
+    EXPECT_EQ(drives->at("sdm").failing, true);
     EXPECT_EQ(drives->at("sdf").health[1]["name"], "Total Count of Read Sectors");
     EXPECT_FALSE(drives->at("sdh").health[1].contains("raw")) << "a pretty value of unknown unit";
     // udisks2's own name where ours has none; its power-on time where no attribute gives it.

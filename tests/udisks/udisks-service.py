@@ -216,6 +216,9 @@ RULE_DRIVES = {
          dbus.Int32(0), dbus.Int64(1000 * HOUR_MS), dbus.String("hours", variant_level=1),
          dbus.Dictionary({}, signature="sv"))],
         SmartFailing=dbus.Boolean(True)),
+    # A pre-failure attribute whose value 0 is none: neither failing nor well.
+    "no_valid_value": rule_drive("sdn", "SPIN ZERO HDD", attributes=[
+        HOURS, ata_row(10, "spin-retry-count", 0x13, 0, 0, 10, 0, DIMENSIONLESS)]),
     "pmr_read_only": rule_drive("nvme1n1", "PMR NVME", nvme=nvme_controller(["pmr_readonly"]),
                                 nvme_attributes=NVME_FINE),
     "dead": rule_drive("nvme2n1", "DEAD NVME", nvme=nvme_controller([], state="dead"),

@@ -4,9 +4,18 @@
 // its health log and whose ATA disk its SMART thresholds. Linux: one captured from kyr --print on a
 // virtual machine, one written for a desktop with an NVMe and a SATA disk and their temperature
 // sensors.
+#include "HistoryDisks.h"
+#include "ReadmeExamples.h"
+#include "RecordedDisk.h"
+#include "RecordedDocument.h"
 #include "TreeFixture.h"
+#include "decode/DeviceDisk.h"
+#include "document/Document.h"
+#include "history/HistoryStore.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -191,18 +200,36 @@ std::optional<uint64_t> sizeOf(tdtDriveInfoList& t, const std::string& folder,
 const std::string DEG = "\xC2\xB0"
                         "C";
 
+// The recorded disks whose trees the README's examples describe, in the core's document made
+// from them by the core's own code.
+const std::vector<std::string> RECORDED_DISKS = {
+    "nvme-health-log",     "ata-smart-with-thresholds",
+    "disk-asleep",         "nvme-log-shorter-than-a-page",
+    "ata-pending-sectors", "sas-smart-status-failing"};
+
+std::string recordedMachine() {
+    return talvix::test::recordedDocument(
+        "Windows 10.0.22631", {{"C", "Windows", "NTFS", 499461910528, 214748364800, 214748364800}},
+        RECORDED_DISKS);
+}
+
 } // namespace
 
 TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
-    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-verdicts.json"));
+    auto t = build(readSource("dist/talvix.json"), recordedMachine());
     const struct {
         const char* path;
         std::string shown;
     } values[] = {
         {"Volumes\\C Windows", "58 % used, 200 GiB free of 465.2 GiB"},
         {"Disks\\0 NVMe Samsung SSD 970 EVO 500GB", "Health good, 465.8 GiB, 38 " + DEG},
-        {"Disks\\1 WDC WD20EZRZ-00Z5HB0", "Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG},
-        {"Disks\\2 ST4000DM004-2CV104", "Health unknown, 3.6 TiB"},
+        {"Disks\\1 WDC WD20EZRZ-00Z5HB0",
+         "Caution: UltraDMA CRC Error Count at its limit, 1.8 TiB, 32 " + DEG},
+        {"Disks\\2 SLEEPING HDD", "Health unknown, 3.6 TiB"},
+        // Without a size, nothing dangles after the health.
+        {"Disks\\3 SHORT NVME", "Health unknown"},
+        {"Disks\\4 PENDING SECTORS HDD", "Caution: 8 pending sectors"},
+        {"Disks\\5 SEAGATE ST4000NM0023", "Bad: SMART status failing"},
         {"Health\\0 Temperature", "38 " + DEG},
         {"Health\\0 Percentage Used", "3 %"},
         {"Health\\0 Data Written", "14.7 TiB"},
@@ -216,17 +243,21 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
         EXPECT_EQ(value(*t, std::string("\\Local\\") + v.path), v.shown) << v.path;
 
     const auto disk = lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0");
-    EXPECT_EQ(
-        std::vector<std::string>(disk.begin(), disk.begin() + 7),
-        (std::vector<std::string>{
-            "Item: 1 WDC WD20EZRZ-00Z5HB0", "Value: Caution: 3 pending sectors, 1.8 TiB, 32 " + DEG,
-            "Attributes:", "Health = Caution", "Why = Current Pending Sector Count (C5) raw 3 > 0",
-            "Reason 1 = 3 pending sectors: sectors the drive could not read; it replaces "
-            "them when they are next written. What to do: back up what matters now, and "
-            "watch whether the count grows",
-            "Size = 1.8 TiB (2,000,398,934,016 bytes)"}));
-    EXPECT_TRUE(
-        anyLineStartsWith(lines(*t, "\\Local\\Disks\\2 ST4000DM004-2CV104"), "In standby = yes"));
+    EXPECT_EQ(std::vector<std::string>(disk.begin(), disk.begin() + 8),
+              (std::vector<std::string>{
+                  "Item: 1 WDC WD20EZRZ-00Z5HB0",
+                  "Value: Caution: UltraDMA CRC Error Count at its limit, 1.8 TiB, 32 " + DEG,
+                  "Attributes:", "Health = Caution",
+                  "Why = UltraDMA CRC Error Count (C7) value 30 <= threshold 50: old-age attribute "
+                  "at its threshold; Current Pending Sector Count (C5) raw 3 > 0",
+                  "Reason 1 = UltraDMA CRC Error Count at its limit: an attribute of wear or "
+                  "conditions is at the drive's limit; its maker does not count it toward "
+                  "failure. What to do: watch the value, and keep your backups current",
+                  "Reason 2 = 3 pending sectors: sectors the drive could not read; it replaces "
+                  "them when they are next written. What to do: back up what matters now, and "
+                  "watch whether the count grows",
+                  "Size = 1.8 TiB (2,000,398,934,016 bytes)"}));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Disks\\2 SLEEPING HDD"), "In standby = yes"));
     const auto volume = lines(*t, "\\Local\\Volumes\\C Windows");
     EXPECT_TRUE(anyLineStartsWith(volume, "Free = 200 GiB (214,748,364,800 bytes)"));
     EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 58 %"));
@@ -244,6 +275,33 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
     EXPECT_EQ(sizeOf(*t, "\\Local\\Disks", "1 WDC WD20EZRZ-00Z5HB0"), 2000398934016u);
     EXPECT_EQ(sizeOf(*t, "\\Local\\Health", "1 194 Temperature"), 32u);
     EXPECT_EQ(t->findItem("\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0")->verdict, "caution");
+}
+
+// The README's examples of a disk's shown value, and of each verdict's summary form, are what
+// the default configuration shows of the recorded disks: a core's text that changes without
+// the README's fails here.
+TEST_F(TreeTest, DefaultConfigurationShowsTheReadmesExamples) {
+    auto t = build(readSource("dist/talvix.json"), recordedMachine());
+    std::vector<std::string> shown;
+    for (const std::string& name : listing(*t, "\\Local\\Disks"))
+        if (name != "~UPDATE~") shown.push_back(value(*t, "\\Local\\Disks\\" + name));
+    const auto isShown = [&](const std::string& example, bool whole) {
+        return std::any_of(shown.begin(), shown.end(), [&](const std::string& s) {
+            return s == example || (!whole && s.rfind(example + ", ", 0) == 0);
+        });
+    };
+    const auto values = talvix::test::readmeExamples("| Disks |");
+    EXPECT_EQ(values.size(), 2u);
+    for (const std::string& example : values)
+        EXPECT_TRUE(isShown(example, true)) << "README's Disks row: " << example;
+    const auto summaries = talvix::test::readmeSummaries();
+    EXPECT_EQ(summaries.size(), 4u);
+    for (const char* form : {"Health good", "Health unknown", "Caution: ", "Bad: "})
+        EXPECT_TRUE(std::any_of(summaries.begin(), summaries.end(),
+                                [&](const std::string& s) { return s.rfind(form, 0) == 0; }))
+            << "the README names the form " << form;
+    for (const std::string& example : summaries)
+        EXPECT_TRUE(isShown(example, false)) << "README's summary: " << example;
 }
 
 TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
@@ -358,6 +416,78 @@ TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
     EXPECT_EQ(chart.substr(chart.size() - 8), "</svg>\r\n");
 }
 
+// The core's own history of two recorded disks, run once a day: an NVMe wearing at a steady
+// rate from day 0, and from day 33 a hard disk whose reallocated sectors grow on day 45. The
+// README's examples of the changes are what the tree shows of them.
+TEST_F(TreeTest, DefaultConfigurationShowsTheChangesOfTheCoresOwnHistory) {
+    namespace fs = std::filesystem;
+    const std::string folder = ::testing::TempDir() + "talvix-tree-history";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    ASSERT_TRUE(fs::create_directories(folder));
+    constexpr kyr::UnixTime T0 = 1793613600, DAY = 86400; // 2026-11-02T10:00:00Z
+    std::string document;
+    for (int day = 0; day <= 45; ++day) {
+        std::vector<talvix::test::Disk> disks = {
+            talvix::test::nvme({{"SERIAL", "SSD-1"},
+                                {"USED", day >= 45   ? "5"
+                                         : day >= 22 ? "4"
+                                                     : "3"},
+                                {"WRITTEN", std::to_string(1000000 + day * 30000)},
+                                {"UNSAFE", day >= 30 ? "12" : "10"},
+                                {"KELVIN", day == 40 ? "320" : "311"}})}; // 47 °C once, else 38 °C
+        if (day >= 33)
+            disks.push_back(
+                talvix::test::ata({{"SERIAL", "HDD-1"}, {"REALLOCATED", day >= 45 ? "24" : "8"}}));
+        kyr::ReportQueries queries = talvix::test::historyQueries(folder, disks);
+        queries.history =
+            kyr::openHistory(folder + "/history.sqlite", T0 + day * DAY, kyr::HistoryMode::Record);
+        document = kyr::documentText(kyr::assembleDocument(
+            std::move(queries), std::chrono::steady_clock::now() + std::chrono::minutes(5)));
+    }
+    auto t = build(readSource("dist/talvix.json"), document);
+    const std::string nvme = "\\Local\\Disks\\0 NVMe Samsung SSD 970 EVO 500GB";
+    const std::string hdd = "\\Local\\Disks\\1 HISTORY TEST HDD";
+    EXPECT_EQ(value(*t, nvme),
+              "Health good, 465.8 GiB, 38 " + DEG + ", life about 6 years at this rate");
+    EXPECT_EQ(value(*t, hdd), "Caution: +16 reallocated sectors in 12 days, 36 " + DEG)
+        << "the growth is the verdict's own reason";
+    std::vector<std::string> changes;
+    for (const std::string& disk : {nvme, hdd})
+        for (const std::string& line : lines(*t, disk))
+            if (line.rfind("Change ", 0) == 0) changes.push_back(line.substr(line.find(" = ") + 3));
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           "14 GiB written a day; life about 6 years at this rate",
+                           "+2 unsafe shutdowns in 30 days", "warmest 47 " + DEG + " in 30 days",
+                           "+16 reallocated sectors in 12 days", "0 bytes written a day",
+                           "warmest 36 " + DEG + " in 12 days"}));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, nvme), "First sample = 2026-11-02T10:00:00Z"));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, nvme), "Samples kept = 46"));
+    EXPECT_EQ(
+        listing(*t, "\\Local\\History"),
+        (Names{"0 NVMe Samsung SSD 970 EVO 500GB.csv", "1 HISTORY TEST HDD.csv",
+               "0 NVMe Samsung SSD 970 EVO 500GB.svg", "1 HISTORY TEST HDD.svg", "~UPDATE~"}));
+    EXPECT_EQ(value(*t, "\\Local\\History\\1 HISTORY TEST HDD.csv"),
+              "13 samples since 2026-12-05T10:00:00Z");
+
+    // The README's examples: the disk's value with its life left, the changes in words, and
+    // the growth as the verdict's summary.
+    const auto valueExamples =
+        talvix::test::readmeExamples("- The disk's value ends in the life", "Health leads");
+    ASSERT_EQ(valueExamples.size(), 1u);
+    EXPECT_EQ(value(*t, nvme), valueExamples[0]);
+    const auto changeExamples = talvix::test::readmeExamples("(the core's `texts`):", "; then");
+    EXPECT_EQ(changeExamples.size(), 4u);
+    for (const std::string& example : changeExamples)
+        EXPECT_TRUE(std::find(changes.begin(), changes.end(), example) != changes.end())
+            << "README's change: " << example;
+    const auto growth = talvix::test::readmeExamples("Sectors that grew are not repeated there",
+                                                     "where a worse reason leads");
+    ASSERT_EQ(growth.size(), 1u);
+    EXPECT_EQ(value(*t, hdd).rfind(growth[0] + ", ", 0), 0u) << growth[0];
+    fs::remove_all(folder, ignored);
+}
+
 TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
     auto t = build(readSource("dist/talvix-linux.json"),
                    readSource("tests/fixtures/kyr-linux-history.json"));
@@ -379,4 +509,36 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory
                           "2026-11-02T11:00:00Z,good,43,1,29001250,84,\r\n"
                           "2026-12-26T04:00:00Z,good,38,3,31468920,87,\"resumed, after "
                           "\"\"sleep\"\"\"\r\n"));
+}
+
+// The documents kept as files for the layers that serve one (the doctor's reports, the
+// integration tests) hold disks read from recorded disks: what the core says of each recorded
+// disk is what the document says of it.
+TEST(KeptDocuments, SayOfEachRecordedDiskWhatTheCoreSays) {
+    const struct {
+        const char* document;
+        int index;
+        const char* fixture;
+    } disks[] = {
+        {"kyr-verdicts.json", 0, "nvme-health-log"},
+        {"kyr-verdicts.json", 1, "ata-smart-with-thresholds"},
+        {"kyr-ata-and-nvme.json", 0, "nvme-health-log"},
+        {"kyr-ata-and-nvme.json", 1, "ata-smart-with-thresholds"},
+    };
+    for (const auto& d : disks) {
+        SCOPED_TRACE(std::string(d.document) + " disk " + std::to_string(d.index));
+        const kyr::Json kept =
+            kyr::Json::parse(readSource("tests/fixtures/" + std::string(d.document)));
+        talvix::test::RecordedDisk recorded =
+            talvix::test::RecordedDisk::load(talvix::test::recordedDiskPath(d.fixture));
+        const kyr::Json core = kyr::diskReport(recorded, d.index);
+        const kyr::Json& disk = kept["disks"][static_cast<size_t>(d.index)];
+        for (const char* member : {"model", "size", "status", "failurePredicted", "verdict",
+                                   "reasons", "reason", "summary", "explained", "temperature"})
+            EXPECT_EQ(disk.value(member, kyr::Json()), core.value(member, kyr::Json())) << member;
+        kyr::Json health = kyr::Json::array();
+        for (const auto& h : kept["health"])
+            if (h.value("disk", -1) == d.index) health.push_back(h);
+        EXPECT_EQ(health, core.value("health", kyr::Json::array()));
+    }
 }

@@ -323,6 +323,12 @@ TEST(DiskVerdict, EachRuleOnTheDiskThatShowsIt) {
          "bad",
          {"last self-test: read failure"}},
         {"nvme-self-test-failed", nullptr, "bad", {"last self-test: a segment failed"}, 40},
+        // A value of 0 against a threshold is none: neither failing now nor well.
+        {"ata-attribute-without-valid-value",
+         "ATA attribute: value, threshold: value 0, 254 or 255 (none), threshold not 0",
+         "good",
+         {"no warnings",
+          "Spin Retry Count (0A) value 0, threshold 10: no valid value, not judged"}},
         {"ata-self-test-aborted",
          "last self-test: aborted or interrupted",
          "good",
@@ -392,6 +398,7 @@ TEST(DiskVerdict, TheSummaryAndTheStatusAgreeWithTheVerdict) {
         {"sas-smart-status-failing", "Bad: SMART status failing", "failure predicted"},
         {"ata-old-age-temperature-at-threshold", "Caution: temperature at the drive's limit", "ok"},
         {"ata-self-test-read-failure", "Bad: last self-test: read failure", "ok"},
+        {"ata-attribute-without-valid-value", "Health good", "ok"},
         {"nvme-persistent-memory-read-only", "Bad: persistent memory read-only",
          "failure predicted"},
     };
