@@ -210,8 +210,8 @@ void nvmeWornOut(const DiskFacts& f, std::vector<Reason>& reasons) {
 void nvmeMediaErrors(const DiskFacts& f, std::vector<Reason>& reasons) {
     if (f.nvme && f.nvme->mediaErrors.value_or(0) > 0)
         reasons.push_back(
-            {"Media and Data Integrity Errors " + number(*f.nvme->mediaErrors) + " > 0",
-             number(*f.nvme->mediaErrors) + " media errors",
+            {"Media and Data Integrity Errors " + std::to_string(*f.nvme->mediaErrors) + " > 0",
+             std::to_string(*f.nvme->mediaErrors) + " media errors",
              "the drive could not recover data it read",
              "back up what matters, run a self-test, and watch whether the count grows"});
 }
