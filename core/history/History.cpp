@@ -124,7 +124,7 @@ std::string isoTime(UnixTime time) {
     // Days to a civil date (the proleptic Gregorian calendar), free of the C library's time zone.
     // Rounded down, with no step past the bottom of 64 bits.
     const long long days = time / 86400 - (time % 86400 < 0 ? 1 : 0);
-    const long long seconds = time - days * 86400;
+    const long long seconds = time % 86400 + (time % 86400 < 0 ? 86400 : 0);
     const long long z = days + 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
     const long long doe = z - era * 146097;

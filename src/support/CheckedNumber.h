@@ -3,6 +3,7 @@
 // undefined value.
 #pragma once
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -19,8 +20,9 @@ template <class Int, class From> constexpr std::optional<Int> checkedInteger(Fro
         // greatest a power of two.
         constexpr From least = static_cast<From>(std::numeric_limits<Int>::min());
         constexpr From past = static_cast<From>(std::numeric_limits<Int>::max() / 2 + 1) * 2;
-        if (!(value >= least && value < past)) return std::nullopt; // NaN fails both
-        return static_cast<Int>(value);
+        const From whole = std::trunc(value);
+        if (!(whole >= least && whole < past)) return std::nullopt; // NaN fails both
+        return static_cast<Int>(whole);
     } else {
         static_assert(std::is_integral_v<From>);
         if (!std::in_range<Int>(value)) return std::nullopt;
