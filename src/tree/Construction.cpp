@@ -243,7 +243,10 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
                 // which must not make structure.
                 run.doc = support::JsonDocument::parse(output, support::ansiRoundTrip);
                 if (why != nullptr) {
-                    if (!coreProblem) coreProblem = output.empty() ? coreProgramProblem(core) : "";
+                    // A core that wrote too much ran: its output, not its program, is at fault.
+                    const bool ran = outcome.kind == runner::RunOutcome::flooded;
+                    if (!coreProblem)
+                        coreProblem = output.empty() && !ran ? coreProgramProblem(core) : "";
                     run.problem = !coreProblem->empty()
                                       ? *coreProblem
                                       : outputProblem(output, run.doc ? &*run.doc : nullptr,
