@@ -1,5 +1,7 @@
 #include "history/HistoryCsv.h"
 
+#include "support/CheckedNumber.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,7 +16,8 @@ std::string csvNumber(double value) {
     char text[40];
     const auto [end, error] =
         value == std::floor(value) && std::fabs(value) < 1e18
-            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
+            ? std::to_chars(text, text + sizeof text,
+                            *talvix::support::checkedInteger<long long>(value))
             : std::to_chars(text, text + sizeof text, value);
     return error == std::errc() ? std::string(text, end) : std::string();
 }

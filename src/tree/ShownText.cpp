@@ -137,8 +137,8 @@ std::string describeNameChanges(unsigned changes, std::string_view before) {
         add("\"\\\" and \"/\" became \xE2\x88\x95, which a path can carry");
     if (changes & BlanksTrimmed) add("blanks at the ends were cut");
     if (changes & Cut)
-        add("it was cut to " + std::to_string(MAX_NAME_UNITS) +
-            " characters, the most a name listed to the file manager holds");
+        add("it was cut to fit the " + std::to_string(MAX_NAME_UNITS) +
+            " characters a name listed to the file manager holds");
     if (changes & DotsOnly)
         add("a name of dots alone names a folder, not an entry: its dots became \xEF\xBC\x8E");
     if (changes & Unnamed) add("it had no name");
