@@ -9,6 +9,7 @@
 #include "Version.h"
 
 #include "config/ConfigFile.h"
+#include "runner/PipeRunner.h"
 #include "support/FileCreate.h"
 #include "support/FileRead.h"
 #include "support/ModulePath.h"
@@ -174,6 +175,10 @@ int run(const std::vector<std::string>& args) {
         }
         savedDocument() = *doc;
         report.line("core document: " + document);
+        if (doc->size() > runner::MAX_OUTPUT_BYTES)
+            report.line("  " + std::to_string(doc->size()) + " bytes, more than the " +
+                        std::to_string(runner::MAX_OUTPUT_BYTES >> 20) +
+                        " MiB the plugin takes from its core: read as the plugin reads it");
     } else if (!support::fileExists(core)) {
         report.line("core program: " + core + " not found: the plugin shows no section (give " +
                     "the core with --core PROGRAM, or its saved document with --document FILE)");

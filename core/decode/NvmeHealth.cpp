@@ -2,8 +2,10 @@
 
 #include "decode/DeviceRecords.h"
 #include "decode/RecordRead.h"
+#include "support/CheckedNumber.h"
 
 #include <cstring>
+#include <limits>
 
 namespace kyr {
 
@@ -182,14 +184,25 @@ NvmeHealth nvmeHealthFromLog(Json log) {
         }
         log = std::move(laidOut);
     }
-    const auto number = [&](const char* key) {
-        return log.contains(key) ? std::optional<int>(log[key].get<int>()) : std::nullopt;
+    // A field the type does not hold (a daemon's figure past the log's own width) is none.
+    const auto whole = [&](const char* key, auto type) -> std::optional<decltype(type)> {
+        const auto it = log.find(key);
+        if (it == log.end()) return std::nullopt;
+        if (it->is_number_unsigned())
+            return talvix::support::checkedInteger<decltype(type)>(it->get<std::uint64_t>());
+        if (it->is_number_integer())
+            return talvix::support::checkedInteger<decltype(type)>(it->get<std::int64_t>());
+        // A 16-byte counter past 64 bits: as many as the type holds.
+        if (it->is_number_float() && it->get<double>() >= 18446744073709551616.0)
+            return std::numeric_limits<decltype(type)>::max();
+        return std::nullopt;
     };
+    const auto number = [&](const char* key) { return whole(key, int{}); };
     health.facts.criticalWarning = bits;
     health.facts.availableSpare = number("availableSpare");
     health.facts.availableSpareThreshold = number("availableSpareThreshold");
     health.facts.percentageUsed = number("percentageUsed");
-    if (log.contains("mediaErrors")) health.facts.mediaErrors = log["mediaErrors"].get<double>();
+    health.facts.mediaErrors = whole("mediaErrors", std::uint64_t{});
     health.temperature = number("temperature");
     health.failurePredicted = nvmeWarningPredictsFailure(bits);
     for (const Attribute& a : ATTRIBUTES) {

@@ -122,8 +122,9 @@ UnixTime historyNow() {
 
 std::string isoTime(UnixTime time) {
     // Days to a civil date (the proleptic Gregorian calendar), free of the C library's time zone.
-    const long long days = (time >= 0 ? time : time - 86399) / 86400;
-    const long long seconds = time - days * 86400;
+    // Rounded down, with no step past the bottom of 64 bits.
+    const long long days = time / 86400 - (time % 86400 < 0 ? 1 : 0);
+    const long long seconds = time % 86400 + (time % 86400 < 0 ? 86400 : 0);
     const long long z = days + 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
     const long long doe = z - era * 146097;
@@ -166,7 +167,7 @@ DiskSample diskSample(UnixTime now, const Json& disk, const DiskFacts& facts) {
         s.powerOnHours = number(*log, "powerOnHours");
     } else if (facts.nvme) {
         if (facts.nvme->percentageUsed) s.percentageUsed = *facts.nvme->percentageUsed;
-        s.mediaErrors = facts.nvme->mediaErrors;
+        if (facts.nvme->mediaErrors) s.mediaErrors = static_cast<double>(*facts.nvme->mediaErrors);
     }
     return s;
 }

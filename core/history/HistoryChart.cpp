@@ -1,6 +1,7 @@
 #include "history/HistoryChart.h"
 
 #include "history/History.h"
+#include "support/CheckedNumber.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,11 +17,18 @@ constexpr double LEFT = 44, RIGHT = 436, TOP = 24, BOTTOM = 168;
 // One decimal, "." whatever the locale, added to `out`; a whole number without it.
 void appendNumber(std::string& out, double v) {
     const double tenths = std::round(v * 10);
-    if (!(std::fabs(tenths) < 1e15)) {
+    if (!std::isfinite(v)) {
         out += '0';
         return;
     }
-    auto n = static_cast<long long>(tenths);
+    if (!(std::fabs(tenths) < 1e15)) {
+        // A scale's end for figures far from zero: the shortest text that reads back.
+        char buffer[32];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out.append(buffer, static_cast<size_t>(r.ptr - buffer));
+        return;
+    }
+    auto n = *talvix::support::checkedInteger<long long>(tenths);
     if (n < 0) {
         out += '-';
         n = -n;
@@ -47,13 +55,24 @@ std::string date(int64_t time) {
 
 struct Scale {
     double low, high;
-    double y(double v) const { return BOTTOM - (v - low) / (high - low) * (BOTTOM - TOP); }
+    // In halves, so that no difference of finite figures overflows.
+    double y(double v) const {
+        return BOTTOM - (v / 2 - low / 2) / (high / 2 - low / 2) * (BOTTOM - TOP);
+    }
 };
 
-// Whole tens around the figures, at least ten apart.
+// Whole tens around the figures, at least ten apart, and always apart: far from zero ten is
+// less than a step between doubles, and the next double serves.
 Scale tens(double low, double high) {
     Scale s{std::floor(low / 10) * 10, std::ceil(high / 10) * 10};
+    if (!std::isfinite(s.low)) s.low = low;
+    if (!std::isfinite(s.high)) s.high = high;
     if (s.high - s.low < 10) s.high = s.low + 10;
+    if (!(s.high > s.low)) s.high = std::nextafter(s.low, INFINITY);
+    if (!std::isfinite(s.high)) {
+        s.high = s.low;
+        s.low = std::nextafter(s.high, -INFINITY);
+    }
     return s;
 }
 
@@ -72,9 +91,11 @@ std::vector<std::string> historyChart(std::vector<ChartSample> samples) {
                      [](const ChartSample& a, const ChartSample& b) { return a.time < b.time; });
     if (samples.size() < 2 || samples.front().time == samples.back().time) return {};
     const int64_t first = samples.front().time, last = samples.back().time;
+    // In floating point: times may lie more than 2^63 seconds apart.
+    const double span = static_cast<double>(last) - static_cast<double>(first);
     const auto x = [&](int64_t t) {
-        return LEFT +
-               static_cast<double>(t - first) / static_cast<double>(last - first) * (RIGHT - LEFT);
+        if (!(span > 0)) return LEFT;
+        return LEFT + (static_cast<double>(t) - static_cast<double>(first)) / span * (RIGHT - LEFT);
     };
 
     std::vector<std::string> out{

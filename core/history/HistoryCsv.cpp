@@ -1,5 +1,7 @@
 #include "history/HistoryCsv.h"
 
+#include "support/CheckedNumber.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,17 +16,20 @@ std::string csvNumber(double value) {
     char text[40];
     const auto [end, error] =
         value == std::floor(value) && std::fabs(value) < 1e18
-            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
+            ? std::to_chars(text, text + sizeof text,
+                            *talvix::support::checkedInteger<long long>(value))
             : std::to_chars(text, text + sizeof text, value);
     return error == std::errc() ? std::string(text, end) : std::string();
 }
 
+// A field never holds a line end, which keeps the table's rows apart (and a copied-out file's
+// lines, where a line break becomes a space all the same): each becomes a space.
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"') out += '"';
-        out += c;
+        out += c == '\r' || c == '\n' ? ' ' : c;
     }
     return out + "\"";
 }
@@ -233,6 +238,38 @@ void dropRowsBefore(DailyTable& table, UnixTime time) {
     table.rows.erase(0, at);
     table.points.erase(table.points.begin(),
                        table.points.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
+namespace {
+
+// The fields of one row, a comma within quotes aside.
+size_t fieldCount(std::string_view row) {
+    size_t n = 1;
+    bool quoted = false;
+    for (const char c : row) {
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+bool wellFormed(const DailyTable& table) {
+    const auto shown =
+        static_cast<size_t>(std::count_if(table.columns.begin(), table.columns.end(),
+                                          [](const DailyTable::Column& c) { return c.shown; }));
+    UnixTime before = 0;
+    size_t at = 0;
+    for (const ChartSample& p : table.points) {
+        if (p.time < before || p.time > LATEST_TIME) return false;
+        before = p.time;
+        const size_t end = table.rows.find('\n', at);
+        if (end == std::string::npos) return false;
+        if (fieldCount(std::string_view(table.rows).substr(at, end - at)) != shown) return false;
+        at = end + 1;
+    }
+    return at == table.rows.size();
 }
 
 HistoryLines historyLines(const DailyTable& kept, const DiskSample& newest) {

@@ -29,6 +29,15 @@ bool addRow(DailyTable& table, const DiskSample& sample);
 // Drops the rows of samples older than `time`.
 void dropRowsBefore(DailyTable& table, UnixTime time);
 
+// The latest time a table's point may bear: the end of the year 9999, the last an ISO 8601 date
+// of four digits names.
+inline constexpr UnixTime LATEST_TIME = 253402300799;
+
+// A table as this program writes it: a row a point, each of as many fields as shown columns,
+// each point's time between 1970 and LATEST_TIME, in order. One read from a damaged or foreign
+// store may be none of these.
+bool wellFormed(const DailyTable& table);
+
 // The report's lines of a disk's history: its CSV of one row a day and its chart (none where the
 // chart has too few samples).
 struct HistoryLines {

@@ -260,6 +260,8 @@ std::optional<DailyTable> tableFrom(std::string_view columns, std::string rows,
         (!rows.empty() && rows.back() != '\n'))
         return std::nullopt;
     t.rows = std::move(rows);
+    // Times out of range and rows of another width are made anew from the samples.
+    if (!wellFormed(t)) return std::nullopt;
     return t;
 }
 

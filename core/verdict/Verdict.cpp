@@ -1,5 +1,7 @@
 #include "verdict/Verdict.h"
 
+#include "support/CheckedNumber.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,7 +18,7 @@ namespace {
 // locale's mercy.
 std::string number(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<long long>(value));
+        return std::to_string(*talvix::support::checkedInteger<long long>(value));
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value);
     return error == std::errc() ? std::string(text, end) : std::string("?");
@@ -211,8 +213,8 @@ void nvmeWornOut(const DiskFacts& f, std::vector<Reason>& reasons) {
 void nvmeMediaErrors(const DiskFacts& f, std::vector<Reason>& reasons) {
     if (f.nvme && f.nvme->mediaErrors.value_or(0) > 0)
         reasons.push_back(
-            {"Media and Data Integrity Errors " + number(*f.nvme->mediaErrors) + " > 0",
-             number(*f.nvme->mediaErrors) + " media errors",
+            {"Media and Data Integrity Errors " + std::to_string(*f.nvme->mediaErrors) + " > 0",
+             std::to_string(*f.nvme->mediaErrors) + " media errors",
              "the drive could not recover data it read",
              "back up what matters, run a self-test, and watch whether the count grows"});
 }
@@ -337,10 +339,12 @@ std::string sectorWords(int id, std::uint64_t count) {
 std::string spanWords(double days) {
     if (!(days >= 0)) days = 0;
     if (days < 2) {
-        const long long hours = std::llround(days * 24);
+        const long long hours = *talvix::support::checkedInteger<long long>(std::round(days * 24));
         return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
     }
-    return std::to_string(std::llround(days)) + " days";
+    // Past what a 64-bit count of days holds, no clock has run.
+    const auto whole = talvix::support::checkedInteger<long long>(std::round(days));
+    return whole ? std::to_string(*whole) + " days" : "? days";
 }
 
 const NvmeWarningBit NVME_WARNING_BITS[6] = {

@@ -62,7 +62,7 @@ struct NvmeLogFacts {
     std::optional<int> availableSpare; // percent
     std::optional<int> availableSpareThreshold; // percent
     std::optional<int> percentageUsed;          // percent of the rated life, may exceed 100
-    std::optional<double> mediaErrors;          // media and data integrity errors
+    std::optional<std::uint64_t> mediaErrors;   // media and data integrity errors
 };
 
 // One temperature the disk reports, in degrees Celsius, with the drive's own limits where it

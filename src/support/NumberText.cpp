@@ -1,4 +1,5 @@
 #include "NumberText.h"
+#include "CheckedNumber.h"
 #include "Trim.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ std::string nonFiniteText(double value) {
 // Whole values of at most 15 digits read the same in every format: plain digits.
 std::optional<std::string> smallWholeText(double value) {
     if (!(std::fabs(value) < 1e15) || value != std::trunc(value)) return std::nullopt;
-    return std::to_string(static_cast<long long>(value) + 0); // -0.0 becomes 0
+    return std::to_string(*checkedInteger<long long>(value) + 0); // -0.0 becomes 0
 }
 
 // Keeps point + maxDecimals digits, rounding half away from zero; no "-0".

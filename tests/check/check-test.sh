@@ -10,17 +10,21 @@ tool_dir=$(cd "$(dirname "$tool")" && pwd)
 version=$(sed -n 's/^project(Talvix VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
 record=${1:-}
 cd "$here"
+# A saved document past the plugin's 64 MiB (@BIG@ in cases.txt), made for the run.
+big=$(mktemp -d)
+trap 'rm -rf "$big"' EXIT
+{ printf '{"pad": "'; head -c $((64 * 1024 * 1024)) /dev/zero | tr '\0' x; printf '"}'; } >"$big/big.json"
 failed=0
 while read -r name args; do
     [ -n "$name" ] || continue
     settings=(LC_ALL=C.UTF-8)
-    set -- $args
+    set -- ${args//@BIG@/$big/big.json}
     while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do
         settings+=("$1")
         shift
     done
     actual=$(env "${settings[@]}" "$tool" "$@" 2>&1; echo "exit: $?")
-    actual=$(printf '%s\n' "$actual" | sed -e "s|$tool_dir/|TOOL/|g" -e "s|^talvix-check $version\$|talvix-check VERSION|")
+    actual=$(printf '%s\n' "$actual" | sed -e "s|$tool_dir/|TOOL/|g" -e "s|$big/|BIG/|g" -e "s|^talvix-check $version\$|talvix-check VERSION|")
     if [ "$record" = "--record" ]; then
         printf '%s\n' "$actual" >"$name.report"
     elif ! diff -u "$name.report" <(printf '%s\n' "$actual"); then

@@ -335,10 +335,15 @@ TEST_F(History, ADamagedReportIsDrawnAnew) {
     run(T0, {ata({{"TEMPERATURE", "36"}})});
     Json doc = run(T0 + DAY, {ata({{"TEMPERATURE", "40"}})});
     ASSERT_EQ(doc["disks"][0]["changes"]["csv"].size(), 3u);
-    for (const char* damage : {"UPDATE report_days SET columns = x'ffffffffffffffffffff'",
-                               "UPDATE report_days SET rows = 'one\ntwo\nthree\n'",
-                               "UPDATE report_days SET points = x'01'",
-                               "UPDATE report_days SET rows = 'no end of line'"}) {
+    for (const char* damage :
+         {"UPDATE report_days SET columns = x'ffffffffffffffffffff'",
+          "UPDATE report_days SET rows = 'one\ntwo\nthree\n'",
+          "UPDATE report_days SET points = x'01'", "UPDATE report_days SET rows = 'no end of line'",
+          // A row of another width, and a point's time near the bottom of
+          // 64 bits (2^63 + 5 in 7-bit groups, then its temperature).
+          "UPDATE report_days SET rows = 'a,b,c,d,e,f,g,h,i,j,k,l,m,n\n'",
+          "UPDATE report_days SET points = "
+          "x'8580808080808080800101' || x'0000000000004240'"}) {
         SCOPED_TRACE(damage);
         change(damage);
         Json again = run(T0 + DAY + 60, {ata({{"TEMPERATURE", "40"}})});

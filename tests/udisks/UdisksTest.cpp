@@ -362,6 +362,38 @@ TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
     EXPECT_EQ(odd[1]["key"], "powerOnHours");
 }
 
+// udisks2's figures past their type's range, and numbers of a type its interface does not
+// have: the count as the drive gave it, no temperature no whole degree holds, no age for a time
+// no clock reaches, and a row or figure of the wrong type left out.
+TEST(UdisksVerdict, FiguresPastTheirRangeAreLeftOutOrKept) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    RecordedUdisks udisks(bus.address(), "hostile");
+    ASSERT_TRUE(udisks.ready());
+    const auto drives = readUdisks(bus.address(), Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(drives);
+    const auto& nvme = drives->at("nvme3n1");
+    ASSERT_TRUE(nvme.facts.nvme);
+    EXPECT_EQ(nvme.facts.nvme->mediaErrors, 18446744073709551615u);
+    EXPECT_EQ(nvme.nvme["mediaErrors"], 18446744073709551615u);
+    const DiskVerdict v = judgeDisk(nvme.facts);
+    ASSERT_FALSE(v.reasons.empty());
+    EXPECT_EQ(v.reasons[0].text, "Media and Data Integrity Errors 18446744073709551615 > 0");
+    for (const char* disk : {"sdn", "sdo", "sdp"}) {
+        SCOPED_TRACE(disk);
+        EXPECT_TRUE(drives->at(disk).facts.temperatures.empty());
+        EXPECT_EQ(judgeDisk(drives->at(disk).facts).temperature, std::nullopt);
+    }
+    EXPECT_EQ(drives->at("sdq").readAt, "");
+    const auto& odd = drives->at("sdr");
+    EXPECT_EQ(odd.facts.badSectors, std::nullopt);
+    ASSERT_EQ(odd.facts.ata.size(), 1u);
+    EXPECT_EQ(odd.facts.ata[0].id, 9);
+    ASSERT_FALSE(odd.facts.unreadable.empty());
+    EXPECT_EQ(odd.facts.unreadable[0],
+              "udisks2 gave 1 attribute row that could not be read: left out");
+}
+
 // Where no udisks2 answers, the core gives what it gives without one, and is not held up; one
 // that does not answer in its time is named as such, in the disks' reasons and the document's
 // "incomplete" list.
