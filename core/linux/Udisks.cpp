@@ -2,6 +2,7 @@
 
 #include "decode/AtaSmart.h"
 #include "decode/NvmeHealth.h"
+#include "history/History.h"
 #include "linux/DBus.h"
 #include "run/Deadline.h"
 #include "support/CheckedNumber.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <unordered_map>
@@ -166,8 +166,8 @@ void addAtaAttributes(const Json& table, UdisksDrive& drive) {
 std::string readingAge(unsigned long long updated) {
     const auto then = talvix::support::checkedInteger<long long>(updated);
     if (!then) return {};
-    const auto now = static_cast<long long>(std::time(nullptr));
-    const long long age = now - *then;
+    // The core's own clock, which a test may set.
+    const long long age = historyNow() - *then;
     if (age < 60) return "read just now";
     if (age < 3600) return "read " + std::to_string(age / 60) + " min ago";
     if (age < 2 * 86400) return "read " + std::to_string(age / 3600) + " h ago";
