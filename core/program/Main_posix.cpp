@@ -5,6 +5,11 @@
 
 namespace kyr {
 
+void printOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 void endProcess(int code) {
     std::fflush(stdout);
     std::fflush(stderr);
