@@ -119,14 +119,28 @@ std::optional<Decimal> fifteenDigits(double magnitude) {
     constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    // Scaled by an exact power of ten into [1e14, 1e15), and rounded.
-    const int scale = 14 - static_cast<int>(std::floor(std::log10(magnitude)));
-    const double scaled = scale >= 0 ? magnitude * POWERS[scale] : magnitude / POWERS[-scale];
-    const std::uint64_t n = static_cast<std::uint64_t>(std::llround(scaled));
+    // Scaled by an exact power of ten into [1e14, 1e15), and rounded; the power first guessed
+    // from the binary exponent, which may be one too few.
+    int binary = 0;
+    std::frexp(magnitude, &binary);
+    int scale = 14 - static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+    const auto rounded = [&] {
+        if (scale < -22 || scale > 22) return std::uint64_t{0};
+        const double scaled = scale >= 0 ? magnitude * POWERS[scale] : magnitude / POWERS[-scale];
+        return static_cast<std::uint64_t>(std::llround(scaled));
+    };
+    std::uint64_t n = rounded();
+    if (n >= 1000000000000000) {
+        --scale;
+        n = rounded();
+    }
     if (n < 100000000000000 || n >= 1000000000000000) return std::nullopt;
-    const std::string text = digitsOf(n) + "e" + std::to_string(-scale);
+    char text[32];
+    char* end = std::to_chars(text, text + 16, n).ptr; // 15 digits
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text, -scale).ptr;
     double back = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), back);
+    const auto r = std::from_chars(text, end, back);
     if (r.ec != std::errc() || back != magnitude) return std::nullopt;
     return trimmed(n, -scale);
 }
