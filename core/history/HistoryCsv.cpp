@@ -1,6 +1,7 @@
 #include "history/HistoryCsv.h"
 
 #include "support/CheckedNumber.h"
+#include "support/FloatText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,13 +14,14 @@ namespace {
 
 // A figure for a CSV field: whole numbers without decimals, a dot whatever the locale.
 std::string csvNumber(double value) {
-    char text[40];
-    const auto [end, error] =
-        value == std::floor(value) && std::fabs(value) < 1e18
-            ? std::to_chars(text, text + sizeof text,
-                            *talvix::support::checkedInteger<long long>(value))
-            : std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string();
+    if (value == std::floor(value) && std::fabs(value) < 1e18) {
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text,
+                                       *talvix::support::checkedInteger<long long>(value))
+                             .ptr;
+        return std::string(text, end);
+    }
+    return talvix::support::shortestFloatText(value);
 }
 
 // A field never holds a line end, which keeps the table's rows apart (and a copied-out file's

@@ -2,8 +2,11 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <unordered_set>
 
 namespace kyr {
@@ -190,6 +193,21 @@ bool readValue(const SdBus& s, sd_bus_message* m, char type, const std::string& 
     }
 }
 
+// True when the address is one plain Unix socket path with no socket there: the connection
+// would fail, so neither the library nor the handshake is worth their cost. Any other form of
+// address is left to sd-bus.
+bool namesNoSocket(std::string_view address) {
+    constexpr std::string_view PREFIX = "unix:path=";
+    if (address.substr(0, PREFIX.size()) != PREFIX || address.find(';') != address.npos)
+        return false;
+    const std::string path(address.substr(PREFIX.size(), address.find(',') - PREFIX.size()));
+    // Escaped bytes are sd-bus's to decode.
+    if (path.empty() || path.find('%') != path.npos) return false;
+    struct stat st = {};
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return !S_ISSOCK(st.st_mode);
+}
+
 } // namespace
 
 std::string systemBusAddress() {
@@ -203,8 +221,9 @@ DBusClient::~DBusClient() {
 }
 
 std::unique_ptr<DBusClient> DBusClient::connect(const std::string& address) {
+    if (address.empty() || namesNoSocket(address)) return nullptr;
     const SdBus* s = sdBus();
-    if (!s || address.empty()) return nullptr;
+    if (!s) return nullptr;
     sd_bus* bus = nullptr;
     if (s->busNew(&bus) < 0) return nullptr;
     if (s->setAddress(bus, address.c_str()) < 0 || s->setBusClient(bus, 1) < 0 ||

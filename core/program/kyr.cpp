@@ -88,8 +88,7 @@ int run(const std::vector<std::string>& args) {
     if (first == "--print" && args.size() <= 2 && command(args, 1) != Command::Unknown) {
         std::shared_ptr<RunHistory> history;
         const std::string text = documentText(collect(command(args, 1), history), 2) + "\n";
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        printOut(text);
         return 0;
     }
     if (args.size() >= 2 && first == "PIPE" && command(args, 2) != Command::Unknown) {

@@ -1,6 +1,7 @@
 #include "verdict/Verdict.h"
 
 #include "support/CheckedNumber.h"
+#include "support/FloatText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,9 +20,7 @@ namespace {
 std::string number(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return std::to_string(*talvix::support::checkedInteger<long long>(value));
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string("?");
+    return talvix::support::shortestFloatText(value);
 }
 
 // "Current Pending Sector Count (C5)"
