@@ -5,6 +5,7 @@
 //   kyr --version                            its version, and that of the SQLite linked in
 //   kyr watch run                            the hour's samples, and a notice for each disk
 //                                           that got worse or better (what the watch runs)
+//   kyr watch on|off|status                  schedules it hourly, removes that, says which
 //   kyr accept [--undo] DISK                 accepts the disk's counts as they stand now
 // "report" (the default) is the drives, with what changed since the disks' earlier samples, and
 // adds this run's samples to their history; "history" is each disk's samples as CSV lines, and
@@ -13,10 +14,12 @@
 #include "history/HistoryStore.h"
 #include "program/Channel.h"
 #include "program/Core.h"
+#include "watch/Schedule.h"
 #include "watch/Watch.h"
 #include "watch/WatchFile.h"
 
 #include "Version.h"
+#include "support/ModulePath.h"
 
 #include <sqlite3.h>
 
@@ -83,6 +86,29 @@ WatchFiles watchFiles() {
 int report(const WatchOutcome& outcome) {
     std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout);
     return outcome.code;
+}
+
+// `kyr watch on|off|status`: the schedule, and when the watch last ran.
+int scheduleCommand(const std::string& what) {
+    if (what != "status") {
+#ifdef _WIN32
+        const char* name = "kyr.exe";
+#else
+        const char* name = "kyr";
+#endif
+        const ScheduleOutcome out =
+            scheduleWatch(what == "on", talvix::support::ownModuleDirectory() + name, runCommand);
+        std::fwrite(out.text.data(), 1, out.text.size(), stdout);
+        return out.code;
+    }
+    const HistoryFolder folder = historyFolder();
+    const WatchState state = folder.path.empty()
+                                 ? WatchState()
+                                 : readWatchState(watchStateFile(historyFile(folder.path)));
+    const std::string ran =
+        state.lastRun ? "last ran " + isoTime(state.lastRun) : std::string("never ran");
+    std::printf("watch %s; %s\n", watchScheduleState().c_str(), ran.c_str());
+    return 0;
 }
 
 // `kyr watch run`, and `kyr accept`: under the watch's lock, so that one runs at a time.
@@ -152,6 +178,9 @@ int run(const std::vector<std::string>& args) {
         std::fflush(stdout);
         return 0;
     }
+    if (args.size() == 2 && first == "watch" &&
+        (args[1] == "on" || args[1] == "off" || args[1] == "status"))
+        return scheduleCommand(args[1]);
     if ((args.size() == 2 && first == "watch" && args[1] == "run") ||
         (args.size() == 2 && first == "accept" && args[1] != "--undo") ||
         (args.size() == 3 && first == "accept" && args[1] == "--undo"))
@@ -174,7 +203,7 @@ int run(const std::vector<std::string>& args) {
         }
     }
     return fail("usage: kyr PIPE kyr_XXXX [report|history] | --print [report|history] | --version"
-                " | watch run | accept [--undo] DISK",
+                " | watch run|on|off|status | accept [--undo] DISK",
                 2);
 }
 

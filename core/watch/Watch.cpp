@@ -141,6 +141,7 @@ WatchOutcome watchRun(ReportQueries queries, std::shared_ptr<RunHistory> history
             seen.last = WatchNotice{now, notice->title, notice->body, shown};
             out.text += notice->title + (shown ? "\n" : " (kept: no notification service)\n");
         }
+    state.lastRun = now;
     if (const std::string note = text(doc["history"], "note"); !note.empty())
         out.text += "history: " + note + "\n";
     if (!writeWatchState(stateFile, state)) {

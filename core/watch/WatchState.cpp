@@ -75,6 +75,7 @@ WatchState readWatchState(const std::string& file) {
     if (!j.is_object() || disks == j.end() || !disks->is_object()) return state;
     for (auto it = disks->begin(); it != disks->end(); ++it)
         if (it->is_object()) state.disks[it.key()] = diskOf(*it);
+    state.lastRun = member<UnixTime>(j, "lastRun", 0);
     return state;
 }
 
@@ -85,6 +86,7 @@ bool writeWatchState(const std::string& file, const WatchState& state) {
         disks[key] = diskJson(disk);
     Json j = Json::object();
     j["disks"] = std::move(disks);
+    if (state.lastRun) j["lastRun"] = state.lastRun;
     const std::string next = file + ".new";
     return talvix::support::writeFile(next, j.dump(1) + "\n", true) ==
                talvix::support::FileWrite::written &&

@@ -39,6 +39,8 @@ struct WatchDisk {
 
 struct WatchState {
     std::map<std::string, WatchDisk> disks; // by DiskIdentity::key
+    // When a watch run last ran; 0 where none did.
+    UnixTime lastRun = 0;
 };
 
 // watch.json in the folder of the history's store `historyFile`.

@@ -8,6 +8,7 @@
 #include "history/HistoryStore.h"
 #include "watch/Notices.h"
 #include "watch/Notifier.h"
+#include "watch/Schedule.h"
 #include "watch/WatchFile.h"
 
 #include "../unit/RecordedDisk.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,8 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -502,4 +506,116 @@ TEST(WatchProgram, RunsOnceAtATime) {
     }
     EXPECT_NE(output().find("rc=0"), std::string::npos) << "the lock goes with its holder";
     fs::remove_all(folder);
+}
+
+namespace {
+
+// A folder that stands for the user's configuration and runtime folders, and a runner that only
+// records the commands it is given.
+class Schedule : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = kyr::test::scratchFolder("kyr-schedule");
+        ASSERT_FALSE(folder_.empty());
+        fs::create_directories(folder_ + "/run");
+        setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (folder_ + "/run").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_RUNTIME_DIR");
+        if (socket_ >= 0) close(socket_);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    // A user instance of systemd: its private socket.
+    void userInstance() {
+        fs::create_directories(folder_ + "/run/systemd");
+        socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string path = folder_ + "/run/systemd/private";
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ScheduleOutcome schedule(bool on, int answer = 0) {
+        return scheduleWatch(on, PROGRAM, [this, answer](const std::vector<std::string>& words) {
+            std::string line;
+            for (const auto& w : words)
+                line += (line.empty() ? "" : " ") + w;
+            commands_.push_back(line);
+            return answer;
+        });
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        const std::string root = folder_ + "/config";
+        if (!fs::exists(root)) return out;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            out.push_back(e.path().lexically_relative(root).string() +
+                          (e.is_symlink() ? " -> " + fs::read_symlink(e.path()).string() : ""));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::string unit(const char* name) const {
+        return text(folder_ + "/config/systemd/user/" + name);
+    }
+
+    static constexpr const char* PROGRAM = "/opt/My Tools/Talvix-linux/core/kyr";
+    std::string folder_;
+    int socket_ = -1;
+    std::vector<std::string> commands_;
+};
+
+} // namespace
+
+// Where no user instance of systemd runs, `on` writes the units and enables them as systemctl
+// would, says so and gives the crontab line; `off` leaves nothing behind.
+TEST_F(Schedule, WithoutAUserInstanceTheUnitsWaitAndTheCrontabLineIsGiven) {
+    EXPECT_EQ(watchScheduleState(), "off");
+    const ScheduleOutcome on = schedule(true);
+    EXPECT_EQ(on.code, 0);
+    EXPECT_NE(on.text.find("No systemd user instance runs here now"), std::string::npos) << on.text;
+    EXPECT_NE(on.text.find("\n  0 * * * * '/opt/My Tools/Talvix-linux/core/kyr' watch run\n"),
+              std::string::npos)
+        << on.text;
+    EXPECT_TRUE(commands_.empty());
+    EXPECT_EQ(files(), (std::vector<std::string>{
+                           "systemd", "systemd/user", "systemd/user/talvix-watch.service",
+                           "systemd/user/talvix-watch.timer", "systemd/user/timers.target.wants",
+                           "systemd/user/timers.target.wants/talvix-watch.timer -> "
+                           "../talvix-watch.timer"}));
+    EXPECT_NE(unit("talvix-watch.service")
+                  .find("\nExecStart=\"/opt/My Tools/Talvix-linux/core/kyr\" watch run\n"),
+              std::string::npos);
+    EXPECT_NE(unit("talvix-watch.timer").find("\nOnCalendar=hourly\n"), std::string::npos);
+    EXPECT_EQ(watchScheduleState(), "on (systemd user timer talvix-watch.timer in " + folder_ +
+                                        "/config/systemd/user; no systemd user instance runs now)");
+    EXPECT_EQ(schedule(true).code, 0) << "on twice is on";
+
+    const ScheduleOutcome off = schedule(false);
+    EXPECT_EQ(off.code, 0);
+    EXPECT_EQ(files(), (std::vector<std::string>{"systemd", "systemd/user"}));
+    EXPECT_EQ(watchScheduleState(), "off");
+    EXPECT_TRUE(commands_.empty());
+}
+
+// Where one runs, systemctl enables and starts the timer, and disables it again.
+TEST_F(Schedule, AUserInstanceEnablesTheTimer) {
+    userInstance();
+    EXPECT_EQ(schedule(true).text,
+              "watch on: " + folder_ + "/config/systemd/user/talvix-watch.timer, every hour\n");
+    EXPECT_EQ(commands_,
+              (std::vector<std::string>{"systemctl --user daemon-reload",
+                                        "systemctl --user enable --now talvix-watch.timer"}));
+    commands_.clear();
+    EXPECT_EQ(schedule(false).code, 0);
+    EXPECT_EQ(commands_,
+              (std::vector<std::string>{"systemctl --user disable --now talvix-watch.timer",
+                                        "systemctl --user daemon-reload"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"systemd", "systemd/user"}));
+
+    const ScheduleOutcome refused = schedule(true, 1);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.text.find("could not enable talvix-watch.timer"), std::string::npos);
 }
