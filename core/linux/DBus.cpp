@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace kyr {
@@ -205,11 +206,15 @@ std::string systemBusAddress() {
 std::string sessionBusAddress() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
         return address;
+    // Where XDG_RUNTIME_DIR is not set (a run from cron), the user's runtime folder as systemd
+    // makes it; a socket of the user's own only.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/') return {};
-    const std::string socket = std::string(runtime) + "/bus";
+    const std::string folder = runtime && runtime[0] == '/'
+                                   ? std::string(runtime)
+                                   : "/run/user/" + std::to_string(getuid());
+    const std::string socket = folder + "/bus";
     struct stat st = {};
-    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
+    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid()) return {};
     return "unix:path=" + socket;
 }
 

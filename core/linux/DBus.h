@@ -13,8 +13,8 @@ struct sd_bus;
 
 namespace kyr {
 
-// The user's session bus: DBUS_SESSION_BUS_ADDRESS where it is set, else the bus socket in
-// XDG_RUNTIME_DIR where there is one; empty where there is none.
+// The user's session bus: DBUS_SESSION_BUS_ADDRESS where it is set, else the user's bus socket
+// in XDG_RUNTIME_DIR (or /run/user/UID) where there is one; empty where there is none.
 std::string sessionBusAddress();
 
 // The system bus's address: DBUS_SYSTEM_BUS_ADDRESS where it is set, as every D-Bus client

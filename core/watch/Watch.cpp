@@ -142,7 +142,8 @@ WatchOutcome watchRun(ReportQueries queries, std::shared_ptr<RunHistory> history
             out.text += notice->title + (shown ? "\n" : " (kept: no notification service)\n");
         }
     state.lastRun = now;
-    if (const std::string note = text(doc["history"], "note"); !note.empty())
+    const auto store = doc.find("history");
+    if (const std::string note = store != doc.end() ? text(*store, "note") : ""; !note.empty())
         out.text += "history: " + note + "\n";
     if (!writeWatchState(stateFile, state)) {
         out.text += "the watch's record could not be written: " + stateFile + "\n";

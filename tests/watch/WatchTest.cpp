@@ -6,6 +6,7 @@
 #include "FakeSysTree.h"
 #include "document/Document.h"
 #include "history/HistoryStore.h"
+#include "linux/DBus.h"
 #include "watch/Notices.h"
 #include "watch/Notifier.h"
 #include "watch/Schedule.h"
@@ -618,4 +619,28 @@ TEST_F(Schedule, AUserInstanceEnablesTheTimer) {
     const ScheduleOutcome refused = schedule(true, 1);
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.text.find("could not enable talvix-watch.timer"), std::string::npos);
+}
+
+// Where the notices go: the session bus the environment names, else the user's own bus socket
+// in the runtime folder; none where neither is.
+TEST(SessionBus, FromTheEnvironmentOrTheRuntimeFolder) {
+    const std::string folder = kyr::test::scratchFolder("kyr-session-bus");
+    ASSERT_FALSE(folder.empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/somewhere/bus", 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    EXPECT_EQ(sessionBusAddress(), "unix:path=/somewhere/bus");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(sessionBusAddress(), "") << "no socket in the runtime folder";
+    std::ofstream(folder + "/bus") << "not a socket";
+    EXPECT_EQ(sessionBusAddress(), "");
+    fs::remove(folder + "/bus");
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (folder + "/bus").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(sessionBusAddress(), "unix:path=" + folder + "/bus");
+    close(s);
+    unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(folder);
 }
