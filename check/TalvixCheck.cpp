@@ -14,6 +14,7 @@
 #include "support/FileRead.h"
 #include "support/ModulePath.h"
 #include "support/NumberFormat.h"
+#include "watch/Schedule.h"
 
 #ifdef _WIN32
 #include "support/WideText.h"
@@ -129,6 +130,9 @@ int run(const std::vector<std::string>& args) {
     Report report;
     report.line("talvix-check " TALVIX_VERSION_TEXT);
     report.line("configuration: " + config);
+    // The core's hourly watch, where it is on (kyr watch on).
+    if (const std::string watch = kyr::watchScheduleState(); watch != "off")
+        report.line("watch: " + watch);
     // Where the plugin may not write, its first listing cannot make the file, and the drive
     // stays without configuration.
     const bool copyRefused = onlySample && !support::folderTakesNewFiles(pluginFolder);

@@ -191,7 +191,9 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     DiskSample sample = diskSample(now, disk, facts);
     auto past = history->past(*identity, now);
     if (past && past->samples > 0) facts.growth = sectorGrowth(*past, sample, facts);
+    facts.accepted = history->accepted(*identity);
     addVerdict(disk, facts);
+    history->judged(*identity, facts);
     sample.verdict = text(disk, "verdict");
     // One sample an hour, and none from a clock set back behind the newest.
     const bool taken = !past || (past->last / 3600 < now / 3600);

@@ -108,6 +108,10 @@ class DiskHistory {
     // Keeps what the next runs ask of the disk, as this run leaves it, so that they read it in
     // one row: the summary, and its table where `table` is set (where it changed).
     virtual void keep(const DiskIdentity& /*disk*/, const DiskPast& /*summary*/) {}
+    // The counts the user accepted of the disk (the watch's record, watch/Acceptance.h).
+    virtual std::vector<AcceptedCount> accepted(const DiskIdentity& /*disk*/) { return {}; }
+    // Hears the facts the disk was judged on, this run's (the watch reads its counts).
+    virtual void judged(const DiskIdentity& /*disk*/, const DiskFacts& /*facts*/) {}
     virtual UnixTime now() const = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kyr {
@@ -84,6 +85,16 @@ struct CounterGrowth {
     double days = 0; // the span between the two
 };
 
+// A count the user has seen and accepted: while the disk's count stays at it, the count's rule
+// notes it and leaves the disk good; above it, the rule holds again, by what came since. Only
+// counts that stand still may be accepted (the sector counts, udisks2's bad sectors, NVMe media
+// errors): a drive failing now, or a failed self-test, never is.
+struct AcceptedCount {
+    std::string key; // acceptedKey(): "05", "C5", "C6", "badSectors", "mediaErrors"
+    std::uint64_t count = 0;
+    std::string date; // "2027-01-04"
+};
+
 struct DiskFacts {
     // The drive's model as it names itself: some makers give an attribute a meaning of their own.
     std::string model;
@@ -111,6 +122,8 @@ struct DiskFacts {
     std::string noHealthData;
     // From the disk's history, where it has one: the sector counts that grew.
     std::vector<CounterGrowth> growth;
+    // The counts the user accepted, from the watch's record of the disk.
+    std::vector<AcceptedCount> accepted;
 };
 
 // One reason of a verdict: the attribute or flag with its value, the same in a user's words, what
@@ -129,6 +142,8 @@ struct DiskVerdict {
     std::vector<Reason> reasons;
     // The disk's current temperature in degrees Celsius, where known.
     std::optional<double> temperature;
+    // What accepted counts leave good: "8 reallocated sectors accepted on 2027-01-04".
+    std::vector<std::string> accepted;
 };
 
 // One rule of the table: what it reads, its condition, its verdict (for the README's table and
@@ -175,7 +190,21 @@ const std::vector<VerdictRule>& verdictRules();
 
 DiskVerdict judgeDisk(const DiskFacts& facts);
 
-// "Health good", "Health unknown", "Caution: 8 pending sectors", "Bad: SMART status failing".
+// The key of the count an attribute's sectors are accepted under ("05"), or of udisks2's bad
+// sectors and NVMe media errors.
+std::string acceptedKey(int ataId);
+constexpr const char* ACCEPTED_BAD_SECTORS = "badSectors";
+constexpr const char* ACCEPTED_MEDIA_ERRORS = "mediaErrors";
+
+// "8 reallocated sectors", "1 media error": a count of acceptedKey()'s kind in words.
+std::string acceptedCountWords(const std::string& key, std::uint64_t count);
+
+// The counts the rules that may be accepted read now, by acceptedKey(), those above 0 only.
+std::vector<std::pair<std::string, std::uint64_t>> acceptableCounts(const DiskFacts& facts);
+
+// "Health good", "Health unknown", "Caution: 8 pending sectors", "Bad: SMART status failing";
+// a good disk with accepted counts names them: "Health good (8 reallocated sectors accepted on
+// 2027-01-04)".
 std::string verdictSummary(const DiskVerdict& verdict);
 
 // Writes "verdict", "reasons", "reason", "summary" ("Health good", "Caution: 8 pending

@@ -488,6 +488,34 @@ TEST_F(TreeTest, DefaultConfigurationShowsTheChangesOfTheCoresOwnHistory) {
     fs::remove_all(folder, ignored);
 }
 
+// The watch's last notice of a disk, with its time, in the disk's properties; a disk the watch
+// told nothing shows none.
+TEST_F(TreeTest, DefaultConfigurationShowsADisksLastNotice) {
+    auto t = build(readSource("dist/talvix.json"), R"({"disks": [
+        {"index": 0, "model": "M", "verdict": "caution", "summary": "Caution: 8 pending sectors",
+         "notice": {"time": "2027-01-04T10:00:00Z", "shown": false,
+                    "text": "0 M: Caution: 8 pending sectors"}},
+        {"index": 1, "model": "N", "verdict": "good", "summary": "Health good"}]})");
+    const auto shown = lines(*t, "\\Local\\Disks\\0 M");
+    for (const char* line : {"Notices = 0 M: Caution: 8 pending sectors",
+                             "Notice time = 2027-01-04T10:00:00Z", "Notice shown = no"})
+        EXPECT_TRUE(std::find(shown.begin(), shown.end(), line) != shown.end()) << line;
+    EXPECT_FALSE(anyLineStartsWith(lines(*t, "\\Local\\Disks\\1 N"), "Notice"));
+}
+
+TEST_F(TreeTest, LinuxDefaultConfigurationShowsADisksLastNotice) {
+    auto t = build(readSource("dist/talvix-linux.json"), R"({"disks": [
+        {"name": "sda", "model": "M", "verdict": "caution", "summary": "Caution: 8 pending sectors",
+         "notice": {"time": "2027-01-04T10:00:00Z", "shown": true,
+                    "text": "sda M: Caution: 8 pending sectors"}},
+        {"name": "sdb", "model": "N", "verdict": "good", "summary": "Health good"}]})");
+    const auto shown = lines(*t, "\\Local\\Disks\\sda M");
+    for (const char* line : {"Notices = sda M: Caution: 8 pending sectors",
+                             "Notice time = 2027-01-04T10:00:00Z", "Notice shown = yes"})
+        EXPECT_TRUE(std::find(shown.begin(), shown.end(), line) != shown.end()) << line;
+    EXPECT_FALSE(anyLineStartsWith(lines(*t, "\\Local\\Disks\\sdb N"), "Notice"));
+}
+
 TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
     auto t = build(readSource("dist/talvix-linux.json"),
                    readSource("tests/fixtures/kyr-linux-history.json"));
