@@ -4,7 +4,7 @@
 set -uo pipefail
 TOP=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$TOP/core"
-rooms=(run verdict history decode document windows linux program)
+rooms=(run verdict history decode document watch windows linux program)
 rank() {
     local i
     for i in "${!rooms[@]}"; do [ "${rooms[$i]}" = "$1" ] && echo "$i" && return; done
@@ -29,7 +29,7 @@ done
 for f in *; do
     [ -d "$f" ] || [ "$f" = CMakeLists.txt ] || { echo "core/$f lies in no room"; bad=1; }
 done
-if grep -r -l -E '#include "(run|verdict|history|decode|document|windows|linux|program)/' "$TOP/src" ; then
+if grep -r -l -E '#include "(run|verdict|history|decode|document|watch|windows|linux|program)/' "$TOP/src" ; then
     echo "the files above, of src/, include a core room"
     bad=1
 fi
