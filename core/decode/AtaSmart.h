@@ -3,6 +3,7 @@
 #pragma once
 
 #include "run/Json.h"
+#include "verdict/Attributes.h"
 #include "verdict/Verdict.h"
 
 #include <optional>
@@ -29,9 +30,6 @@ struct AtaSmart {
 // smartThresholdsRequest(), where there is one. None when the block holds no attribute.
 std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
                                        std::optional<std::string_view> thresholdsAnswer);
-
-// The attribute's common name, or "Attribute N" for one we do not know.
-std::string ataAttributeName(int id);
 
 // Names the attribute (its health entry and its facts) as the drive's maker does, where the
 // maker gives it a meaning of its own.

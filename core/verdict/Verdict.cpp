@@ -1,4 +1,5 @@
 #include "verdict/Verdict.h"
+#include "verdict/Attributes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,9 +25,7 @@ std::string number(double value) {
 
 // "Current Pending Sector Count (C5)"
 std::string attributeLabel(const AtaAttributeFacts& a) {
-    char id[8];
-    std::snprintf(id, sizeof id, "%02X", static_cast<unsigned>(a.id & 0xFF));
-    return (a.name.empty() ? "Attribute" : a.name) + " (" + id + ")";
+    return (a.name.empty() ? "Attribute" : a.name) + " (" + ataAttributeNumber(a.id) + ")";
 }
 
 std::string attributeName(const AtaAttributeFacts& a) {
