@@ -264,6 +264,14 @@ TEST_F(History, AnSsdWearingSteadilyHasItsLifeLeft) {
               Json({"14 GiB written a day; life about 2 years at this rate",
                     "+2 unsafe shutdowns in 30 days", "warmest 38 °C in 30 days"}));
     EXPECT_EQ(doc["disks"][0]["verdict"], "good") << "wear alone is no fault";
+    // The table's data written in bytes, under a name that says so.
+    const std::string header = changes["csv"][0].get<std::string>(),
+                      newest = changes["csv"].back().get<std::string>();
+    EXPECT_NE(header.find(",Data Written (bytes),"), std::string::npos) << header;
+    EXPECT_NE(header.find(",Percentage Used (%),"), std::string::npos) << header;
+    EXPECT_NE(newest.find("," + std::to_string((1000000LL + 60 * 30000) * 512000) + ","),
+              std::string::npos)
+        << newest;
 }
 
 // A disk is its model and serial: a replaced disk starts anew, one moved to another port keeps
