@@ -100,6 +100,7 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
                 smart.thresholdReached = true;
         }
         a["raw"] = raw;
+        addAtaFigures(a, e->id, raw);
         smart.attributes.push_back(std::move(a));
         smart.facts.push_back({e->id, ataAttributeName(e->id), e->current, e->worst,
                                thresholds[e->id], raw, preFailure, std::string()});

@@ -2,7 +2,9 @@
 
 #include "decode/DeviceRecords.h"
 #include "decode/RecordRead.h"
+#include "verdict/Attributes.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kyr {
@@ -31,7 +33,15 @@ std::string warningText(std::uint8_t bits) {
 std::optional<int> celsius(const std::uint8_t (&kelvin)[2]) {
     const auto k = static_cast<int>(littleEndian(kelvin, 2));
     if (k == 0) return std::nullopt;
-    return k - 273;
+    return static_cast<int>(celsiusOfKelvin(k));
+}
+
+// Data units as bytes: whole where they fit in 64 bits.
+Json dataBytes(const Json& units) {
+    constexpr auto unit = static_cast<std::uint64_t>(NVME_DATA_UNIT_BYTES);
+    if (units.is_number_unsigned() && units.get<std::uint64_t>() <= UINT64_MAX / unit)
+        return units.get<std::uint64_t>() * unit;
+    return units.is_number() ? Json(units.get<double>() * NVME_DATA_UNIT_BYTES) : units;
 }
 
 // The log's fields that a user reads, in the order the Health section lists them.
@@ -198,6 +208,9 @@ NvmeHealth nvmeHealthFromLog(Json log) {
         entry["key"] = a.key;
         entry["name"] = a.name;
         entry["raw"] = log[a.key];
+        // The figure in its unit: the data units as bytes.
+        const bool data = std::strncmp(a.key, "dataUnits", 9) == 0;
+        entry["value"] = data ? dataBytes(log[a.key]) : log[a.key];
         if (std::strcmp(a.key, "criticalWarning") == 0) entry["text"] = warningText(bits);
         health.attributes.push_back(std::move(entry));
     }

@@ -39,8 +39,11 @@ void addSensors(Json& health, const std::string& hwmon, const std::string& disk)
         entry["disk"] = disk;
         entry["id"] = "temp" + std::to_string(n);
         entry["name"] = readAttribute(sensor + "_label").value_or("Temperature");
+        // The sensor's number as hwmon and `sensors` give it, beside the attributes' numbers.
+        entry["number"] = "temp" + std::to_string(n);
         entry["raw"] = *input;
         entry["celsius"] = static_cast<double>(*input) / 1000.0;
+        entry["value"] = entry["celsius"];
         for (const auto& limit : LIMITS)
             // A limit of 0 K or 65535 K (-273.15 or 65261.85 °C) is a threshold the drive
             // leaves unset: no limit.

@@ -322,7 +322,7 @@ std::optional<std::uint64_t> sectorCount(const DiskFacts& f, const AtaAttributeF
         if (a.id != id) continue;
         if (!a.raw || makersMeaning(f.model, a.id)) return std::nullopt;
         if (!a.sourceName.empty() && a.sourceName != name) return std::nullopt;
-        return a.id == 0x05 ? *a.raw & 0xFFFF : *a.raw;
+        return ataFigure(a.id, *a.raw);
     }
     return std::nullopt;
 }
