@@ -44,25 +44,28 @@ Json dataBytes(const Json& units) {
     return units.is_number() ? Json(units.get<double>() * NVME_DATA_UNIT_BYTES) : units;
 }
 
-// The log's fields that a user reads, in the order the Health section lists them.
+// The log's fields that a user reads, in the order the Health section lists them, each with
+// its number as disk tools list the log (CrystalDiskInfo's 01 to 0F), two hex digits as the ATA
+// attributes have.
 struct Attribute {
     const char* key;
+    const char* number;
     const char* name;
 };
 
 constexpr Attribute ATTRIBUTES[] = {
-    {"criticalWarning", "Critical Warning"},
-    {"temperature", "Temperature"},
-    {"availableSpare", "Available Spare"},
-    {"availableSpareThreshold", "Available Spare Threshold"},
-    {"percentageUsed", "Percentage Used"},
-    {"dataUnitsRead", "Data Read"},
-    {"dataUnitsWritten", "Data Written"},
-    {"powerCycles", "Power Cycles"},
-    {"powerOnHours", "Power-On Hours"},
-    {"unsafeShutdowns", "Unsafe Shutdowns"},
-    {"mediaErrors", "Media and Data Integrity Errors"},
-    {"errorLogEntries", "Error Log Entries"},
+    {"criticalWarning", "01", "Critical Warning"},
+    {"temperature", "02", "Temperature"},
+    {"availableSpare", "03", "Available Spare"},
+    {"availableSpareThreshold", "04", "Available Spare Threshold"},
+    {"percentageUsed", "05", "Percentage Used"},
+    {"dataUnitsRead", "06", "Data Read"},
+    {"dataUnitsWritten", "07", "Data Written"},
+    {"powerCycles", "0B", "Power Cycles"},
+    {"powerOnHours", "0C", "Power-On Hours"},
+    {"unsafeShutdowns", "0D", "Unsafe Shutdowns"},
+    {"mediaErrors", "0E", "Media and Data Integrity Errors"},
+    {"errorLogEntries", "0F", "Error Log Entries"},
 };
 
 Json logFields(const NvmeHealthLog& log) {
@@ -207,6 +210,7 @@ NvmeHealth nvmeHealthFromLog(Json log) {
         Json entry = Json::object();
         entry["key"] = a.key;
         entry["name"] = a.name;
+        entry["number"] = a.number;
         entry["raw"] = log[a.key];
         // The figure in its unit: the data units as bytes.
         const bool data = std::strncmp(a.key, "dataUnits", 9) == 0;

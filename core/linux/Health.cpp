@@ -137,6 +137,7 @@ Json diskHealth(const std::string& root, const std::string& name, const DiskMoni
             entry["name"] = "Controller state";
             entry["controller"] = std::filesystem::path(controller).filename().string();
             entry["raw"] = *state;
+            entry["value"] = *state;
             health.push_back(std::move(entry));
         }
     }
