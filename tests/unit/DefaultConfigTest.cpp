@@ -5,6 +5,7 @@
 // virtual machine, one written for a desktop with an NVMe and a SATA disk and their temperature
 // sensors.
 #include "TreeFixture.h"
+#include "verdict/Attributes.h"
 
 #include <algorithm>
 #include <fstream>
@@ -416,4 +417,44 @@ TEST_F(TreeTest, DefaultHealthNumbersAreTheReasonsNumbers) {
                                   "Attribute ID = C5"));
     EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0"),
                                   "Why = Current Pending Sector Count (C5)"));
+}
+
+// The core's attribute table and the default configurations agree: each known ATA attribute,
+// written as the core writes it, shows its decoded figure in the table's unit in both editions.
+TEST_F(TreeTest, DefaultHealthShowsEachAttributeInTheCoresUnit) {
+    const std::string DEGREES = "\xC2\xB0"
+                                "C";
+    for (const char* config : {"dist/talvix.json", "dist/talvix-linux.json"}) {
+        SCOPED_TRACE(config);
+        kyr::Json health = kyr::Json::array();
+        std::vector<std::pair<std::string, std::string>> expected; // number, shown
+        for (int id = 1; id < 256; ++id) {
+            const kyr::AtaAttribute* a = kyr::ataAttribute(id);
+            if (!a) continue;
+            const std::string unit = a->unit;
+            // A temperature's raw value holds the lowest and highest seen above its low byte,
+            // 05's some drives' other counts above its low 16 bits.
+            const std::uint64_t raw = unit == "celsius" ? 0x2A0000120000 + 30
+                                      : id == 5         ? 0x30000 + 24
+                                                        : 24;
+            kyr::Json entry = {{"disk", 0}, {"id", id}, {"name", a->name}, {"raw", raw}};
+            kyr::addAtaFigures(entry, id, raw);
+            health.push_back(entry);
+            const std::string figure = std::to_string(entry["value"].get<std::uint64_t>());
+            expected.emplace_back(kyr::ataAttributeNumber(id), unit == "celsius"
+                                                                   ? figure + " " + DEGREES
+                                                               : unit == "hours" ? figure + " hours"
+                                                                                 : figure);
+        }
+        ASSERT_GT(expected.size(), 30u);
+        auto t = build(readSource(config), kyr::Json({{"health", health}}).dump());
+        const Names names = listing(*t, "\\Local\\Health");
+        for (const auto& [number, shown] : expected) {
+            const auto item = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+                return n.rfind("0 " + number + " ", 0) == 0;
+            });
+            ASSERT_NE(item, names.end()) << number;
+            EXPECT_EQ(value(*t, "\\Local\\Health\\" + *item), shown) << *item;
+        }
+    }
 }
