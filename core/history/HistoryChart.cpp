@@ -17,7 +17,8 @@ constexpr double LEFT = 44, RIGHT = 436, TOP = 24;
 constexpr double FIGURES_HEIGHT = 144, COUNTS_HEIGHT = 96, LINE = 14;
 // The most intervals between a scale's marked values.
 constexpr double MOST_MARKS = 5;
-constexpr size_t LONGEST_TITLE = 76;
+// Bytes of the title that fit the picture's width in its bold face.
+constexpr size_t LONGEST_TITLE = 64;
 
 // One decimal, "." whatever the locale, added to `out`; a whole number without it.
 void appendNumber(std::string& out, double v) {

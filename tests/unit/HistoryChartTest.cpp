@@ -109,8 +109,8 @@ TEST(HistoryChart, TheTitleNamesTheDiskInAscii) {
         {"sda Disk \xC3\xA9t\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x92\xBE: good",
          ">sda Disk &#233;t&#233; &#8594; &#128190;: good<"},
         {"bad \xFF byte", ">bad &#65533; byte<"},
-        {std::string(70, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
-         ">" + std::string(70, 'x') + "&#233;&#233;&#233;..."},
+        {std::string(58, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         ">" + std::string(58, 'x') + "&#233;&#233;&#233;..."},
     };
     for (const auto& [title, written] : cases) {
         const std::string text = joined(historyChart(two, title));
