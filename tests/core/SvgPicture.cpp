@@ -55,7 +55,7 @@ std::string fileText(const std::string& path) {
     return s.str();
 }
 
-// Draws with the library, and keeps its pixels.
+// Draws with the library and keeps its pixels; writes them as a PNG file where `png` is given.
 Picture drawWithLibrary(const std::string& svgPath, const std::string& png) {
     Picture p;
     Library lib;
@@ -92,7 +92,7 @@ Picture drawWithLibrary(const std::string& svgPath, const std::string& png) {
                 p.pixels.push_back(v);
             }
         p.how = "librsvg-2.so.2";
-        if (lib.writePng(surface, png.c_str()) != 0)
+        if (!png.empty() && lib.writePng(surface, png.c_str()) != 0)
             p.problem = "the PNG file could not be written";
     } else {
         p.problem = "librsvg drew nothing";
@@ -115,7 +115,7 @@ Picture drawSvg(const std::string& svg, const std::string& png) {
             p.problem = "rsvg-convert failed";
             return p;
         }
-        Picture p = drawWithLibrary(svg, png + ".check.png");
+        Picture p = drawWithLibrary(svg, "");
         p.how = "rsvg-convert";
         return p;
     }
