@@ -31,6 +31,7 @@ bool isDiskMonitor(const std::string& hwmon) {
 }
 
 void addSensors(Json& health, const std::string& hwmon, const std::string& disk) {
+    const std::string monitor = readAttribute(hwmon + "/name").value_or("");
     for (int n = 1; n < 16; ++n) {
         const std::string sensor = hwmon + "/temp" + std::to_string(n);
         const auto input = readNumber(sensor + "_input");
@@ -41,6 +42,8 @@ void addSensors(Json& health, const std::string& hwmon, const std::string& disk)
         entry["name"] = readAttribute(sensor + "_label").value_or("Temperature");
         // The sensor's number as hwmon and `sensors` give it, beside the attributes' numbers.
         entry["number"] = "temp" + std::to_string(n);
+        // The driver, which tells the sensor from the drive's own attribute of the same name.
+        entry["monitor"] = monitor;
         entry["raw"] = *input;
         entry["celsius"] = static_cast<double>(*input) / 1000.0;
         entry["value"] = entry["celsius"];
