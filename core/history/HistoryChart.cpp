@@ -249,11 +249,18 @@ std::vector<std::string> historyChart(std::vector<ChartSample> samples, const st
             body.push_back("<polyline fill=\"none\" stroke=\"" + std::string(f.colour) +
                            "\" stroke-width=\"" + (ofCounts ? "2" : "1.5") + "\" points=\"" +
                            points + "\"/>");
-            // The figure's name with where it began and where it is now.
-            legend.emplace_back(
-                f.colour,
-                f.name + std::string(": ") + number(span.first) +
-                    (span.low == span.high ? " throughout" : " &#8594; " + number(span.last)));
+            // The figure's name with where it began and where it is now, and its range where
+            // that went beyond the two.
+            std::string words = f.name + std::string(": ") + number(span.first);
+            if (span.low == span.high) {
+                words += " throughout";
+            } else {
+                words += " &#8594; " + number(span.last);
+                if (span.low < std::min(span.first, span.last) ||
+                    span.high > std::max(span.first, span.last))
+                    words += " (" + number(span.low) + " to " + number(span.high) + ")";
+            }
+            legend.emplace_back(f.colour, std::move(words));
             ++drawn;
         }
         y = bottom;

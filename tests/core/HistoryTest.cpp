@@ -192,7 +192,8 @@ TEST_F(History, TheChartOfGrowingSectorsShowsThem) {
     EXPECT_NE(text.find(">0 HISTORY TEST HDD: caution</text>"), std::string::npos) << text;
     EXPECT_NE(text.find(">05 Reallocated Sectors Count: 8 &#8594; 24</text>"), std::string::npos)
         << text;
-    EXPECT_NE(text.find(">temperature (&#176;C): 35 &#8594; 38</text>"), std::string::npos);
+    EXPECT_NE(text.find(">temperature (&#176;C): 35 &#8594; 38 (35 to 41)</text>"),
+              std::string::npos);
     // The counts' plot: 0 to 25 marked by fives, the series at 8, 12 and 24 of it.
     const std::string REALLOCATED = "#e67e00";
     EXPECT_NE(text.find("stroke=\"" + REALLOCATED +
