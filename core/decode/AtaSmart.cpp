@@ -12,47 +12,6 @@ namespace {
 
 using namespace records;
 
-constexpr std::pair<int, const char*> ATTRIBUTE_NAMES[] = {
-    {1, "Raw Read Error Rate"},
-    {2, "Throughput Performance"},
-    {3, "Spin-Up Time"},
-    {4, "Start/Stop Count"},
-    {5, "Reallocated Sectors Count"},
-    {7, "Seek Error Rate"},
-    {8, "Seek Time Performance"},
-    {9, "Power-On Hours"},
-    {10, "Spin Retry Count"},
-    {11, "Calibration Retry Count"},
-    {12, "Power Cycle Count"},
-    {170, "Available Reserved Space"},
-    {171, "Program Fail Count"},
-    {172, "Erase Fail Count"},
-    {173, "Wear Leveling Count"},
-    {174, "Unexpected Power Loss Count"},
-    {177, "Wear Range Delta"},
-    {183, "SATA Downshift Error Count"},
-    {184, "End-to-End Error"},
-    {187, "Reported Uncorrectable Errors"},
-    {188, "Command Timeout"},
-    {189, "High Fly Writes"},
-    {190, "Airflow Temperature"},
-    {191, "G-Sense Error Rate"},
-    {192, "Power-off Retract Count"},
-    {193, "Load Cycle Count"},
-    {194, "Temperature"},
-    {195, "Hardware ECC Recovered"},
-    {196, "Reallocation Event Count"},
-    {197, "Current Pending Sector Count"},
-    {198, "Offline Uncorrectable Sector Count"},
-    {199, "UltraDMA CRC Error Count"},
-    {200, "Multi-Zone Error Rate"},
-    {231, "SSD Life Left"},
-    {233, "Media Wearout Indicator"},
-    {240, "Head Flying Hours"},
-    {241, "Total LBAs Written"},
-    {242, "Total LBAs Read"},
-};
-
 // Each attribute id's threshold, from SENDCMDOUTPARAMS with the thresholds block behind it.
 std::array<std::optional<int>, 256> thresholdsById(std::string_view answer, bool& read) {
     std::array<std::optional<int>, 256> byId;
@@ -141,12 +100,6 @@ bool ataPredictsFailure(const AtaAttributeFacts& a) {
     return a.preFailure && a.state == AtaState::FailingNow;
 }
 
-std::string ataAttributeName(int id) {
-    for (const auto& [known, name] : ATTRIBUTE_NAMES)
-        if (known == id) return name;
-    return "Attribute " + std::to_string(id);
-}
-
 std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
                                        std::optional<std::string_view> thresholdsAnswer) {
     AtaSmart smart;
@@ -164,6 +117,7 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
         a["worst"] = e->worst;
         if (const auto threshold = thresholds[e->id]) a["threshold"] = *threshold;
         a["raw"] = raw;
+        addAtaFigures(a, e->id, raw);
         smart.attributes.push_back(std::move(a));
         AtaAttributeFacts fact{e->id,
                                ataAttributeName(e->id),

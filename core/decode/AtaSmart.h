@@ -3,6 +3,7 @@
 #pragma once
 
 #include "run/Json.h"
+#include "verdict/Attributes.h"
 #include "verdict/Verdict.h"
 
 #include <optional>
@@ -36,9 +37,6 @@ AtaState ataAttributeState(const AtaAttributeFacts& attribute);
 
 // A pre-failure attribute failing now: the drive's own status then predicts a failure.
 bool ataPredictsFailure(const AtaAttributeFacts& attribute);
-
-// The attribute's common name, or "Attribute N" for one we do not know.
-std::string ataAttributeName(int id);
 
 // Names the attribute (its health entry and its facts) as the drive's maker does, where the
 // maker gives it a meaning of its own.

@@ -1,6 +1,7 @@
 #include "history/Changes.h"
 
 #include "support/CheckedNumber.h"
+#include "verdict/Attributes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace {
 constexpr double DAY = 86400;
 constexpr int SECTOR_IDS[] = {0x05, 0xC5, 0xC6};
 constexpr int TOTAL_LBAS_WRITTEN = 0xF1;
-constexpr double NVME_DATA_UNIT = 512000; // a thousand 512-byte units
 constexpr double LONGEST_ESTIMATE_YEARS = 50;
 // The greatest count told: beyond it a double no longer holds each whole count, and the words
 // say "?".
@@ -52,12 +52,8 @@ std::optional<std::uint64_t> raw(const DiskSample& sample, int id) {
 
 // The sample's count of sectors as the verdict reads the attribute that the disk reports now.
 std::optional<std::uint64_t> sectors(const DiskSample& sample, const DiskFacts& facts, int id) {
-    const AtaAttributeFacts* now = attribute(facts, id);
     const auto value = raw(sample, id);
-    if (!now || !value) return std::nullopt;
-    AtaAttributeFacts then = *now;
-    then.raw = value;
-    return sectorCount(facts, then);
+    return value ? sectorsOf(facts, id, *value) : std::nullopt;
 }
 
 // A counter's growth between two samples: never below 0, as a counter that went down (a reset)
@@ -89,7 +85,7 @@ Span span(const DiskSample& from, const DiskSample& now, const DiskFacts& facts,
     // A rate wants a day at least: over minutes, any write is an absurd daily figure.
     if (s.days >= 1) {
         if (const auto units = growth(from.dataUnitsWritten, now.dataUnitsWritten)) {
-            s.writtenPerDay = *units * NVME_DATA_UNIT / s.days;
+            s.writtenPerDay = *units * NVME_DATA_UNIT_BYTES / s.days;
         } else if (const AtaAttributeFacts* a = attribute(facts, TOTAL_LBAS_WRITTEN);
                    a && a->name == "Total LBAs Written") {
             const auto a0 = raw(from, TOTAL_LBAS_WRITTEN), a1 = raw(now, TOTAL_LBAS_WRITTEN);
@@ -164,6 +160,14 @@ std::string counted(double n, const char* one, const char* many) {
 }
 
 } // namespace
+
+std::optional<std::uint64_t> sectorsOf(const DiskFacts& facts, int id, std::uint64_t raw) {
+    const AtaAttributeFacts* now = attribute(facts, id);
+    if (!now) return std::nullopt;
+    AtaAttributeFacts then = *now;
+    then.raw = raw;
+    return sectorCount(facts, then);
+}
 
 std::vector<CounterGrowth> sectorGrowth(const DiskPast& past, const DiskSample& now,
                                         const DiskFacts& facts) {

@@ -28,6 +28,20 @@ std::string text(const Json& disk, const char* key) {
     return found != disk.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// The chart's title: the disk as the Disks list names it, and the verdict of the newest sample
+// the chart draws.
+std::string chartTitle(const Json& disk, const DiskSample& newest) {
+    // Linux names a disk by its device ("sda"), Windows by its number.
+    std::string title = text(disk, "name");
+    if (const auto index = disk.find("index");
+        title.empty() && index != disk.end() && index->is_number_integer())
+        title = std::to_string(index->get<long long>());
+    if (!title.empty()) title += " ";
+    title += text(disk, "model");
+    if (!newest.verdict.empty()) title += (title.empty() ? "" : ": ") + newest.verdict;
+    return title;
+}
+
 // The report: its table of the days before the newest sample's, and that sample (this run's
 // where it is kept). Where the store kept the table, the run adds the day that closed, if one
 // did; else, or where the newest sample brings a figure the table does not show, it is drawn
@@ -201,7 +215,8 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
 
     Report report = reportOf(*history, *identity, past, sample, taken, now);
     HistoryLines lines;
-    if (report.newest) lines = historyLines(report.table, *report.newest);
+    if (report.newest)
+        lines = historyLines(report.table, *report.newest, facts, chartTitle(disk, *report.newest));
     if (report.newest && (taken || (report.drawn && past && past->whole && now >= past->last))) {
         DiskPast next = summaryAfter(past, sample, taken, now);
         if (report.drawn) next.table = std::move(report.table);

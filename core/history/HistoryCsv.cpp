@@ -1,4 +1,7 @@
 #include "history/HistoryCsv.h"
+#include "history/Changes.h"
+
+#include "verdict/Attributes.h"
 
 #include "support/CheckedNumber.h"
 #include "support/FloatText.h"
@@ -40,30 +43,30 @@ std::string csvOptional(const std::optional<double>& v) {
     return v ? csvNumber(*v) : std::string();
 }
 
-std::string hex(int id) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(id));
-    return text;
-}
-
 // The columns, by key: time, verdict and temperature always (FIXED); then the NVMe log's
 // figures where a sample has the log; then each attribute's value and raw value, by its id.
+// Each is named as the Health list names it, with its unit; the log's data units as bytes.
 constexpr int TIME = 0, VERDICT = 1, TEMPERATURE = 2, FIXED = 3, LOG = 3, ATA = 9;
 using Member = std::optional<double> DiskSample::*;
-constexpr std::pair<const char*, Member> LOGS[] = {
-    {"percentage used", &DiskSample::percentageUsed},
-    {"data units written", &DiskSample::dataUnitsWritten},
-    {"data units read", &DiskSample::dataUnitsRead},
-    {"media errors", &DiskSample::mediaErrors},
-    {"unsafe shutdowns", &DiskSample::unsafeShutdowns},
-    {"power-on hours", &DiskSample::powerOnHours}};
+constexpr struct {
+    const char* name;
+    Member member;
+    double scale;
+} LOGS[] = {{"Percentage Used (%)", &DiskSample::percentageUsed, 1},
+            {"Data Written (bytes)", &DiskSample::dataUnitsWritten, NVME_DATA_UNIT_BYTES},
+            {"Data Read (bytes)", &DiskSample::dataUnitsRead, NVME_DATA_UNIT_BYTES},
+            {"Media and Data Integrity Errors", &DiskSample::mediaErrors, 1},
+            {"Unsafe Shutdowns", &DiskSample::unsafeShutdowns, 1},
+            {"Power-On Hours (hours)", &DiskSample::powerOnHours, 1}};
 
 std::string columnName(int key) {
-    if (key == TIME) return "time";
-    if (key == VERDICT) return "verdict";
-    if (key == TEMPERATURE) return "temperature";
-    if (key < ATA) return LOGS[key - LOG].first;
-    return hex((key - ATA) / 2) + ((key - ATA) % 2 ? " raw" : " value");
+    if (key == TIME) return "Time (UTC)";
+    if (key == VERDICT) return "Verdict";
+    if (key == TEMPERATURE) return "Temperature (Celsius)";
+    if (key < ATA) return LOGS[key - LOG].name;
+    const int id = (key - ATA) / 2;
+    return ataAttributeNumber(id) + " " + ataAttributeName(id) +
+           ((key - ATA) % 2 ? " (raw)" : " (normalised)");
 }
 
 bool hasLog(const DiskSample& s) {
@@ -92,7 +95,10 @@ std::string field(const DiskSample& s, int key) {
     if (key == TIME) return isoTime(s.time);
     if (key == VERDICT) return csvField(s.verdict);
     if (key == TEMPERATURE) return csvOptional(s.temperature);
-    if (key < ATA) return csvOptional(s.*LOGS[key - LOG].second);
+    if (key < ATA) {
+        const auto& v = s.*LOGS[key - LOG].member;
+        return v ? csvNumber(*v * LOGS[key - LOG].scale) : std::string();
+    }
     const int id = (key - ATA) / 2;
     const bool raw = (key - ATA) % 2 != 0;
     // The last of an id, as a table by id would have it.
@@ -133,8 +139,32 @@ std::string rowOf(const DailyTable& table, const DiskSample& s) {
     return joinFields(fields);
 }
 
+std::optional<double> rawOf(const DiskSample& s, int id) {
+    for (auto a = s.ata.rbegin(); a != s.ata.rend(); ++a)
+        if (a->id == id && a->raw) return static_cast<double>(*a->raw);
+    return std::nullopt;
+}
+
+// The chart's point of a sample: its sector attributes' raw values, which the chart reads as
+// counts where it is drawn (countsOf).
 ChartSample pointOf(const DiskSample& s) {
-    return {s.time, s.temperature, s.percentageUsed};
+    return {s.time,         s.temperature,  s.percentageUsed, rawOf(s, 0x05),
+            rawOf(s, 0xC5), rawOf(s, 0xC6), s.mediaErrors};
+}
+
+// The point with its raw values read as the verdict reads the disk's attributes now.
+ChartSample countsOf(ChartSample p, const DiskFacts& facts) {
+    for (auto [id, member] :
+         {std::pair{0x05, &ChartSample::reallocated}, std::pair{0xC5, &ChartSample::pending},
+          std::pair{0xC6, &ChartSample::uncorrectable}}) {
+        auto& v = p.*member;
+        if (!v) continue;
+        const auto count = *v >= 0 && *v < 1.8e19
+                               ? sectorsOf(facts, id, static_cast<std::uint64_t>(*v))
+                               : std::nullopt;
+        v = count ? std::optional<double>(static_cast<double>(*count)) : std::nullopt;
+    }
+    return p;
 }
 
 } // namespace
@@ -274,7 +304,8 @@ bool wellFormed(const DailyTable& table) {
     return at == table.rows.size();
 }
 
-HistoryLines historyLines(const DailyTable& kept, const DiskSample& newest) {
+HistoryLines historyLines(const DailyTable& kept, const DiskSample& newest, const DiskFacts& facts,
+                          const std::string& title) {
     // A table of no row yet takes its columns from the newest sample alone.
     const DailyTable first = kept.points.empty() ? dailyTable({}, &newest) : DailyTable();
     const DailyTable& table = kept.points.empty() ? first : kept;
@@ -287,9 +318,12 @@ HistoryLines historyLines(const DailyTable& kept, const DiskSample& newest) {
     for (size_t at = 0, end; (end = table.rows.find('\n', at)) != std::string::npos; at = end + 1)
         lines.csv.push_back(table.rows.substr(at, end - at));
     lines.csv.push_back(rowOf(table, newest));
-    std::vector<ChartSample> chart = table.points;
-    chart.push_back(pointOf(newest));
-    lines.svg = historyChart(std::move(chart));
+    std::vector<ChartSample> chart;
+    chart.reserve(table.points.size() + 1);
+    for (const ChartSample& p : table.points)
+        chart.push_back(countsOf(p, facts));
+    chart.push_back(countsOf(pointOf(newest), facts));
+    lines.svg = historyChart(std::move(chart), title);
     return lines;
 }
 

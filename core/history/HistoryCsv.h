@@ -44,7 +44,8 @@ struct HistoryLines {
     std::vector<std::string> csv, svg;
 };
 // The table with `newest` as its last row; `newest` fits it (fitsTable), or the table has no
-// row.
-HistoryLines historyLines(const DailyTable& table, const DiskSample& newest);
+// row. The chart reads the sector counts as the verdict reads the disk's `facts`, under `title`.
+HistoryLines historyLines(const DailyTable& table, const DiskSample& newest, const DiskFacts& facts,
+                          const std::string& title);
 
 } // namespace kyr

@@ -71,9 +71,9 @@ std::string text(const Json& object, const char* key) {
 
 // Kelvin to whole degrees Celsius, as the drives count; 0 means no reading, and a figure no
 // whole degree holds (NaN, an infinity, 1e300) none either.
-std::optional<int> celsius(std::optional<double> kelvin) {
+std::optional<long long> celsius(std::optional<double> kelvin) {
     if (!kelvin || !(*kelvin > 0)) return std::nullopt;
-    return talvix::support::checkedInteger<int>(std::round(*kelvin - 273.15));
+    return celsiusOfKelvin(*kelvin);
 }
 
 // udisks2 gives an attribute's raw value as a "pretty" value in a unit of its own. The raw
@@ -83,8 +83,7 @@ enum PrettyUnit { Unknown = 0, Dimensionless = 1, Milliseconds = 2, Sectors = 3,
 
 long long rawValue(int id, long long pretty, int unit) {
     if (unit == Millikelvin)
-        return *talvix::support::checkedInteger<long long>(
-            std::round((static_cast<double>(pretty) - 273150.0) / 1000.0));
+        return *celsiusOfKelvin(static_cast<double>(pretty) / 1000.0); // fits: pretty is 64 bits
     // Power-On Hours and Head Flying Hours; the others in milliseconds count them (Spin-Up Time).
     if (unit == Milliseconds && (id == 9 || id == 240)) return pretty / 3600000;
     return pretty;
@@ -133,6 +132,7 @@ std::optional<std::pair<Json, AtaAttributeFacts>> ataAttribute(const Json& row) 
         a["raw"] = raw;
         if (raw >= 0) fact.raw = static_cast<std::uint64_t>(raw);
     }
+    addAtaFigures(a, *id, fact.raw);
     return std::make_pair(std::move(a), std::move(fact));
 }
 
@@ -268,16 +268,17 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
     log["criticalWarning"] = bits;
     if (const auto t = celsius(number<double>(controller, "SmartTemperature")))
         log["temperature"] = *t;
-    const auto put = [&](const char* key, const char* from, unsigned long long divisor = 1) {
+    // In whole numbers: a count of all 64 bits stays as the drive gave it.
+    const auto put = [&](const char* key, const char* from, double divisor = 1) {
         if (const auto value = number<unsigned long long>(attributes, from))
-            log[key] = *value / divisor;
+            log[key] = *value / static_cast<unsigned long long>(divisor);
     };
     put("availableSpare", "avail_spare");
     put("availableSpareThreshold", "spare_thresh");
     put("percentageUsed", "percent_used");
     // udisks2 counts bytes; the log counts units of 1000 sectors of 512 bytes.
-    put("dataUnitsRead", "total_data_read", 512000);
-    put("dataUnitsWritten", "total_data_written", 512000);
+    put("dataUnitsRead", "total_data_read", NVME_DATA_UNIT_BYTES);
+    put("dataUnitsWritten", "total_data_written", NVME_DATA_UNIT_BYTES);
     put("controllerBusyMinutes", "ctrl_busy_time");
     put("powerCycles", "power_cycles");
     if (const auto hours = number<unsigned long long>(controller, "SmartPowerOnHours"))

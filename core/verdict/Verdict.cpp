@@ -1,4 +1,5 @@
 #include "verdict/Verdict.h"
+#include "verdict/Attributes.h"
 
 #include "support/CheckedNumber.h"
 #include "support/FloatText.h"
@@ -25,9 +26,7 @@ std::string number(double value) {
 
 // "Current Pending Sector Count (C5)"
 std::string attributeLabel(const AtaAttributeFacts& a) {
-    char id[8];
-    std::snprintf(id, sizeof id, "%02X", static_cast<unsigned>(a.id & 0xFF));
-    return (a.name.empty() ? "Attribute" : a.name) + " (" + id + ")";
+    return (a.name.empty() ? "Attribute" : a.name) + " (" + ataAttributeNumber(a.id) + ")";
 }
 
 std::string attributeName(const AtaAttributeFacts& a) {
@@ -377,7 +376,7 @@ std::optional<std::uint64_t> sectorCount(const DiskFacts& f, const AtaAttributeF
         if (a.id != id) continue;
         if (!a.raw || makersMeaning(f.model, a.id)) return std::nullopt;
         if (!a.sourceName.empty() && a.sourceName != name) return std::nullopt;
-        return a.id == 0x05 ? *a.raw & 0xFFFF : *a.raw;
+        return ataFigure(a.id, *a.raw);
     }
     return std::nullopt;
 }

@@ -50,9 +50,9 @@ TEST_F(TreeTest, LinuxDefaultConfigurationOnTheCoresOwnDocument) {
         // No size: nothing is left of it between the health and the temperature.
         {"Disks\\sdb Ultra Fit", "Caution: 8 pending sectors, 36 " + DEG},
         {"Disks\\vdc", "Health unknown, 20 GiB"},
-        {"Health\\sda Temperature", "31 " + DEG},
-        {"Health\\sda Power-On Hours", "21,345 hours"},
-        {"Health\\sdb Current Pending Sector Count", "8"},
+        {"Health\\sda C2 Temperature", "31 " + DEG},
+        {"Health\\sda 09 Power-On Hours", "21,345 hours"},
+        {"Health\\sdb C5 Current Pending Sector Count", "8"},
     };
     for (const auto& v : values)
         EXPECT_EQ(value(*t, std::string("\\Local\\") + v.path), v.shown) << v.path;
@@ -99,12 +99,12 @@ TEST_F(TreeTest, LinuxDefaultConfigurationOnAnNvmeWithSensorsAndItsHealthLog) {
         std::string shown;
     } values[] = {
         {disk, "Bad: spare below threshold, 931.5 GiB, 39 " + DEG},
-        {"\\Local\\Health\\nvme0n1 Composite", "38.9 " + DEG},
-        {"\\Local\\Health\\nvme0n1 Temperature", "39 " + DEG},
-        {"\\Local\\Health\\nvme0n1 Available Spare", "5 %"},
-        {"\\Local\\Health\\nvme0n1 Percentage Used", "97 %"},
-        {"\\Local\\Health\\nvme0n1 Data Written", "312 GiB"},
-        {"\\Local\\Health\\nvme0n1 Power-On Hours", "8,123 hours"},
+        {"\\Local\\Health\\nvme0n1 temp1 Composite", "38.9 " + DEG},
+        {"\\Local\\Health\\nvme0n1 02 Temperature", "39 " + DEG},
+        {"\\Local\\Health\\nvme0n1 03 Available Spare", "5 %"},
+        {"\\Local\\Health\\nvme0n1 05 Percentage Used", "97 %"},
+        {"\\Local\\Health\\nvme0n1 07 Data Written", "312 GiB"},
+        {"\\Local\\Health\\nvme0n1 0C Power-On Hours", "8,123 hours"},
         {"\\Local\\Health\\nvme0n1 Controller state", "live"},
     };
     for (const auto& v : values)

@@ -12,6 +12,7 @@
 #include "decode/DeviceDisk.h"
 #include "document/Document.h"
 #include "history/HistoryStore.h"
+#include "verdict/Attributes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -230,13 +231,13 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
         {"Disks\\3 SHORT NVME", "Health unknown"},
         {"Disks\\4 PENDING SECTORS HDD", "Caution: 8 pending sectors"},
         {"Disks\\5 SEAGATE ST4000NM0023", "Bad: SMART status failing"},
-        {"Health\\0 Temperature", "38 " + DEG},
-        {"Health\\0 Percentage Used", "3 %"},
-        {"Health\\0 Data Written", "14.7 TiB"},
-        {"Health\\0 Power-On Hours", "10,457 hours"},
-        {"Health\\0 Unsafe Shutdowns", "87"},
-        {"Health\\1 194 Temperature", "32 " + DEG},
-        {"Health\\1 9 Power-On Hours", "28,034 hours"},
+        {"Health\\0 02 Temperature", "38 " + DEG},
+        {"Health\\0 05 Percentage Used", "3 %"},
+        {"Health\\0 07 Data Written", "14.7 TiB"},
+        {"Health\\0 0C Power-On Hours", "10,457 hours"},
+        {"Health\\0 0D Unsafe Shutdowns", "87"},
+        {"Health\\1 C2 Temperature", "32 " + DEG},
+        {"Health\\1 09 Power-On Hours", "28,034 hours"},
         {"Computer\\This computer", "Windows 10.0.22631"},
     };
     for (const auto& v : values)
@@ -262,18 +263,18 @@ TEST_F(TreeTest, DefaultConfigurationShowsUnitsAndVerdicts) {
     EXPECT_TRUE(anyLineStartsWith(volume, "Free = 200 GiB (214,748,364,800 bytes)"));
     EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 58 %"));
     EXPECT_EQ(t->findItem("\\Local\\Volumes\\C Windows")->where, "C:\\") << "its root";
-    const auto health = lines(*t, "\\Local\\Health\\1 194 Temperature");
-    EXPECT_TRUE(anyLineStartsWith(health, "Attribute ID = 194"));
+    const auto health = lines(*t, "\\Local\\Health\\1 C2 Temperature");
+    EXPECT_TRUE(anyLineStartsWith(health, "Attribute ID = C2"));
     EXPECT_TRUE(anyLineStartsWith(health, "Raw value = 171798691872"));
     for (const char* path :
-         {"\\Local\\Volumes\\C Windows", "\\Local\\Health\\0 Temperature",
-          "\\Local\\Health\\1 194 Temperature", "\\Local\\Disks\\0 NVMe Samsung SSD 970 EVO 500GB"})
+         {"\\Local\\Volumes\\C Windows", "\\Local\\Health\\0 02 Temperature",
+          "\\Local\\Health\\1 C2 Temperature", "\\Local\\Disks\\0 NVMe Samsung SSD 970 EVO 500GB"})
         for (const char* raw : {"id = ", "value = ", "os = "})
             EXPECT_FALSE(anyLineStartsWith(lines(*t, path), raw)) << path << ": " << raw;
 
     EXPECT_EQ(sizeOf(*t, "\\Local\\Volumes", "C Windows"), 214748364800u) << "free bytes";
     EXPECT_EQ(sizeOf(*t, "\\Local\\Disks", "1 WDC WD20EZRZ-00Z5HB0"), 2000398934016u);
-    EXPECT_EQ(sizeOf(*t, "\\Local\\Health", "1 194 Temperature"), 32u);
+    EXPECT_EQ(sizeOf(*t, "\\Local\\Health", "1 C2 Temperature"), 32u);
     EXPECT_EQ(t->findItem("\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0")->verdict, "caution");
 }
 
@@ -320,11 +321,11 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
         {"Disks\\sda Samsung SSD 860",
          "Bad: Reallocated Sectors Count failing, 465.8 GiB, 31 " + DEG},
         {"Disks\\sdb WDC WD40EFRX", "Health unknown, 3.6 TiB"},
-        {"Health\\nvme0n1 Composite", "38.9 " + DEG},
-        {"Health\\sda Temperature", "31 " + DEG},
-        {"Health\\sda Temperature_2", "31 " + DEG},
-        {"Health\\sda Power-On Hours", "21,000 hours"},
-        {"Health\\nvme0n1 Percentage Used", "4 %"},
+        {"Health\\nvme0n1 temp1 Composite", "38.9 " + DEG},
+        {"Health\\sda temp1 Temperature", "31 " + DEG},
+        {"Health\\sda C2 Temperature", "31 " + DEG},
+        {"Health\\sda 09 Power-On Hours", "21,000 hours"},
+        {"Health\\nvme0n1 05 Percentage Used", "4 %"},
         {"Health\\nvme0n1 Controller state", "live"},
     };
     for (const auto& v : values)
@@ -337,12 +338,17 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
     EXPECT_EQ(t->findItem("\\Local\\Disks\\sda Samsung SSD 860")->where, "/dev/sda");
     EXPECT_TRUE(anyLineStartsWith(volume, "Used share = 88 %")) << "as df counts";
     EXPECT_TRUE(anyLineStartsWith(volume, "Size = 930 GiB (998,579,896,320 bytes)"));
-    EXPECT_TRUE(
-        anyLineStartsWith(lines(*t, "\\Local\\Health\\sda Temperature"), "Highest = 44 " + DEG));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Health\\sda temp1 Temperature"),
+                                  "Highest = 44 " + DEG));
+    // The sensor and the drive's attribute of the same name say which is which.
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Health\\sda temp1 Temperature"),
+                                  "Hardware monitor = drivetemp"));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Health\\sda C2 Temperature"),
+                                  "Attribute ID = C2"));
     const auto disk = lines(*t, "\\Local\\Disks\\sda Samsung SSD 860");
     EXPECT_TRUE(anyLineStartsWith(disk, "Reason 1 = Reallocated Sectors Count failing: "));
     EXPECT_TRUE(anyLineStartsWith(disk, "Health data = read 4 min ago"));
-    for (const char* path : {"\\Local\\Volumes\\fedora", "\\Local\\Health\\sda Temperature",
+    for (const char* path : {"\\Local\\Volumes\\fedora", "\\Local\\Health\\sda temp1 Temperature",
                              "\\Local\\Disks\\sda Samsung SSD 860"})
         for (const char* raw : {"id = ", "value = ", "name = "})
             EXPECT_FALSE(anyLineStartsWith(lines(*t, path), raw)) << path << ": " << raw;
@@ -353,12 +359,14 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
 // must reach the user in degrees.
 TEST_F(TreeTest, LinuxDefaultConfigurationTellsSensorsFromUdisksTemperatures) {
     auto t = build(readSource("dist/talvix-linux.json"), R"({"health": [
-        {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850},
-        {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "raw": 39}]})");
-    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Composite"), "38.9 \xc2\xb0"
-                                                               "C");
-    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 Temperature"), "39 \xc2\xb0"
-                                                                 "C");
+        {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "number": "temp1", "raw": 38850,
+         "celsius": 38.85, "value": 38.85},
+        {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "number": "02",
+         "raw": 39, "value": 39}]})");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 temp1 Composite"), "38.9 \xc2\xb0"
+                                                                     "C");
+    EXPECT_EQ(value(*t, "\\Local\\Health\\nvme0n1 02 Temperature"), "39 \xc2\xb0"
+                                                                    "C");
 }
 
 // The share leads as df counts it, and the properties say where the rest of the size went.
@@ -568,5 +576,80 @@ TEST(KeptDocuments, SayOfEachRecordedDiskWhatTheCoreSays) {
         for (const auto& h : kept["health"])
             if (h.value("disk", -1) == d.index) health.push_back(h);
         EXPECT_EQ(health, core.value("health", kyr::Json::array()));
+    }
+}
+
+// A disk's Health list as a user scans it at the file manager's default width: every name
+// differs from the others within its first 13 characters ("0 Available S.." twice was the
+// fault), no name is made unique by a "_2", the attributes sort as text in the order of their
+// numbers, and the numbers are the two hex digits the reasons print ("C5").
+TEST_F(TreeTest, DefaultHealthNamesDifferInTheirFirstCharactersAndSortByNumber) {
+    const std::pair<const char*, const char*> editions[] = {
+        {"dist/talvix.json", "tests/fixtures/kyr-ata-and-nvme.json"},
+        {"dist/talvix-linux.json", "tests/fixtures/kyr-linux-verdicts.json"},
+        {"dist/talvix-linux.json", "tests/fixtures/kyr-linux-two-disks.json"}};
+    constexpr size_t SHOWN = 13;
+    for (const auto& [config, document] : editions) {
+        SCOPED_TRACE(document);
+        auto t = build(readSource(config), readSource(document));
+        Names names = listing(*t, "\\Local\\Health");
+        ASSERT_FALSE(names.empty());
+        names.pop_back(); // ~UPDATE~
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(names[i].find("_2"), std::string::npos) << names[i];
+            for (size_t j = i + 1; j < names.size(); ++j)
+                EXPECT_NE(names[i].substr(0, SHOWN), names[j].substr(0, SHOWN))
+                    << names[i] << " | " << names[j];
+        }
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "as the core lists them";
+    }
+}
+
+// The Health list numbers an attribute as the reasons do.
+TEST_F(TreeTest, DefaultHealthNumbersAreTheReasonsNumbers) {
+    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-verdicts.json"));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Health\\1 C7 UltraDMA CRC Error Count"),
+                                  "Attribute ID = C7"));
+    EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0"),
+                                  "Why = UltraDMA CRC Error Count (C7)"));
+}
+
+// The core's attribute table and the default configurations agree: each known ATA attribute,
+// written as the core writes it, shows its decoded figure in the table's unit in both editions.
+TEST_F(TreeTest, DefaultHealthShowsEachAttributeInTheCoresUnit) {
+    const std::string DEGREES = "\xC2\xB0"
+                                "C";
+    for (const char* config : {"dist/talvix.json", "dist/talvix-linux.json"}) {
+        SCOPED_TRACE(config);
+        kyr::Json health = kyr::Json::array();
+        std::vector<std::pair<std::string, std::string>> expected; // number, shown
+        for (int id = 1; id < 256; ++id) {
+            const kyr::AtaAttribute* a = kyr::ataAttribute(id);
+            if (!a) continue;
+            const std::string unit = a->unit;
+            // A temperature's raw value holds the lowest and highest seen above its low byte,
+            // 05's some drives' other counts above its low 16 bits.
+            const std::uint64_t raw = unit == "celsius" ? 0x2A0000120000 + 30
+                                      : id == 5         ? 0x30000 + 24
+                                                        : 24;
+            kyr::Json entry = {{"disk", 0}, {"id", id}, {"name", a->name}, {"raw", raw}};
+            kyr::addAtaFigures(entry, id, raw);
+            health.push_back(entry);
+            const std::string figure = std::to_string(entry["value"].get<std::uint64_t>());
+            expected.emplace_back(kyr::ataAttributeNumber(id), unit == "celsius"
+                                                                   ? figure + " " + DEGREES
+                                                               : unit == "hours" ? figure + " hours"
+                                                                                 : figure);
+        }
+        ASSERT_GT(expected.size(), 30u);
+        auto t = build(readSource(config), kyr::Json({{"health", health}}).dump());
+        const Names names = listing(*t, "\\Local\\Health");
+        for (const auto& [number, shown] : expected) {
+            const auto item = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+                return n.rfind("0 " + number + " ", 0) == 0;
+            });
+            ASSERT_NE(item, names.end()) << number;
+            EXPECT_EQ(value(*t, "\\Local\\Health\\" + *item), shown) << *item;
+        }
     }
 }

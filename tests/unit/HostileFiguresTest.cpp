@@ -167,7 +167,7 @@ TEST(HostileFigures, AFieldNeverBreaksTheTablesRows) {
     b.verdict = "other\n";
     const kyr::DailyTable table = kyr::dailyTable({a, b});
     EXPECT_TRUE(kyr::wellFormed(table)) << table.rows;
-    const kyr::HistoryLines lines = kyr::historyLines(table, b);
+    const kyr::HistoryLines lines = kyr::historyLines(table, b, kyr::DiskFacts{}, "0 DISK");
     ASSERT_EQ(lines.csv.size(), 4u);
     for (const auto& line : lines.csv)
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
