@@ -57,7 +57,8 @@ const Schema CONTENTS{{{"id", Kind::Text},
                        {"number", Kind::Text},
                        {"where", Kind::Text},
                        {"file", Kind::TextList},
-                       {"file-extension", Kind::Text}}};
+                       {"file-extension", Kind::Text},
+                       {"empty-reason", Kind::TextList}}};
 const Schema LIST{{{"id", Kind::Text},
                    {"cmd", Kind::TextList},
                    {"timelimit", Kind::Whole},

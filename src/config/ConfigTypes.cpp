@@ -37,6 +37,7 @@ TcfDataListContents readContents(const JsonValue& obj) {
     c.where = TcfDataList::ReadStringValue(obj, "where");
     c.file = TcfDataList::ReadStringList(obj, "file");
     c.fileExtension = TcfDataList::ReadStringValue(obj, "file-extension");
+    c.emptyReason = TcfDataList::ReadStringList(obj, "empty-reason");
     return c;
 }
 

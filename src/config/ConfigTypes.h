@@ -63,6 +63,9 @@ struct TcfDataListContents {
     // of its copied-out file; and the extension its name then carries ("csv": "name.csv").
     StringList file;
     std::string fileExtension;
+    // Member names from the document's top object to a text that says why the entry gives no
+    // item, for the drive's properties when its list makes no section.
+    StringList emptyReason;
 
     // Whether the entry asks for anything of the above (and of the value entries' or
     // calibrations' units): without, its items are made exactly as they always were.

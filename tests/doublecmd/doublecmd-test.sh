@@ -644,7 +644,8 @@ run_version() {
     plugin_folder "$work/plugin"
     mkdir -p "$work/left" "$work/right"
     DC_CONFIG_EXTRA=""
-    dpkg --compare-versions "$(dc_version)" ge 1.1 || DC_CONFIG_EXTRA=$(dc_talvix_columns)
+    dpkg --compare-versions "$(dc_version)" ge 1.1 ||
+        DC_CONFIG_EXTRA=$(dc_talvix_columns "${host[@]}" "$work/plugin/${module##*/}")
     # The keys below are the English menus': an English interface, whatever the locale.
     [ -z "$DC_WIN" ] || DC_CONFIG_EXTRA="  <Language><POFileName>doublecmd.po</POFileName></Language>"
     copied="$work/right/${ITEM##*/}"
