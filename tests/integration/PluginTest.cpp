@@ -961,8 +961,14 @@ TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
     ASSERT_EQ(getFile(std::string("\\Local\\Disks\\") + GROWING_DISK, diskFile), 0);
     const std::string diskLines = fileBytes(diskFile);
     for (const char* line : {"Change 1 = +16 reallocated sectors in 12 days",
-                             "First sample = 2026-12-14T09:00:00Z", "Samples kept = 160"})
+                             "History = 160 samples since 14 Dec 2026, 09:00 UTC"})
         EXPECT_NE(diskLines.find(std::string(line) + LINE_END), std::string::npos) << line;
+#ifdef _WIN32
+    // The arrow of the reason, which code page 1252 lacks, in a form it holds.
+    EXPECT_NE(diskLines.find("Why = Reallocated Sectors Count (05) 8 -> 24 in 12 days\r\n"),
+              std::string::npos)
+        << diskLines;
+#endif
 
     const std::vector<Listed> files = list("\\Local\\History");
     ASSERT_EQ(files.size(), 5u) << "a CSV file and a chart for each disk with a history";
@@ -989,5 +995,5 @@ TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
 
     // Its properties describe the file in a few lines; they are not its samples.
     EXPECT_EQ(value(remote, &text), 11);
-    EXPECT_EQ(text, "160 samples since 2026-12-14T09:00:00Z");
+    EXPECT_EQ(text, "160 samples since 14 Dec 2026, 09:00 UTC");
 }
