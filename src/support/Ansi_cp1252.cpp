@@ -20,7 +20,10 @@ char32_t decodeByte(unsigned char b) {
 char encodeCodePoint(char32_t cp, bool& substituted) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
     // Windows' best fit: the fullwidth forms of ASCII become ASCII.
-    if (cp >= 0xFF01 && cp <= 0xFF5E) return static_cast<char>(cp - 0xFEE0);
+    if (cp >= 0xFF01 && cp <= 0xFF5E) {
+        substituted = true;
+        return static_cast<char>(cp - 0xFEE0);
+    }
     for (int i = 0; i < 32; ++i)
         if (HIGH_1252[i] == cp) return static_cast<char>(0x80 + i);
     substituted = true;

@@ -14,16 +14,14 @@ std::string encodeAnsi(std::string_view utf8, bool& substituted) {
     substituted = false;
     const std::wstring wide = widen(utf8);
     if (wide.empty()) return {};
+    std::string out = fromUtf16(CP_ACP, wide);
     // A system whose ANSI code page is UTF-8 holds everything (and refuses the question).
-    if (GetACP() == CP_UTF8) return fromUtf16(CP_ACP, wide);
+    if (GetACP() == CP_UTF8) return out;
+    // Held exactly, not by best fit ("\xE2\x89\xA4" would become "="), nor by the default "?".
     BOOL usedDefault = FALSE;
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    if (WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), n, nullptr, &usedDefault) !=
-        n)
-        return fromUtf16(CP_ACP, wide); // a code page that cannot say: as it converts
-    substituted = usedDefault != FALSE;
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                            static_cast<int>(wide.size()), nullptr, 0, nullptr, &usedDefault) > 0)
+        substituted = usedDefault != FALSE;
     return out;
 }
 

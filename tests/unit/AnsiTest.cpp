@@ -52,4 +52,5 @@ TEST(Ansi, WhatTheCodePageLacksFallsBackToAReadableForm) {
     EXPECT_EQ(encodeAnsi("\xE2\x86\x92", substituted), "?") << "the system's own substitute";
     EXPECT_TRUE(substituted);
     EXPECT_EQ(utf8ToAnsi("\xE4\xB8\xAD"), "?") << "a CJK ideograph has no plain form";
+    EXPECT_EQ(utf8ToAnsi("\xEF\xBC\xA1"), "A") << "without one, the system's best fit";
 }
