@@ -43,7 +43,8 @@ const Schema VALUE{{{"id", Kind::Text},
                     {"label", Kind::Text},
                     {"unit", Kind::Text},
                     {"scale", Kind::Text},
-                    {"hidden", Kind::Truth}}};
+                    {"hidden", Kind::Truth},
+                    {"unless-same-as", Kind::Text}}};
 const Schema CONTENTS{{{"id", Kind::Text},
                        {"path", Kind::TextList},
                        {"primary", Kind::TextList},

@@ -46,7 +46,9 @@ TcfDataListContents readContents(const JsonValue& obj) {
 bool TcfDataListContents::presents() const {
     if (!text.empty() || !number.empty() || !where.empty() || !file.empty()) return true;
     for (const TcfValueRec& v : values)
-        if (!v.label.empty() || !v.unit.empty() || !v.scale.empty() || v.hidden) return true;
+        if (!v.label.empty() || !v.unit.empty() || !v.scale.empty() || v.hidden ||
+            !v.unlessSameAs.empty())
+            return true;
     for (const TcfCalibration& c : calibration.settings)
         if (!c.unit.empty()) return true;
     return false;
@@ -119,6 +121,7 @@ std::vector<TcfValueRec> TcfDataList::ReadValueRec(const Json& obj, std::string_
         rec.unit = ReadStringValue(v, "unit");
         rec.scale = ReadStringValue(v, "scale");
         rec.hidden = ReadTruthValue(v, "hidden");
+        rec.unlessSameAs = ReadStringValue(v, "unless-same-as");
         out.push_back(std::move(rec));
     });
     return out;

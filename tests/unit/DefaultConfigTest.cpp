@@ -365,6 +365,26 @@ TEST_F(TreeTest, DefaultConfigurationsSayWhyWhatTheCoreCouldNotFill) {
     }
 }
 
+// A disk with one reason says it once: "Why" holds it, and "Reason 1" only where it says more
+// (its meaning and what to do); a disk with several lists each.
+TEST_F(TreeTest, ADisksOnlyReasonIsSaidOnce) {
+    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-wine.json"));
+    const auto wine = lines(*t, "\\Local\\Disks\\0");
+    const std::string why =
+        "no health data: the system gives no SMART data for this disk (bus SCSI)";
+    EXPECT_EQ(std::count(wine.begin(), wine.end(), "Why = " + why), 1);
+    EXPECT_FALSE(anyLineStartsWith(wine, "Reason 1")) << ::testing::PrintToString(wine);
+
+    runnerDouble().always(readSource("tests/fixtures/kyr-history.json"));
+    t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-history.json"));
+    const auto good = lines(*t, "\\Local\\Disks\\0 NVMe Samsung SSD 970 EVO 500GB");
+    EXPECT_TRUE(anyLineStartsWith(good, "Why = no warnings"));
+    EXPECT_FALSE(anyLineStartsWith(good, "Reason 1")) << "no warnings, said once";
+    const auto grown = lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0");
+    EXPECT_TRUE(anyLineStartsWith(grown, "Reason 1 = +16 reallocated sectors in 12 days: "));
+    EXPECT_TRUE(anyLineStartsWith(grown, "Reason 2 = 3 pending sectors: "));
+}
+
 // A machine whose disks have a history: an NVMe wearing at a steady rate, a disk whose
 // reallocated sectors grew (each disk's changes hold its table and chart), and one without.
 TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
