@@ -43,7 +43,8 @@ const Schema VALUE{{{"id", Kind::Text},
                     {"label", Kind::Text},
                     {"unit", Kind::Text},
                     {"scale", Kind::Text},
-                    {"hidden", Kind::Truth}}};
+                    {"hidden", Kind::Truth},
+                    {"unless-same-as", Kind::Text}}};
 const Schema CONTENTS{{{"id", Kind::Text},
                        {"path", Kind::TextList},
                        {"primary", Kind::TextList},
@@ -57,7 +58,8 @@ const Schema CONTENTS{{{"id", Kind::Text},
                        {"number", Kind::Text},
                        {"where", Kind::Text},
                        {"file", Kind::TextList},
-                       {"file-extension", Kind::Text}}};
+                       {"file-extension", Kind::Text},
+                       {"empty-reason", Kind::TextList}}};
 const Schema LIST{{{"id", Kind::Text},
                    {"cmd", Kind::TextList},
                    {"timelimit", Kind::Whole},

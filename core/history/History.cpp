@@ -186,6 +186,55 @@ DiskSample diskSample(UnixTime now, const Json& disk, const DiskFacts& facts) {
     return s;
 }
 
+namespace {
+
+// Why a disk shows no history: after its name, and as its own "history".
+struct Gap {
+    const char* afterName;
+    const char* own;
+};
+constexpr Gap IN_STANDBY = {"is in standby",
+                            "not read: the disk is in standby, and is not woken for it"};
+constexpr Gap NO_SERIAL = {"has no serial number",
+                           "none: the disk has no serial number to know it by"};
+constexpr Gap FIRST_SAMPLE = {"has its first sample from this run",
+                              "begins with this run's sample: what changed shows from the next "
+                              "hour's run on"};
+
+const Gap* gapOf(const Json& disk) {
+    if (disk.contains("changes")) return nullptr;
+    if (const auto asleep = disk.find("asleep"); asleep != disk.end() && *asleep == true)
+        return &IN_STANDBY;
+    return diskIdentity(disk) ? &FIRST_SAMPLE : &NO_SERIAL;
+}
+
+std::string samplesSince(long long samples, UnixTime first) {
+    return std::to_string(samples) + (samples == 1 ? " sample" : " samples") + " since " +
+           readableTime(first);
+}
+
+} // namespace
+
+std::string historyGap(const Json& disk) {
+    const Gap* gap = gapOf(disk);
+    return gap != nullptr ? gap->afterName : "";
+}
+
+void addHistoryGap(Json& disk) {
+    if (const Gap* gap = gapOf(disk); gap != nullptr && !disk.contains("history"))
+        disk["history"] = gap->own;
+}
+
+std::string readableTime(UnixTime time) {
+    static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string iso = isoTime(time); // 2026-12-14T09:00:00Z
+    const int month = std::atoi(iso.substr(5, 2).c_str());
+    const int day = std::atoi(iso.substr(8, 2).c_str());
+    return std::to_string(day) + " " + MONTHS[(month + 11) % 12] + " " + iso.substr(0, 4) + ", " +
+           iso.substr(11, 5) + " UTC";
+}
+
 HistoryScope::HistoryScope(DiskHistory* history) : previous_(current) {
     current = history;
 }
@@ -224,7 +273,9 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     }
 
     if (!past || past->samples == 0) return;
-    Json changes = diskChanges(*past, sample, facts, past->samples + (taken ? 1 : 0));
+    const long long samples = past->samples + (taken ? 1 : 0);
+    disk["history"] = samplesSince(samples, past->first.time);
+    Json changes = diskChanges(*past, sample, facts, samples);
     // The lines moved, not copied: a year's table is hundreds of them.
     const auto array = [](std::vector<std::string>& lines) {
         Json out = Json::array();

@@ -142,7 +142,18 @@ class HistoryScope {
 };
 
 // The verdict (addVerdict) with what the thread's history adds: the growth of the sector counts
-// for the rules, the disk's "changes", and this run's sample. Without a history, addVerdict.
+// for the rules, the disk's "changes" with its "history" in words ("160 samples since 14 Dec
+// 2026, 09:00 UTC"), and this run's sample. Without a history, addVerdict.
 void judgeAndRecord(Json& disk, DiskFacts facts);
+
+// Why a disk judged with a store that worked shows no history, after its name: "has no serial
+// number", "is in standby", "has its first sample from this run"; empty where it shows one
+// (`changes`). addHistoryGap gives the disk the same as its own "history" ("none: the disk has
+// no serial number to know it by").
+std::string historyGap(const Json& disk);
+void addHistoryGap(Json& disk);
+
+// "14 Dec 2026, 09:00 UTC"
+std::string readableTime(UnixTime time);
 
 } // namespace kyr

@@ -6,7 +6,6 @@
 #include "ShownText.h"
 #include "config/ConfigFile.h"
 #include "runner/PipeRunner.h"
-#include "support/Ansi.h"
 #include "support/AsciiFold.h"
 #include "support/CommaText.h"
 #include "support/NameFold.h"
@@ -237,11 +236,9 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
                 // The cache's copy is not read again: the document serves every list of the run.
                 if (const auto kept = cache.find(keys[i]); kept != cache.end())
                     std::string().swap(kept->second);
-                // What the ANSI code page cannot represent does not survive, as on every
-                // reading; the round trip is made on each name and string after parsing,
-                // because best-fit mapping turns some characters into quotes and backslashes,
-                // which must not make structure.
-                run.doc = support::JsonDocument::parse(output, support::ansiRoundTrip);
+                // Every character the core wrote stays: the host's window and columns take
+                // UTF-16; only a file copied out in the ANSI code page falls back.
+                run.doc = support::JsonDocument::parse(output);
                 if (why != nullptr) {
                     // A core that wrote too much ran: its output, not its program, is at fault.
                     const bool ran = outcome.kind == runner::RunOutcome::flooded;
@@ -436,6 +433,8 @@ void tdtDriveInfoList::postprocess(BuildObserver* observer) {
 }
 
 void tdtDriveInfoList::addCommands() {
+    absentSection = std::make_unique<TdtSectionTable>(false);
+    absentSection->values.push_back(std::make_unique<TdtSectionValues>(true));
     items.push_back(std::make_unique<tdtDriveInfo>(true));
     for (auto& drive : items) {
         if (drive->isCommand) continue;

@@ -108,7 +108,11 @@ void presentItem(const TcfDataListContents& entry, const std::vector<size_t>& fr
             unit = entry.calibration.settings[static_cast<size_t>(calibration)].unit;
         const Shown s = showValue(std::string(text), unit, v.scale);
         shortTexts.add(name, s.shortText);
-        if (!v.hidden) item.shown.emplace_back(v.label.empty() ? name : v.label, s.longText);
+        const auto same = v.unlessSameAs.empty() || v.unlessSameAs == name
+                              ? std::nullopt
+                              : item.attrs.find(v.unlessSameAs);
+        if (!v.hidden && !(same && *same == text))
+            item.shown.emplace_back(v.label.empty() ? name : v.label, s.longText);
         if (name == entry.where) item.where = s.longText;
         if (name == entry.number && s.number) {
             item.number = s.columnNumber;

@@ -259,6 +259,38 @@ TEST_F(History, ADiskIsItsSerialNotItsPort) {
     EXPECT_EQ(disks[2]["changes"]["first"], "2026-11-02T10:00:00Z");
 }
 
+// What a user reads of a disk's history, run after run: each disk's own "history" in words, and
+// for a list of histories that comes out empty, the cause once, naming the disks.
+TEST_F(History, EachDiskSaysWhatHistoryItHasAndTheListWhyNoneHasOne) {
+    const struct {
+        UnixTime at;
+        std::vector<Disk> disks;
+        std::vector<std::string> own; // each disk's "history"
+        std::string empty;            // the document's history.empty
+    } runs[] = {
+        {T0,
+         {ata(), ata({{"SERIAL", ""}})},
+         {"begins with this run's sample: what changed shows from the next hour's run on",
+          "none: the disk has no serial number to know it by"},
+         "no disk has a history yet: disk 0 has its first sample from this run; disk 1 has no "
+         "serial number"},
+        {T0 + 1200,
+         {ata(), ata({{"SERIAL", ""}})},
+         {"1 sample since 2 Nov 2026, 10:00 UTC",
+          "none: the disk has no serial number to know it by"},
+         ""},
+        {T0 + HOUR, {ata()}, {"2 samples since 2 Nov 2026, 10:00 UTC"}, ""},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.at - T0);
+        const Json doc = run(r.at, r.disks);
+        ASSERT_EQ(doc["disks"].size(), r.own.size());
+        for (size_t i = 0; i < r.own.size(); ++i)
+            EXPECT_EQ(doc["disks"][i].value("history", ""), r.own[i]) << i;
+        EXPECT_EQ(doc["history"].value("empty", ""), r.empty);
+    }
+}
+
 // One sample a disk an hour, whatever the runs; the history command gives them as CSV, oldest
 // first, and writes nothing.
 TEST_F(History, OneSampleAnHourAndTheCsvOfThem) {

@@ -185,6 +185,9 @@ TEST(LinuxVolumes, AHungMountDoesNotHoldUpTheDocument) {
         shown.push_back(v["mountPoint"].get<std::string>());
     EXPECT_EQ(shown, (std::vector<std::string>{"/", "/mnt/dead-share", "/data"}));
     EXPECT_FALSE(doc["volumes"][1].contains("total")) << "what mountinfo tells, no figures";
+    EXPECT_EQ(doc["volumes"][1].value("reason", ""), "not read: no answer within the core's time")
+        << "the volume itself says why it has none";
+    EXPECT_FALSE(doc["volumes"][0].contains("reason"));
     EXPECT_EQ(plain(doc["incomplete"]), nlohmann::json::parse(R"([{"part": "volume",
         "name": "/mnt/dead-share", "reason": "no answer within the core's time"}])"));
 }

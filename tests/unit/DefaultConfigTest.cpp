@@ -381,6 +381,77 @@ TEST_F(TreeTest, LinuxDefaultConfigurationSaysHowFullAndWhatTheGapIs) {
     EXPECT_TRUE(anyLineStartsWith(volume, "Kept by the file system = 15 GiB"));
 }
 
+// What the core could not fill says why, under both default configurations: a volume that did
+// not answer in its value and properties, a disk without a serial number in its properties, and
+// the History list that comes out empty, once, in the drive's.
+TEST_F(TreeTest, DefaultConfigurationsSayWhyWhatTheCoreCouldNotFill) {
+    const struct {
+        const char* config;
+        const char* volume;   // as the document names it
+        const char* listed;   // its item
+        const char* diskKey;  // the disk's naming member
+        const char* diskItem; // its item
+    } cases[] = {
+        {"dist/talvix.json", R"("root": "D:\\", "letter": "D")", "D", R"("index": 0)", "0"},
+        {"dist/talvix-linux.json",
+         R"("name": "share", "title": "share", "mountPoint": "/mnt/share", "filesystem": "nfs4")",
+         "share", R"("name": "vda", "device": "/dev/vda")", "vda"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        const std::string document =
+            std::string(R"({"computer": {"name": "vm"}, "volumes": [{)") + c.volume +
+            R"(, "reason": "not read: no answer within the core's time"}], "disks": [{)" +
+            c.diskKey + R"(, "bus": "SCSI", "size": 1073741824, "verdict": "unknown",
+            "reason": "no health data", "summary": "Health unknown",
+            "history": "none: the disk has no serial number to know it by"}], "health": [],
+            "history": {"file": "h", "empty": "no disk has a history yet: )" +
+            (std::string(c.diskItem) == "0" ? "disk 0" : c.diskItem) +
+            R"( has no serial number"}, "incomplete": [{"part": "volume", "name": "x",
+            "reason": "no answer within the core's time"}]})";
+        runnerDouble().always(document);
+        auto t = build(readSource(c.config), document);
+        const std::string volume = std::string("\\Local\\Volumes\\") + c.listed;
+        EXPECT_EQ(value(*t, volume), "not read: no answer within the core's time");
+        EXPECT_TRUE(anyLineStartsWith(lines(*t, volume),
+                                      "Why = not read: no answer within the core's time"));
+        const auto disk = lines(*t, std::string("\\Local\\Disks\\") + c.diskItem);
+        EXPECT_TRUE(anyLineStartsWith(disk, "History = none: the disk has no serial number"));
+        const auto drive = lines(*t, "\\Local");
+        size_t said = 0;
+        for (const std::string& line : drive) {
+            if (line.empty()) break; // the drive's own lines end there
+            if (line.rfind("History = ", 0) != 0) continue;
+            ++said;
+            EXPECT_EQ(line, std::string("History = not shown: no disk has a history yet: ") +
+                                (std::string(c.diskItem) == "0" ? "disk 0" : c.diskItem) +
+                                " has no serial number");
+        }
+        EXPECT_EQ(said, 1u) << ::testing::PrintToString(drive);
+    }
+}
+
+// A disk with one reason says it once: "Why" holds it, and "Reason 1" only where it says more
+// (its meaning and what to do); a disk with several lists each.
+TEST_F(TreeTest, ADisksOnlyReasonIsSaidOnce) {
+    auto t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-wine.json"));
+    const auto wine = lines(*t, "\\Local\\Disks\\0");
+    const std::string why =
+        "no health data: the system gives no SMART data for this disk (bus SCSI)";
+    EXPECT_EQ(std::count(wine.begin(), wine.end(), "Why = " + why), 1);
+    EXPECT_FALSE(anyLineStartsWith(wine, "Reason 1")) << ::testing::PrintToString(wine);
+
+    runnerDouble().always(readSource("tests/fixtures/kyr-history.json"));
+    t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-history.json"));
+    const auto good = lines(*t, "\\Local\\Disks\\0 NVMe Samsung SSD 970 EVO 500GB");
+    EXPECT_TRUE(anyLineStartsWith(good, "Why = no warnings"));
+    EXPECT_FALSE(anyLineStartsWith(good, "Reason 1")) << "no warnings, said once";
+    const auto grown = lines(*t, "\\Local\\Disks\\1 WDC WD20EZRZ-00Z5HB0");
+    EXPECT_TRUE(anyLineStartsWith(grown, "Reason 1 = +16 reallocated sectors in 12 days: "));
+    EXPECT_TRUE(anyLineStartsWith(grown, "Reason 2 = +2 pending sectors in 12 days: "));
+    EXPECT_TRUE(anyLineStartsWith(grown, "Reason 4 = 3 pending sectors: "));
+}
+
 // A machine whose disks have a history: an NVMe wearing at a steady rate, a disk whose
 // reallocated sectors grew (each disk's changes hold its table and chart), and one without.
 TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
@@ -399,26 +470,29 @@ TEST_F(TreeTest, DefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory) {
              "Change 1 = 14 GiB written a day; life about 6 years at this rate",
              std::string("Change 2 = +2 unsafe shutdowns in 30 days"),
              "Change 3 = warmest 47 " + DEG + " in 30 days",
-             std::string("First sample = 2026-11-02T10:00:00Z"), std::string("Samples kept = 412")})
+             std::string("History = 412 samples since 2 Nov 2026, 10:00 UTC")})
         EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end()) << line;
     EXPECT_FALSE(anyLineStartsWith(lines, "Change 4")) << "as many changes as there are";
     EXPECT_FALSE(anyLineStartsWith(lines, "Life left")) << "a change already says it";
     EXPECT_TRUE(
         anyLineStartsWith(this->lines(*t, wdc), "Change 1 = +16 reallocated sectors in 12 days"));
+    EXPECT_TRUE(anyLineStartsWith(this->lines(*t, "\\Local\\Disks\\2 ST4000DM004-2CV104"),
+                                  "History = not read: the disk is in standby"))
+        << "a disk without a history says why";
 
     EXPECT_EQ(
         listing(*t, "\\Local\\History"),
         (Names{"0 NVMe Samsung SSD 970 EVO 500GB.csv", "1 WDC WD20EZRZ-00Z5HB0.csv",
                "0 NVMe Samsung SSD 970 EVO 500GB.svg", "1 WDC WD20EZRZ-00Z5HB0.svg", "~UPDATE~"}));
     const std::string csv = "\\Local\\History\\1 WDC WD20EZRZ-00Z5HB0.csv";
-    EXPECT_EQ(value(*t, csv), "160 samples since 2026-12-14T09:00:00Z");
+    EXPECT_EQ(value(*t, csv), "160 samples since 14 Dec 2026, 09:00 UTC");
     EXPECT_EQ(*t->findItem(csv)->file, "time,verdict,temperature,05 value,05 raw,C5 raw\r\n"
                                        "2026-12-14T09:00:00Z,caution,36,100,8,1\r\n"
                                        "2026-12-20T09:00:00Z,caution,41,100,17,2\r\n"
                                        "2026-12-26T04:00:00Z,caution,32,99,24,3\r\n");
     EXPECT_TRUE(anyLineStartsWith(this->lines(*t, csv), "Serial number = WD-WCC4M1234567"));
     const std::string svg = "\\Local\\History\\0 NVMe Samsung SSD 970 EVO 500GB.svg";
-    EXPECT_EQ(value(*t, svg), "a chart of 412 samples since 2026-11-02T10:00:00Z");
+    EXPECT_EQ(value(*t, svg), "a chart of 412 samples since 2 Nov 2026, 10:00 UTC");
     const std::string& chart = *t->findItem(svg)->file;
     EXPECT_EQ(chart.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
     EXPECT_EQ(chart.substr(chart.size() - 8), "</svg>\r\n");
@@ -469,14 +543,14 @@ TEST_F(TreeTest, DefaultConfigurationShowsTheChangesOfTheCoresOwnHistory) {
                            "+2 unsafe shutdowns in 30 days", "warmest 47 " + DEG + " in 30 days",
                            "+16 reallocated sectors in 12 days", "0 bytes written a day",
                            "warmest 36 " + DEG + " in 12 days"}));
-    EXPECT_TRUE(anyLineStartsWith(lines(*t, nvme), "First sample = 2026-11-02T10:00:00Z"));
-    EXPECT_TRUE(anyLineStartsWith(lines(*t, nvme), "Samples kept = 46"));
+    EXPECT_TRUE(
+        anyLineStartsWith(lines(*t, nvme), "History = 46 samples since 2 Nov 2026, 10:00 UTC"));
     EXPECT_EQ(
         listing(*t, "\\Local\\History"),
         (Names{"0 NVMe Samsung SSD 970 EVO 500GB.csv", "1 HISTORY TEST HDD.csv",
                "0 NVMe Samsung SSD 970 EVO 500GB.svg", "1 HISTORY TEST HDD.svg", "~UPDATE~"}));
     EXPECT_EQ(value(*t, "\\Local\\History\\1 HISTORY TEST HDD.csv"),
-              "13 samples since 2026-12-05T10:00:00Z");
+              "13 samples since 5 Dec 2026, 10:00 UTC");
 
     // The README's examples: the disk's value with its life left, the changes in words, and
     // the growth as the verdict's summary.
@@ -534,7 +608,7 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsWhatChangedAndCopiesOutTheHistory
         << "the worse reason leads";
     EXPECT_TRUE(anyLineStartsWith(sda, "Reason 2 = +16 reallocated sectors in 12 days: "));
     EXPECT_TRUE(anyLineStartsWith(sda, "Change 1 = +16 reallocated sectors in 12 days"));
-    EXPECT_TRUE(anyLineStartsWith(sda, "First sample = 2026-12-14T09:00:00Z"));
+    EXPECT_TRUE(anyLineStartsWith(sda, "History = 160 samples since 14 Dec 2026, 09:00 UTC"));
     EXPECT_EQ(
         listing(*t, "\\Local\\History"),
         (Names{"nvme0n1 Samsung SSD 970 EVO Plus 1TB.csv", "sda Samsung SSD 860.csv",

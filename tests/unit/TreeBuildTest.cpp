@@ -213,14 +213,15 @@ TEST(TreeNames, DuplicateItemNamesBecomeUnique) {
     }
 }
 
-TEST_F(TreeTest, CharactersTheAnsiCodePageLacksArriveReplaced) {
+// The properties window and the columns take UTF-16: a character the ANSI code page lacks (a
+// Cyrillic letter, the arrow of a reason) arrives as the core wrote it.
+TEST_F(TreeTest, CharactersTheAnsiCodePageLacksArriveAsWritten) {
     auto t =
         build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
-              "{\"x\": \"caf\xC3\xA9 \xD0\x96\"}");
+              "{\"x\": \"caf\xC3\xA9 \xD0\x96 8 \xE2\x86\x92 24\"}");
     const auto sl = lines(*t, "\\Local\\S\\a");
     ASSERT_GE(sl.size(), 3u);
-    EXPECT_EQ(sl[2].substr(0, 9), "x = caf\xC3\xA9");
-    EXPECT_EQ(sl[2].find("\xD0\x96"), std::string::npos);
+    EXPECT_EQ(sl[2], "x = caf\xC3\xA9 \xD0\x96 8 \xE2\x86\x92 24");
 }
 
 // Names the host gets whole: every item is found under the name it is listed with, and its
