@@ -137,6 +137,8 @@ run_lanes() {
     shift
     RUN_SUITES=("$@") LANE_PIDS=()
     make_chains "$@"
+    # Taken for the order; from now on a suite has a result only once it has run again.
+    for l in "$@"; do rm -f "$LOGS/$l.result"; done
     [ "$lanes" -le "${#CHAIN_ORDER[@]}" ] || lanes=${#CHAIN_ORDER[@]}
     RUN=$(mktemp -d "${TMPDIR:-/tmp}/talvix-test.XXXXXX")
     RUN_STATE="$TOP/build/test-state"
