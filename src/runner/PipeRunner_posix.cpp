@@ -34,6 +34,8 @@ namespace talvix::runner {
 namespace {
 
 constexpr size_t READ_BLOCK_BYTES = 64 * 1024;
+// How often a program's end is looked for where nothing shows it.
+constexpr uint32_t END_LOOK_MS = 20;
 
 } // namespace
 
@@ -101,15 +103,24 @@ struct Channel::State {
         pollfd p[3] = {
             {cancel.native().fds[0], POLLIN, 0}, {fd, POLLIN, 0}, {program.childEnd, POLLIN, 0}};
         const nfds_t count = program.childEnd >= 0 ? 3 : 2;
+        // With nothing that shows the end (no end pipe, or one the program closed while it
+        // ran), it is looked for now and then.
+        const bool lookForEnd = count == 2 && program.child > 0;
         for (;;) {
-            if (pollFor(p, count, WAIT_FOREVER) < 0) return Step::failed;
+            const int ready = pollFor(p, count, lookForEnd ? END_LOOK_MS : WAIT_FOREVER);
+            if (ready < 0) return Step::failed;
+            if (ready == 0) {
+                if (program.exited()) return Step::processEnded;
+                continue;
+            }
             if (readable(p[0]) || cancel.isSet()) return Step::cancelled;
             if (std::any_of(p, p + count, [](const pollfd& q) { return q.revents & POLLNVAL; }))
                 return Step::failed;
             if (readable(p[1])) return Step::done;
             if (count == 3 && readable(p[2])) {
-                // The end pipe also closes when the program closes it itself: it is the end
-                // only once waitid says so; otherwise the pipe tells no more.
+                // The end pipe also closes when the program closes it itself, and an ending
+                // program closes it before waitid shows its end: it is the end only once
+                // waitid says so; otherwise the pipe tells no more.
                 if (program.endIsPidfd || program.exited()) return Step::processEnded;
                 closeFd(program.childEnd); // its end is no longer known: it is never signalled
                 return waitFor(fd);

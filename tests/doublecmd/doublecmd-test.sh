@@ -693,9 +693,10 @@ run_version() {
         rm -rf "$TALVIX_DC_WINEPREFIX"
         ;;
     win64-de)
-        # Wine keeps the regional settings in the prefix: prefixes of their own.
+        # Wine keeps the regional settings in the prefix: prefixes of their own, the stand-in's
+        # beside the one it uses otherwise (scripts/lib/wine.sh, wine_de_prefix).
         DC_WIN=win64 kind=win64 checks=(check_tree check_value_column check_decimal_separator check_number_sort)
-        export LC_ALL=de_DE.UTF-8 WINEPREFIX=$TOP/build/wineprefix-de TALVIX_DC_WINEPREFIX=$TOP/build/wineprefix-dc-de
+        export LC_ALL=de_DE.UTF-8 WINEPREFIX=${WINEPREFIX:-$TOP/build/wineprefix}-de TALVIX_DC_WINEPREFIX=$TOP/build/wineprefix-dc-de
         [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
         # Double Commander started a second time in a German prefix dies at start (EOleError,
         # Wine 8): a fresh prefix for each run.
