@@ -37,13 +37,6 @@ using talvix::test::Disk;
 using talvix::test::Figures;
 using talvix::test::nvme;
 
-std::string text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class History : public testing::Test {
   protected:
     void SetUp() override {

@@ -118,7 +118,9 @@ TEST(HostileFigures, TheChartHasAScaleForAnyFiniteFigures) {
             EXPECT_GE(y, 24) << c.v0 << " " << points;
             EXPECT_LE(y, 168) << c.v0 << " " << points;
         }
-        if (c.v1 > c.v0 && c.t0 == NOV_2_2026) EXPECT_GT(y0, y1) << points;
+        if (c.v1 > c.v0 && c.t0 == NOV_2_2026) {
+            EXPECT_GT(y0, y1) << points;
+        }
     }
 }
 
