@@ -2,6 +2,7 @@
 
 #include "history/History.h"
 #include "support/CheckedNumber.h"
+#include "support/FloatText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -30,9 +31,7 @@ void appendNumber(std::string& out, double v) {
     }
     if (!(std::fabs(tenths) < 1e15)) {
         // A scale's end for figures far from zero: the shortest text that reads back.
-        char buffer[32];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        out.append(buffer, static_cast<size_t>(r.ptr - buffer));
+        out += talvix::support::shortestFloatText(v);
         return;
     }
     auto n = *talvix::support::checkedInteger<long long>(tenths);

@@ -965,7 +965,7 @@ TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
         EXPECT_NE(diskLines.find(std::string(line) + LINE_END), std::string::npos) << line;
 #ifdef _WIN32
     // The arrow of the reason, which code page 1252 lacks, in a form it holds.
-    EXPECT_NE(diskLines.find("Why = Reallocated Sectors Count (05) 8 -> 24 in 12 days\r\n"),
+    EXPECT_NE(diskLines.find("Why = Reallocated Sectors Count (05) 8 -> 24 in 12 days; "),
               std::string::npos)
         << diskLines;
 #endif
