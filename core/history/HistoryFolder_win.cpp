@@ -96,4 +96,40 @@ bool renameHistoryFile(const std::string& from, const std::string& to) {
     return MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) != 0;
 }
 
+bool removeHistoryFile(const std::string& path) {
+    return DeleteFileW(wide(path).c_str()) != 0;
+}
+
+std::string systemErrorText(int error) {
+    return errorText(static_cast<DWORD>(error));
+}
+
+unsigned long long historyFileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::vector<std::string> historyFilesBeside(const std::string& path, const std::string& suffix) {
+    const size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::vector<std::string> out;
+    WIN32_FIND_DATAW found = {};
+    const HANDLE find = FindFirstFileW(wide(path + suffix + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return out;
+    do
+        out.push_back(folder + "\\" + utf8(found.cFileName));
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    return out;
+}
+
+// The user's own profile folder gives the rights; a link in its place is not followed.
+std::string prepareHistoryFile(const std::string& path, bool /*create*/) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return "is a symbolic link, which the store is never opened through";
+    return {};
+}
+
 } // namespace kyr

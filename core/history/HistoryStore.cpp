@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,14 @@ constexpr int APPLICATION_ID = 0x54766848; // "TvhH": this program's store
 constexpr int BUSY_WAIT_MS = 200;
 constexpr UnixTime HOUR = 3600, DAY = 86400;
 constexpr UnixTime EVERY_SAMPLE = 30 * DAY, KEPT = 2 * 365 * DAY;
+// Copies of damaged stores kept beside the store, the newest.
+constexpr size_t DAMAGED_COPIES_KEPT = 3;
+// The longest path SQLite's own file layer opens, its end included.
+constexpr size_t SQLITE_LONGEST_PATH = 512;
+// The log beside the store is let grow this far only (another program holding the store open
+// keeps it from being folded in): past it, a run takes no sample.
+constexpr unsigned long long LOG_LIMIT = 4u << 20;
+constexpr const char* BUSY_NOTE = "the store was busy: this run's sample was skipped";
 
 // Where the last 30 days begin: at the start of an hour, so that every run within an hour reads
 // the same ones.
@@ -99,7 +108,9 @@ class Statement {
     long long integer(int column) const { return sqlite3_column_int64(stmt_, column); }
     std::optional<double> real(int column) const {
         if (null(column)) return std::nullopt;
-        return sqlite3_column_double(stmt_, column);
+        // No figure is infinite or not a number: such a value is none.
+        const double v = sqlite3_column_double(stmt_, column);
+        return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
     }
     std::string_view blob(int column) const {
         const void* b = sqlite3_column_blob(stmt_, column);
@@ -303,6 +314,10 @@ std::string compactTime(UnixTime time) {
     return iso;
 }
 
+std::string folderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of("/\\"));
+}
+
 std::string fileName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -323,7 +338,10 @@ class HistoryStore : public RunHistory {
     // done now (another run holds the store), a later run does it.
     ~HistoryStore() override {
         try {
-            if (wrote_ && db_) transaction([this] { return keepBounds(); });
+            if (wrote_ && db_) {
+                transaction([this] { return keepBounds(); });
+                settle();
+            }
         } catch (...) {
         }
         close();
@@ -334,7 +352,10 @@ class HistoryStore : public RunHistory {
     // waiting on each other for the store.
     void prepare() override {
         opened();
-        std::call_once(readReports_, [this] { reports_read_ = storedReports(now_); });
+        std::call_once(readReports_, [this] {
+            reports_read_ = storedReports(now_);
+            checkDaily();
+        });
     }
 
     std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) override {
@@ -379,12 +400,23 @@ class HistoryStore : public RunHistory {
             if (finished_) return;
             finished_ = true;
         }
+        if (db_ && mode_ == HistoryMode::Read && damaged_)
+            note_ = "the store is damaged: some of its samples could not be read";
         if (!db_ || mode_ != HistoryMode::Record) return;
+        if (!io_.empty()) {
+            note_ = ioNote("read", io_);
+            return;
+        }
         if (damaged_) {
             const std::string why = damaged_;
             if (!moveAside(why)) return;
         }
         if (pending_.empty() && reports_.empty()) return;
+        if (historyFileSize(file_ + "-wal") > LOG_LIMIT) {
+            note_ = "the store's log is held open by another program: this run's sample was "
+                    "skipped";
+            return;
+        }
         write();
     }
 
@@ -537,7 +569,8 @@ class HistoryStore : public RunHistory {
                 StoredReport r;
                 DiskPast& p = r.past;
                 p.last = s.integer(0);
-                if (now < p.last) continue;
+                // A report that counts no sample is not the store's own: the samples are.
+                if (now < p.last || s.integer(1) < 1) continue;
                 p.whole = true;
                 p.samples = s.integer(1);
                 p.temperatureMax = s.real(2);
@@ -567,6 +600,22 @@ class HistoryStore : public RunHistory {
         for (auto [id, r] : warmest)
             monthWarmest(id, now, r->past);
         return out;
+    }
+
+    // Once a day the whole store is checked, so that damage no run's reading meets is found
+    // within a day; the mark is set with the run's samples.
+    void checkDaily() {
+        std::lock_guard lock(mutex_);
+        if (!db_ || finished_ || mode_ != HistoryMode::Record || damaged_) return;
+        const Released released(*this);
+        Statement& mark = cached("SELECT value FROM kept WHERE key = 'checked'");
+        if (read(mark.step()) && mark.integer(0) <= now_ && now_ - mark.integer(0) < DAY) return;
+        Statement check(db_, "PRAGMA quick_check(1)");
+        const int rc = check.step();
+        if (rc == SQLITE_ROW && check.text(0) == "ok")
+            checked_ = true;
+        else if (rc == SQLITE_ROW || problemOf(rc).fault == Fault::Damage)
+            damaged_ = "damaged";
     }
 
     void close() {
@@ -599,8 +648,7 @@ class HistoryStore : public RunHistory {
         if (!kept) {
             kept = std::make_unique<Statement>(db_, sql);
             // A store of ours without what its version has is damaged; a busy one is not.
-            const int rc = sqlite3_errcode(db_);
-            if (!kept->ok() && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) damaged_ = "damaged";
+            if (!kept->ok()) read(sqlite3_errcode(db_));
         }
         kept->again();
         return *kept;
@@ -611,10 +659,14 @@ class HistoryStore : public RunHistory {
     }
 
     // A step's result for a read: a row, or none; a damaged store is marked so, for the run's
-    // end to move it aside.
+    // end to mend it, and one the file system fails is marked so, for the run to leave it be.
     bool read(int rc) {
-        if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) damaged_ = "damaged";
-        return rc == SQLITE_ROW;
+        if (rc == SQLITE_ROW) return true;
+        if (const Problem p = problemOf(rc); p.fault == Fault::Damage)
+            damaged_ = "damaged";
+        else if (p.fault == Fault::Io && io_.empty())
+            io_ = p.why;
+        return false;
     }
 
     std::optional<long long> diskId(const DiskIdentity& disk) {
@@ -624,118 +676,237 @@ class HistoryStore : public RunHistory {
         return s.integer(0);
     }
 
-    void open() {
-        const int flags = mode_ == HistoryMode::Record ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                                       : SQLITE_OPEN_READONLY;
-        if (mode_ == HistoryMode::Read) {
-            // Reading makes nothing: no store is no history.
-            if (!historyFileExists(file_)) return;
-        }
-        if (sqlite3_open_v2(file_.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
-            SQLITE_OK) {
-            cannotOpen();
+    void open() { openStore(true); }
+
+    // Opens the store, made where it is missing. One not ours or damaged is moved aside and a
+    // new one started, once only (`mayMove`); a fault of the file system leaves it as it is.
+    void openStore(bool mayMove) {
+        const bool record = mode_ == HistoryMode::Record;
+        // Reading makes nothing: no store is no history.
+        if (!record && !historyFileExists(file_)) return;
+        if (const std::string why = prepareHistoryFile(file_, record); !why.empty()) {
+            note_ = "no history: " + fileName(file_) + " " + why;
             return;
         }
-        sqlite3_busy_timeout(db_, BUSY_WAIT_MS);
-        sqlite3_extended_result_codes(db_, 0);
-        // The store read in place: a run reads a little of every disk's samples, each once.
-        exec("PRAGMA mmap_size=16777216");
-        // In WAL, a commit needs no flush of its own; the store may lose the last runs at a
-        // power cut, never its consistency.
-        // The log is folded into the store at 1 MB and cut back to it, so that the two stay
-        // within the store's size and a megabyte.
-        if (mode_ == HistoryMode::Record)
-            exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=256; "
-                 "PRAGMA journal_size_limit=1048576");
-        const std::string problem = checkSchema();
-        if (problem == "busy") {
-            note_ = "the store was busy: this run's sample was skipped";
+        const int flags =
+            (record ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+            SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+        if (const int rc = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+            cannotOpen(rc);
+            return;
+        }
+        configure();
+        Problem problem = checkSchema();
+        if (!record && problem.fault == Fault::Io && historyFileSize(file_ + "-wal") == 0) {
+            // A store on a file system that cannot be written, without a log beside it: read
+            // as it is, which needs no shared memory file.
             close();
-        } else if (problem == "cannot write") {
-            cannotOpen();
-        } else if (!problem.empty()) {
-            if (mode_ == HistoryMode::Read) {
-                note_ = "the store could not be read (" + problem + ")";
-                close();
-            } else {
-                moveAside(problem);
+            if (sqlite3_open_v2(immutableUri(file_).c_str(), &db_,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                                nullptr) == SQLITE_OK) {
+                configure();
+                problem = checkSchema();
             }
+        }
+        switch (problem.fault) {
+        case Fault::None:
+            return;
+        case Fault::Busy:
+            note_ = BUSY_NOTE;
+            close();
+            return;
+        case Fault::Io:
+            note_ = ioNote(record ? "opened for writing" : "read", problem.why);
+            close();
+            return;
+        case Fault::Damage:
+            if (!record) {
+                note_ = "the store could not be read (" + problem.why + ")";
+                close();
+            } else if (mayMove) {
+                moveAside(problem.why);
+            } else {
+                note_ = "the new store could not be made (" + problem.why + "): no history";
+                close();
+            }
+            return;
         }
     }
 
-    void cannotOpen() {
-        const std::string folder = file_.substr(0, file_.find_last_of("/\\"));
-        std::string why = makeHistoryFolder(folder);
-        if (why.empty()) why = db_ ? sqlite3_errmsg(db_) : "cannot open the file";
-        note_ = "no history: " + folder + " cannot be written (" + why + ")";
+    void configure() {
+        sqlite3_busy_timeout(db_, BUSY_WAIT_MS);
+        sqlite3_extended_result_codes(db_, 0);
+        // The log stays from run to run: its close folds it into the store once the document
+        // is out (settle()), and the next run's commit then adds to it without a sync.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // The store read in place: a run reads a little of every disk's samples, each once.
+        exec("PRAGMA mmap_size=16777216");
+        // In WAL, a commit needs no flush of its own, and none is folded in before the document
+        // goes out: the store may lose the last run at a power cut, never its consistency. The
+        // log is cut back to a megabyte as it begins anew.
+        if (mode_ == HistoryMode::Record)
+            exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0; "
+                 "PRAGMA journal_size_limit=1048576");
+    }
+
+    // file:…?immutable=1, for SQLite to read a file that nothing can change.
+    static std::string immutableUri(const std::string& path) {
+        std::string uri = "file:";
+        for (const char c : path) {
+            if (c == '%' || c == '?' || c == '#') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+                uri += hex;
+            } else {
+                uri += c == '\\' ? '/' : c;
+            }
+        }
+        return uri + "?immutable=1";
+    }
+
+    void cannotOpen(int rc) {
+        const std::string folder = folderOf(file_);
+        if (const std::string why = makeHistoryFolder(folder); !why.empty()) {
+            note_ = "no history: " + folder + " cannot be written (" + why + ")";
+        } else if (rc == SQLITE_CANTOPEN && file_.size() >= SQLITE_LONGEST_PATH) {
+            note_ = "no history: the store's path is " + std::to_string(file_.size()) +
+                    " bytes long, longer than SQLite opens (" +
+                    std::to_string(SQLITE_LONGEST_PATH - 1) + ")";
+        } else {
+            note_ = ioNote("opened", cause(rc));
+        }
         close();
     }
 
-    // Empty where the store is ours and of this version (made anew where it is empty); "busy",
-    // "cannot write", or why it is not.
-    std::string checkSchema() {
-        int version = 0, application = 0, tables = 0;
+    // What a result code says of the store: busy (another run holds it), a fault of the file
+    // system (full, read-only, not to be opened, no permission), which never moves the store
+    // aside, or damage.
+    enum class Fault { None, Busy, Io, Damage };
+    struct Problem {
+        Fault fault = Fault::None;
+        std::string why;
+    };
+    Problem problemOf(int rc) {
+        switch (rc & 0xFF) {
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE:
+            return {};
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return {Fault::Busy, "busy"};
+        case SQLITE_NOTADB:
+            return {Fault::Damage, "not a database"};
+        case SQLITE_CORRUPT:
+            return {Fault::Damage, "damaged"};
+        case SQLITE_ERROR:
+        case SQLITE_SCHEMA:
+        case SQLITE_MISMATCH:
+        case SQLITE_CONSTRAINT:
+            return {Fault::Damage, db_ ? sqlite3_errmsg(db_) : "damaged"};
+        default:
+            return {Fault::Io, cause(rc)};
+        }
+    }
+    Problem lastProblem() { return problemOf(sqlite3_errcode(db_)); }
+
+    // The system's own words for an I/O fault where it gave any, else SQLite's.
+    std::string cause(int rc) {
+        if (const int error = db_ ? sqlite3_system_errno(db_) : 0; error != 0)
+            return systemErrorText(error);
+        // SQLite found the file not to be written as it opened it: the folder says why.
+        if ((rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN)
+            if (std::string why = makeHistoryFolder(folderOf(file_)); !why.empty()) return why;
+        return sqlite3_errstr(rc);
+    }
+
+    static std::string ioNote(const char* what, const std::string& why) {
+        return std::string("the store could not be ") + what + " (" + why +
+               "): it is kept as it is, and this run has no history";
+    }
+
+    struct Header {
+        int application = 0, version = 0, tables = 0;
+        bool empty() const { return application == 0 && tables == 0; }
+    };
+    // The store's header and whether it has tables, in the transaction the caller holds.
+    int readHeader(Header& h) {
         const auto pragma = [&](const char* sql, int& value) {
             Statement s(db_, sql);
             const int rc = s.step();
             if (rc == SQLITE_ROW) value = static_cast<int>(s.integer(0));
-            return rc;
+            return s.ok() ? rc : sqlite3_errcode(db_);
         };
-        int rc = pragma("PRAGMA application_id", application);
-        if (rc == SQLITE_ROW) rc = pragma("PRAGMA user_version", version);
-        if (rc == SQLITE_ROW) rc = pragma("SELECT count(*) FROM sqlite_master", tables);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return "busy";
-        if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM)
-            return "cannot write";
-        if (rc != SQLITE_ROW) return rc == SQLITE_NOTADB ? "not a database" : "damaged";
-        if (application == APPLICATION_ID && version == SCHEMA_VERSION) return {};
+        int rc = pragma("PRAGMA application_id", h.application);
+        if (rc == SQLITE_ROW) rc = pragma("PRAGMA user_version", h.version);
+        if (rc == SQLITE_ROW) rc = pragma("SELECT count(*) FROM sqlite_master", h.tables);
+        return rc;
+    }
+
+    // None where the store is ours and of this version (made anew where it is empty), else the
+    // problem. Read in one transaction, and made in the one that found it empty: a store
+    // another core is making is seen made or not at all, never as another program's.
+    Problem checkSchema() {
+        Header h;
+        int rc = SQLITE_ROW;
+        if (!exec("BEGIN")) return lastProblem();
+        rc = readHeader(h);
+        exec("COMMIT");
+        if (rc != SQLITE_ROW) return problemOf(rc);
+        if (h.empty()) {
+            if (mode_ == HistoryMode::Read) return {};
+            if (!exec("PRAGMA journal_mode=WAL")) return lastProblem();
+            const std::string sql = std::string(SCHEMA) + REPORT_SCHEMA +
+                                    "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
+                                    "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) +
+                                    ";";
+            bool made = false;
+            if (Problem p = transaction([&] {
+                    if (readHeader(h) != SQLITE_ROW) return false;
+                    if (!h.empty()) return true;
+                    made = true;
+                    return exec(sql.c_str());
+                });
+                p.fault != Fault::None)
+                return p;
+            if (made) return {};
+        }
+        if (h.application == APPLICATION_ID && h.version == SCHEMA_VERSION) return {};
         // Earlier versions differ only in the reports, which a reader does without and a writer
         // makes anew.
-        if (application == APPLICATION_ID && (version == 1 || version == 2)) {
+        if (h.application == APPLICATION_ID && (h.version == 1 || h.version == 2)) {
             if (mode_ == HistoryMode::Record) return addReports();
             reports_ok_ = false;
             return {};
         }
-        if (application == APPLICATION_ID && version > SCHEMA_VERSION)
-            return "of a newer version, " + std::to_string(version);
-        if (application != 0 || tables > 0) return "another program's database";
-        if (mode_ == HistoryMode::Read) return {};
-        // Empty: made ours, once, whichever run comes first.
-        if (!exec("PRAGMA journal_mode=WAL")) return lastProblem();
-        const std::string sql = std::string(SCHEMA) + REPORT_SCHEMA +
-                                "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
-                                "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
-        return transaction([&] { return exec(sql.c_str()); });
+        if (h.application == APPLICATION_ID && h.version > SCHEMA_VERSION)
+            return {Fault::Damage, "of a newer version, " + std::to_string(h.version)};
+        return {Fault::Damage, "another program's database"};
     }
 
-    std::string addReports() {
+    Problem addReports() {
         const std::string sql = std::string(REPORT_SCHEMA) +
                                 "PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
         return transaction([&] { return exec(sql.c_str()); });
     }
 
     // Runs `work` in a transaction that takes the store at once, and commits it where it did
-    // all; empty, or the problem ("busy", "cannot write", ...), and nothing of it kept.
-    template <typename Work> std::string transaction(const Work& work) {
+    // all; none, or the problem, and nothing of it kept.
+    template <typename Work> Problem transaction(const Work& work) {
         if (!exec("BEGIN IMMEDIATE")) return lastProblem();
         if (work() && exec("COMMIT")) return {};
-        const std::string problem = lastProblem();
+        Problem problem = lastProblem();
+        if (problem.fault == Fault::None) problem = {Fault::Damage, "damaged"};
         exec("ROLLBACK");
         return problem;
     }
 
-    std::string lastProblem() {
-        const int rc = sqlite3_errcode(db_);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return "busy";
-        if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM)
-            return "cannot write";
-        return rc == SQLITE_NOTADB ? "not a database" : sqlite3_errmsg(db_);
-    }
-
     // Renames the store (with what SQLite keeps beside it) out of the way, with the time in its
-    // name, and starts a new one; the note says so.
+    // name, and starts a new one with every sample that could be read of it; the note says so.
+    // A few such copies are kept, the oldest going.
     bool moveAside(const std::string& why) {
         close();
+        dropOldCopies();
         std::string aside = file_ + ".damaged-" + compactTime(now_);
         for (int n = 2; n < 100 && historyFileExists(aside); ++n)
             aside = file_ + ".damaged-" + compactTime(now_) + "-" + std::to_string(n);
@@ -745,23 +916,180 @@ class HistoryStore : public RunHistory {
         }
         for (const char* beside : {"-wal", "-shm"})
             renameHistoryFile(file_ + beside, aside + beside);
-        note_ = "the store could not be read (" + why + "): moved aside to " + fileName(aside) +
-                " and started afresh";
         damaged_ = nullptr;
-        const std::string moved = note_;
-        open();
+        note_.clear();
+        openStore(false);
         if (!db_) return false;
-        if (note_.empty()) note_ = moved;
+        const Salvaged saved = salvage(aside);
+        // What this run made of the damaged store is not kept: the next runs read the new one.
+        reports_.clear();
+        const std::string kept = std::to_string(saved.kept);
+        if (!saved.ours || (saved.kept == 0 && saved.known <= 0)) {
+            note_ = "the store could not be read (" + why + "): moved aside to " + fileName(aside) +
+                    " and started afresh";
+        } else if (saved.known >= 0 && saved.kept >= saved.known) {
+            // Only what is made from the samples was damaged: the copy is not needed.
+            for (const char* beside : {"", "-wal", "-shm"})
+                removeHistoryFile(aside + beside);
+            note_ = "the store was damaged (" + why +
+                    ") in what is made from its samples: made "
+                    "anew with all its " +
+                    kept + " samples";
+        } else {
+            note_ = "the store was damaged (" + why + "): " + kept +
+                    " samples kept in a new store, " +
+                    (saved.known >= 0 ? std::to_string(saved.known - saved.kept) + " lost"
+                                      : "how many lost is not known") +
+                    "; the damaged file is " + fileName(aside);
+        }
         return true;
+    }
+
+    // Room for one more copy among the few kept: the oldest go.
+    void dropOldCopies() {
+        std::vector<std::string> copies;
+        for (std::string& f : historyFilesBeside(file_, ".damaged-"))
+            if (!f.ends_with("-wal") && !f.ends_with("-shm")) copies.push_back(std::move(f));
+        std::sort(copies.begin(), copies.end());
+        for (size_t i = 0; copies.size() - i >= DAMAGED_COPIES_KEPT; ++i)
+            for (const char* beside : {"", "-wal", "-shm"})
+                removeHistoryFile(copies[i] + beside);
+    }
+
+    struct Salvaged {
+        bool ours = false;
+        long long kept = 0;
+        long long known = -1; // how many the damaged store held, where that could be read
+    };
+
+    // Copies into the new, empty store every disk and sample that can be read of the damaged
+    // one at `from`, stepping over the pages that cannot; its reports are made anew by the next
+    // runs.
+    Salvaged salvage(const std::string& from) {
+        Salvaged out;
+        sqlite3* old = nullptr;
+        if (sqlite3_open_v2(from.c_str(), &old,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(old);
+            return out;
+        }
+        const auto number = [&](const char* sql) -> long long {
+            Statement s(old, sql);
+            return s.step() == SQLITE_ROW && !s.null(0) ? s.integer(0) : -1;
+        };
+        // Of this program, and of a version whose samples this one knows.
+        out.ours = number("PRAGMA application_id") == APPLICATION_ID &&
+                   number("PRAGMA user_version") <= SCHEMA_VERSION;
+        if (out.ours) {
+            for (const char* sql :
+                 {"SELECT count(*) FROM sample INDEXED BY sample_times",
+                  "SELECT count(*) FROM sample NOT INDEXED", "SELECT sum(samples) FROM report"})
+                out.known = std::max(out.known, number(sql));
+            transaction([&] { return copyInto(old, out); });
+        }
+        sqlite3_close_v2(old);
+        return out;
+    }
+
+    bool copyInto(sqlite3* old, Salvaged& out) {
+        // The disks from their table, or where that cannot be read whole, from the index of
+        // their identities (which holds the model and serial of all but a WWN's).
+        std::vector<long long> disks;
+        Statement to(db_, "INSERT OR IGNORE INTO disk(id, identity, model, serial) "
+                          "VALUES(?1, ?2, ?3, ?4)");
+        for (const char* sql :
+             {"SELECT id, identity, model, serial FROM disk NOT INDEXED ORDER BY id",
+              "SELECT id, identity, '', '' FROM disk INDEXED BY sqlite_autoindex_disk_1"}) {
+            Statement from(old, sql);
+            int rc = from.step();
+            for (; rc == SQLITE_ROW; rc = from.step()) {
+                const std::string identity = from.text(1);
+                std::string model = from.text(2), serial = from.text(3);
+                if (const size_t cut = identity.find('\n');
+                    model.empty() && cut != std::string::npos) {
+                    model = identity.substr(0, cut);
+                    serial = identity.substr(cut + 1);
+                }
+                to.again();
+                to.bind(1, from.integer(0)).bind(2, identity).bind(3, model).bind(4, serial);
+                if (to.step() != SQLITE_DONE) return false;
+                disks.push_back(from.integer(0));
+            }
+            if (rc == SQLITE_DONE) break;
+        }
+        std::sort(disks.begin(), disks.end());
+        disks.erase(std::unique(disks.begin(), disks.end()), disks.end());
+        Statement from(old, std::string("SELECT disk, hour, ") + SAMPLE_COLUMNS +
+                                " FROM sample WHERE (disk, hour) > (?1, ?2) ORDER BY disk, hour");
+        Statement put(db_, std::string("INSERT OR IGNORE INTO sample(disk, hour, ") +
+                               SAMPLE_COLUMNS +
+                               ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        // A read that meets a page it cannot read goes on past it: from where the reading
+        // stopped, by ever larger steps of hours to a key it can read from, then back by halves
+        // to the first such key, so that only the rows of the damaged pages are lost; past the
+        // last hour, the next disk. Bounded, whatever the damage.
+        const long long lastHour = std::max<long long>(now_ / HOUR, 0) + 24 * 366 * 100;
+        const auto seek = [&](long long d, long long h) {
+            from.again();
+            from.bind(1, d).bind(2, h);
+            return from.step();
+        };
+        const auto readable = [](int rc) { return rc == SQLITE_ROW || rc == SQLITE_DONE; };
+        long long disk = LLONG_MIN, hour = LLONG_MIN;
+        int rc = seek(disk, hour);
+        for (int tries = 0; tries < 100000 && !disks.empty(); ++tries) {
+            for (; rc == SQLITE_ROW; rc = from.step()) {
+                disk = from.integer(0);
+                hour = from.integer(1);
+                if (!std::binary_search(disks.begin(), disks.end(), disk)) continue;
+                put.again();
+                put.bind(1, disk).bind(2, hour);
+                for (int c = 0; c < 10; ++c)
+                    bindColumn(put, c + 3, from, c + 2);
+                if (put.step() != SQLITE_DONE) return false;
+                if (sqlite3_changes(db_) > 0) ++out.kept;
+            }
+            if (rc == SQLITE_DONE) break;
+            if (disk < disks.front()) {
+                disk = disks.front();
+                hour = -1;
+            }
+            long long lo = std::max(hour, -1LL), hi = lo;
+            bool found = false;
+            for (long long step = 1; lo + step <= lastHour && tries < 100000; step *= 2, ++tries) {
+                hi = lo + step;
+                if ((found = readable(seek(disk, hi)))) break;
+                lo = hi;
+            }
+            if (!found) {
+                const auto next = std::upper_bound(disks.begin(), disks.end(), disk);
+                if (next == disks.end()) break;
+                disk = *next;
+                hour = -1;
+                rc = seek(disk, hour);
+                continue;
+            }
+            while (hi - lo > 1 && tries < 100000) {
+                const long long mid = lo + (hi - lo) / 2;
+                ++tries;
+                (readable(seek(disk, mid)) ? hi : lo) = mid;
+            }
+            hour = hi;
+            rc = seek(disk, hour);
+        }
+        return true;
+    }
+
+    static void bindColumn(Statement& to, int at, const Statement& from, int column) {
+        sqlite3_bind_value(to.get(), at, sqlite3_column_value(from.get(), column));
     }
 
     void write() {
         releaseStatements();
         if (!exec("BEGIN IMMEDIATE")) {
             const int rc = sqlite3_errcode(db_);
-            note_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
-                        ? "the store was busy: this run's sample was skipped"
-                        : failure();
+            note_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? BUSY_NOTE : failure();
             return;
         }
         bool ok = true;
@@ -790,6 +1118,11 @@ class HistoryStore : public RunHistory {
                 break;
             }
             if (sqlite3_changes(db_) == 0) lost.push_back(p.disk.key);
+        }
+        if (ok && checked_) {
+            Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('checked', ?1)");
+            mark.bind(1, now_);
+            ok = mark.step() == SQLITE_DONE;
         }
         ok = ok && writeReports(lost) && exec("COMMIT");
         if (!ok) {
@@ -838,9 +1171,8 @@ class HistoryStore : public RunHistory {
     std::string failure() {
         const int rc = sqlite3_errcode(db_);
         if (rc == SQLITE_FULL) return "no history this run: the disk is full";
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            return "the store was busy: this run's sample was skipped";
-        return std::string("this run's sample was not kept: ") + sqlite3_errmsg(db_);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return BUSY_NOTE;
+        return "this run's sample was not kept (" + cause(rc) + "): the store is kept as it is";
     }
 
     // Once a day (and after the clock went back): one sample a day before the last 30 days,
@@ -895,6 +1227,24 @@ class HistoryStore : public RunHistory {
                               "INDEXED BY sample_times WHERE disk = report.disk)");
     }
 
+    // What the run committed made lasting, now that the document is out: the log synced and
+    // folded into the store, then begun anew by a small write, so that the next run's commit
+    // adds to it and syncs nothing before its document.
+    void settle() {
+        exec("PRAGMA synchronous=FULL");
+        int log = 0, folded = 0;
+        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &folded) !=
+            SQLITE_OK)
+            return;
+        if (log > 0 && folded == log)
+            transaction([this] {
+                Statement mark(db_,
+                               "INSERT OR REPLACE INTO kept(key, value) VALUES('settled', ?1)");
+                mark.bind(1, now_);
+                return mark.step() == SQLITE_DONE;
+            });
+    }
+
     std::size_t usedBytes() {
         long long pages = 0, free = 0, size = 0;
         for (auto [sql, value] :
@@ -915,11 +1265,15 @@ class HistoryStore : public RunHistory {
     sqlite3* db_ = nullptr;
     bool finished_ = false;
     const char* damaged_ = nullptr;
+    // Why the file system failed a read of the store; the run then leaves it as it is.
+    std::string io_;
     std::string note_;
     std::vector<Pending> pending_;
     std::vector<Report> reports_;
     // This run's samples are in: the bounds are kept as the store is let go.
     bool wrote_ = false;
+    // The daily check found the store whole in this run.
+    bool checked_ = false;
     // The store's reports are of this version: else every disk's past is read from its samples.
     bool reports_ok_ = true;
     // Read once, at the first disk's past(); then only read.

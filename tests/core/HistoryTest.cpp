@@ -1,6 +1,7 @@
 // The disk history: the core's document through a sequence of runs under a clock the test sets,
 // on recorded disks whose figures change from run to run, and the store's bounds and failures.
 #include "FakeSysTree.h"
+#include "HistoryRuns.h"
 #include "LinuxFixtures.h"
 #include "document/Document.h"
 #include "history/HistoryChart.h"
@@ -25,111 +26,9 @@
 using namespace kyr;
 namespace fs = std::filesystem;
 
+using namespace kyr::test;
+
 namespace {
-
-constexpr UnixTime T0 = 1793613600; // 2026-11-02T10:00:00Z
-constexpr UnixTime HOUR = 3600, DAY = 86400;
-
-using Figures = std::map<std::string, std::string>;
-
-// A recorded disk of the template `kind` ("ata", "nvme") with these figures.
-struct Disk {
-    std::string kind;
-    Figures figures;
-};
-
-std::string text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class History : public testing::Test {
-  protected:
-    void SetUp() override {
-        folder_ = kyr::test::scratchFolder("kyr-history");
-        ASSERT_FALSE(folder_.empty());
-        store_ = folder_ + "/history.sqlite";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-
-    // One run of the core at `now` over the disks, in this order of their indexes.
-    Json run(UnixTime now, const std::vector<Disk>& disks, HistoryMode mode = HistoryMode::Record) {
-        ReportQueries queries = queriesFor(disks);
-        last_ = openHistory(store_, now, mode);
-        queries.history = last_;
-        return assemble(std::move(queries));
-    }
-
-    static Json assemble(ReportQueries queries) {
-        return assembleDocument(std::move(queries),
-                                std::chrono::steady_clock::now() + std::chrono::seconds(20));
-    }
-
-    // The queries of a run over the recorded disks.
-    ReportQueries queriesFor(const std::vector<Disk>& disks) {
-        ReportQueries queries;
-        queries.computer = [] { return Json::object(); };
-        for (size_t i = 0; i < disks.size(); ++i) {
-            std::string fixture =
-                text(std::string(TALVIX_SOURCE_DIR) + "/tests/fixtures/disks/history-" +
-                     disks[i].kind + ".disk.in");
-            Figures figures = {{"SERIAL", "SER-1"},    {"REALLOCATED", "0"}, {"PENDING", "0"},
-                               {"TEMPERATURE", "36"},  {"LBAS", "1000"},     {"USED", "3"},
-                               {"WRITTEN", "1000000"}, {"UNSAFE", "10"}};
-            for (const auto& [k, v] : disks[i].figures)
-                figures[k] = v;
-            for (const auto& [k, v] : figures)
-                for (size_t at; (at = fixture.find("@" + k + "@")) != std::string::npos;)
-                    fixture.replace(at, k.size() + 2, v);
-            const std::string path = folder_ + "/disk" + std::to_string(i) + ".disk";
-            std::ofstream(path) << fixture;
-            const auto disk = std::make_shared<talvix::test::RecordedDisk>(
-                talvix::test::RecordedDisk::load(path));
-            const int index = static_cast<int>(i);
-            queries.disks.push_back(
-                {[disk, index] { return diskReport(*disk, index); }, std::to_string(i), nullptr});
-        }
-        return queries;
-    }
-
-    // Runs SQL on the store, as another program would.
-    void change(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-        sqlite3_close(db);
-    }
-
-    long long count(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* s = nullptr;
-        long long n = -1;
-        if (sqlite3_open(store_.c_str(), &db) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        return n;
-    }
-
-    std::string folder_, store_;
-    std::shared_ptr<RunHistory> last_;
-};
-
-Disk ata(Figures f = {}) {
-    return {"ata", std::move(f)};
-}
-
-Disk nvme(Figures f = {}) {
-    return {"nvme", std::move(f)};
-}
 
 // No figure of the document's changes below 0, wherever it is.
 void expectNoNegative(const Json& j, const std::string& where = "") {
