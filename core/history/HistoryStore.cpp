@@ -338,10 +338,9 @@ class HistoryStore : public RunHistory {
     // done now (another run holds the store), a later run does it.
     ~HistoryStore() override {
         try {
-            if (wrote_ && db_) {
-                transaction([this] { return keepBounds(); });
-                settle();
-            }
+            if (wrote_ && db_) transaction([this] { return keepBounds(); });
+            if (db_ && mode_ == HistoryMode::Record) checkDaily();
+            if (wrote_ && db_) settle();
         } catch (...) {
         }
         close();
@@ -352,10 +351,7 @@ class HistoryStore : public RunHistory {
     // waiting on each other for the store.
     void prepare() override {
         opened();
-        std::call_once(readReports_, [this] {
-            reports_read_ = storedReports(now_);
-            checkDaily();
-        });
+        std::call_once(readReports_, [this] { reports_read_ = storedReports(now_); });
     }
 
     std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) override {
@@ -424,6 +420,7 @@ class HistoryStore : public RunHistory {
 
     std::string note() const override {
         std::lock_guard lock(mutex_);
+        if (note_.empty() && !earlierNote_.empty()) return "after the last run, " + earlierNote_;
         return note_;
     }
 
@@ -602,20 +599,37 @@ class HistoryStore : public RunHistory {
         return out;
     }
 
-    // Once a day the whole store is checked, so that damage no run's reading meets is found
-    // within a day; the mark is set with the run's samples.
+    // Once a day, as the store is let go after the document, the whole store is checked, so
+    // that damage no run's reading meets is found within a day. Damage found is mended there
+    // and then, and the next run's document says what became of it.
     void checkDaily() {
-        std::lock_guard lock(mutex_);
-        if (!db_ || finished_ || mode_ != HistoryMode::Record || damaged_) return;
-        const Released released(*this);
-        Statement& mark = cached("SELECT value FROM kept WHERE key = 'checked'");
-        if (read(mark.step()) && mark.integer(0) <= now_ && now_ - mark.integer(0) < DAY) return;
+        releaseStatements();
+        {
+            Statement mark(db_, "SELECT value FROM kept WHERE key = 'checked'");
+            if (mark.step() == SQLITE_ROW && mark.integer(0) <= now_ &&
+                now_ - mark.integer(0) < DAY)
+                return;
+        }
         Statement check(db_, "PRAGMA quick_check(1)");
         const int rc = check.step();
-        if (rc == SQLITE_ROW && check.text(0) == "ok")
-            checked_ = true;
-        else if (rc == SQLITE_ROW || problemOf(rc).fault == Fault::Damage)
-            damaged_ = "damaged";
+        const bool whole = rc == SQLITE_ROW && check.text(0) == "ok";
+        check.again();
+        if (whole || (rc != SQLITE_ROW && problemOf(rc).fault != Fault::Damage)) {
+            if (whole)
+                transaction([this] {
+                    Statement mark(db_,
+                                   "INSERT OR REPLACE INTO kept(key, value) VALUES('checked', ?1)");
+                    mark.bind(1, now_);
+                    return mark.step() == SQLITE_DONE;
+                });
+            return;
+        }
+        if (!moveAside("damaged") || !db_) return;
+        transaction([this] {
+            Statement keep(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('note', ?1)");
+            keep.bind(1, note_);
+            return keep.step() == SQLITE_DONE;
+        });
     }
 
     void close() {
@@ -710,6 +724,10 @@ class HistoryStore : public RunHistory {
         }
         switch (problem.fault) {
         case Fault::None:
+            if (record) {
+                Statement earlier(db_, "SELECT value FROM kept WHERE key = 'note'");
+                if (earlier.step() == SQLITE_ROW) earlierNote_ = earlier.text(0);
+            }
             return;
         case Fault::Busy:
             note_ = BUSY_NOTE;
@@ -905,6 +923,9 @@ class HistoryStore : public RunHistory {
     // name, and starts a new one with every sample that could be read of it; the note says so.
     // A few such copies are kept, the oldest going.
     bool moveAside(const std::string& why) {
+        // Once a run: a new store that fails as well is not moved in its turn.
+        if (moved_) return false;
+        moved_ = true;
         close();
         dropOldCopies();
         std::string aside = file_ + ".damaged-" + compactTime(now_);
@@ -1119,15 +1140,19 @@ class HistoryStore : public RunHistory {
             }
             if (sqlite3_changes(db_) == 0) lost.push_back(p.disk.key);
         }
-        if (ok && checked_) {
-            Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('checked', ?1)");
-            mark.bind(1, now_);
-            ok = mark.step() == SQLITE_DONE;
+        // The note of a mending after the last run's document is said once.
+        if (ok && !earlierNote_.empty()) {
+            Statement said(db_, "DELETE FROM kept WHERE key = 'note'");
+            ok = said.step() == SQLITE_DONE;
         }
         ok = ok && writeReports(lost) && exec("COMMIT");
         if (!ok) {
+            const bool damaged = lastProblem().fault == Fault::Damage;
             note_ = failure();
             exec("ROLLBACK");
+            // A store found damaged as it is written is mended, and written once more.
+            if (damaged && !moved_ && moveAside("damaged") && db_) write();
+            return;
         }
         wrote_ = ok;
     }
@@ -1272,8 +1297,10 @@ class HistoryStore : public RunHistory {
     std::vector<Report> reports_;
     // This run's samples are in: the bounds are kept as the store is let go.
     bool wrote_ = false;
-    // The daily check found the store whole in this run.
-    bool checked_ = false;
+    // The store was moved aside in this run.
+    bool moved_ = false;
+    // What became of the store after the last run's document, for this one to say.
+    std::string earlierNote_;
     // The store's reports are of this version: else every disk's past is read from its samples.
     bool reports_ok_ = true;
     // Read once, at the first disk's past(); then only read.

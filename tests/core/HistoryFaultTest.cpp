@@ -211,11 +211,21 @@ TEST_F(HistoryFaults, ADamagedPageCostsOnlyTheSamplesOnIt) {
             const std::string junk(4096, '\x5a');
             f.write(junk.data(), junk.size());
         }
+        // Damage the run's reading meets is mended before its document; damage only the daily
+        // check finds, after it, and the next run's document says so.
         Json doc = run(now, {ata()});
         last_.reset();
-        const std::string note = doc["history"].value("note", "");
-        EXPECT_EQ(integrity(), "ok") << note;
+        EXPECT_EQ(integrity(), "ok");
         const long long kept = samples();
+        Json next = run(now + HOUR, {ata()});
+        last_.reset();
+        std::string note = doc["history"].value("note", "");
+        if (note.empty()) {
+            note = next["history"].value("note", "");
+            EXPECT_TRUE(note.empty() || note.starts_with("after the last run, ")) << note;
+        } else {
+            EXPECT_FALSE(next["history"].contains("note")) << next["history"];
+        }
         long long lost = 0;
         if (const auto at = note.find(" kept in a new store, "); at != std::string::npos) {
             lost = std::stoll(note.substr(at + 22));
@@ -229,11 +239,10 @@ TEST_F(HistoryFaults, ADamagedPageCostsOnlyTheSamplesOnIt) {
         // This run's sample too, where its disk's row could be read.
         EXPECT_GE(kept + lost, all) << note;
         EXPECT_LE(kept + lost, all + 1) << note;
-        // The next runs find nothing more to say.
-        Json next = run(now + HOUR, {ata()});
+        // The runs after find nothing more to say.
+        EXPECT_FALSE(run(now + 2 * HOUR, {ata()})["history"].contains("note"));
         last_.reset();
-        EXPECT_FALSE(next["history"].contains("note")) << next["history"];
-        EXPECT_EQ(printed(now + HOUR).size() - 1,
+        EXPECT_EQ(printed(now + 2 * HOUR).size() - 1,
                   static_cast<size_t>(count("SELECT count(*) FROM sample WHERE disk = (SELECT id "
                                             "FROM disk WHERE serial = 'SER-1')")));
     }
