@@ -32,6 +32,8 @@ constexpr size_t SQLITE_LONGEST_PATH = 512;
 // The log beside the store is let grow this far only (another program holding the store open
 // keeps it from being folded in): past it, a run takes no sample.
 constexpr unsigned long long LOG_LIMIT = 4u << 20;
+// Samples up to this long before now make the later ones a clock's that was ahead.
+constexpr UnixTime AHEAD_SEEN = 36 * HOUR;
 constexpr const char* BUSY_NOTE = "the store was busy: this run's sample was skipped";
 
 // Where the last 30 days begin: at the start of an hour, so that every run within an hour reads
@@ -459,15 +461,22 @@ class HistoryStore : public RunHistory {
         p.whole = true;
         {
             // The newest of all, for a clock set back behind it takes no sample; the rest of
-            // what is before now only.
+            // what is before now only. But where the samples run up to a day and a half before
+            // now, it is the later ones that were of a clock that was ahead: those neither keep
+            // this run from its sample nor stay.
             Statement& s = cached("SELECT count(CASE WHEN time <= ?2 THEN 1 END), max(time), "
-                                  "max(CASE WHEN time <= ?2 THEN temperature END) "
+                                  "max(CASE WHEN time <= ?2 THEN temperature END), "
+                                  "max(CASE WHEN time <= ?2 THEN time END) "
                                   "FROM sample WHERE disk = ?1");
             s.bind(1, id).bind(2, now);
             if (!read(s.step()) || s.null(1)) return std::nullopt;
             p.samples = s.integer(0);
             p.last = s.integer(1);
             p.temperatureMax = s.real(2);
+            if (p.last / HOUR > now / HOUR && !s.null(3) && s.integer(3) >= now - AHEAD_SEEN) {
+                p.last = s.integer(3);
+                ahead_.push_back(id);
+            }
         }
         monthWarmest(id, now, p);
         if (p.samples == 0) return p;
@@ -1118,6 +1127,7 @@ class HistoryStore : public RunHistory {
         Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
         Statement s(db_, std::string("INSERT OR IGNORE INTO sample(disk, hour, ") + SAMPLE_COLUMNS +
                              ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        ok = dropAhead();
         // Disks whose sample of the hour another run took first: their report is not this one's.
         std::vector<std::string> lost;
         for (const Pending& p : pending_) {
@@ -1155,6 +1165,36 @@ class HistoryStore : public RunHistory {
             return;
         }
         wrote_ = ok;
+        if (ok && note_.empty()) note_ = aheadNote_;
+    }
+
+    // The samples of a clock that was ahead, of the disks this run found them of; the note says
+    // how many, and from when.
+    bool dropAhead() {
+        if (ahead_.empty()) return true;
+        Statement which(db_,
+                        "SELECT count(*), min(time) FROM sample WHERE disk = ?1 AND hour > ?2");
+        Statement drop(db_, "DELETE FROM sample WHERE disk = ?1 AND hour > ?2");
+        Statement report(db_, "DELETE FROM report WHERE disk = ?1");
+        long long dropped = 0;
+        UnixTime from = 0;
+        for (const long long id : ahead_) {
+            for (Statement* each : {&which, &drop, &report})
+                each->again();
+            which.bind(1, id).bind(2, now_ / HOUR);
+            drop.bind(1, id).bind(2, now_ / HOUR);
+            report.bind(1, id);
+            if (which.step() != SQLITE_ROW) return false;
+            if (which.integer(0) > 0 && (dropped == 0 || which.integer(1) < from))
+                from = which.integer(1);
+            dropped += which.integer(0);
+            if (drop.step() != SQLITE_DONE || report.step() != SQLITE_DONE) return false;
+        }
+        if (dropped > 0)
+            aheadNote_ = "the clock was ahead in an earlier run: " + std::to_string(dropped) +
+                         (dropped == 1 ? " sample" : " samples") + " stamped from " +
+                         isoTime(from) + " on dropped";
+        return true;
     }
 
     bool writeReports(const std::vector<std::string>& lost) {
@@ -1210,13 +1250,24 @@ class HistoryStore : public RunHistory {
             Statement s(db_, "SELECT value FROM kept WHERE key = 'thinned'");
             if (s.step() == SQLITE_ROW) thinned = s.integer(0);
         }
-        if (thinned >= 0 && thinned <= now_ && now_ - thinned < DAY) return true;
+        // No sample goes for its age on the word of a clock that jumped past the store's newest
+        // (ahead, for one run): the thinning's clock is the earlier runs' newest sample's hour
+        // where that is before now. A clock that stays ahead has its way a run later.
+        UnixTime clock = now_;
+        {
+            Statement s(db_, "SELECT max((SELECT max(hour) FROM sample WHERE disk = d.id AND "
+                             "hour < ?1)) FROM disk AS d");
+            s.bind(1, now_ / HOUR);
+            if (s.step() == SQLITE_ROW && !s.null(0))
+                clock = std::min<UnixTime>(now_, (s.integer(0) + 1) * HOUR);
+        }
+        if (thinned >= 0 && thinned <= clock && clock - thinned < DAY) return true;
         // Only the samples that aged past the 30 days since the last thinning, and a margin;
         // all of them after the clock went back. Of each disk's day, its last sample stays (the
         // one its report's table shows), and of the disk its first.
-        const UnixTime cut = now_ - EVERY_SAMPLE;
+        const UnixTime cut = clock - EVERY_SAMPLE;
         const UnixTime from =
-            thinned >= 0 && thinned <= now_ ? thinned - EVERY_SAMPLE - 2 * DAY : 0;
+            thinned >= 0 && thinned <= clock ? thinned - EVERY_SAMPLE - 2 * DAY : 0;
         // By each disk's range of hours, the table's own order, not through the whole table.
         Statement daily(db_, "DELETE FROM sample WHERE disk IN (SELECT id FROM disk) AND hour >= "
                              "?1 AND hour < ?2 AND EXISTS "
@@ -1226,11 +1277,11 @@ class HistoryStore : public RunHistory {
                              "min(hour) FROM sample AS f WHERE f.disk = sample.disk)");
         daily.bind(1, std::max<UnixTime>(0, from) / HOUR).bind(2, cut / HOUR);
         Statement old(db_, "DELETE FROM sample WHERE disk IN (SELECT id FROM disk) AND hour < ?1");
-        old.bind(1, (now_ - KEPT) / HOUR);
+        old.bind(1, (clock - KEPT) / HOUR);
         Statement gone(db_, "DELETE FROM disk WHERE NOT EXISTS (SELECT 1 FROM sample WHERE "
                             "sample.disk = disk.id)");
         Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('thinned', ?1)");
-        mark.bind(1, now_);
+        mark.bind(1, clock);
         if (daily.step() != SQLITE_DONE || old.step() != SQLITE_DONE ||
             gone.step() != SQLITE_DONE || mark.step() != SQLITE_DONE)
             return false;
@@ -1297,6 +1348,9 @@ class HistoryStore : public RunHistory {
     std::vector<Report> reports_;
     // This run's samples are in: the bounds are kept as the store is let go.
     bool wrote_ = false;
+    // Disks with samples of a clock that was ahead, which this run drops.
+    std::vector<long long> ahead_;
+    std::string aheadNote_;
     // The store was moved aside in this run.
     bool moved_ = false;
     // What became of the store after the last run's document, for this one to say.

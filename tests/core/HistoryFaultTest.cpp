@@ -408,3 +408,45 @@ TEST_F(HistoryFaults, TheSyncsComeAfterTheDocument) {
 }
 
 } // namespace
+
+namespace {
+
+// One run with a clock far ahead costs one run's sample, no more: the thinning does not take
+// the store's samples for old on its word, and once the clock is right again its sample
+// neither keeps the runs from theirs nor counts, and the note says what became of it.
+TEST_F(HistoryFaults, OneWrongClockCostsOneRunsSample) {
+    const struct {
+        const char* what;
+        UnixTime ahead;
+    } cases[] = {{"ten years", 10 * 365 * DAY}, {"one year", 365 * DAY}, {"two days", 2 * DAY}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(folder_))
+            if (e.path().filename().string().starts_with("history.sqlite")) fs::remove(e.path());
+        // Ten days of a sample every two hours.
+        UnixTime now = T0;
+        for (; now < T0 + 10 * DAY; now += 2 * HOUR)
+            run(now, {ata()});
+        last_.reset();
+        const long long before = samples();
+        ASSERT_EQ(before, 120);
+        run(now + c.ahead, {ata()});
+        last_.reset();
+        EXPECT_EQ(samples(), before + 1) << "none taken for old";
+        Json right = run(now + HOUR, {ata()});
+        last_.reset();
+        EXPECT_EQ(right["history"]["note"],
+                  "the clock was ahead in an earlier run: 1 sample stamped from " +
+                      isoTime(now + c.ahead) + " on dropped");
+        EXPECT_EQ(right["disks"][0]["changes"]["samples"], before + 1);
+        EXPECT_EQ(samples(), before + 1);
+        for (const UnixTime later : {2 * HOUR, DAY, 100 * DAY}) {
+            Json next = run(now + later, {ata()});
+            last_.reset();
+            EXPECT_FALSE(next["history"].contains("note")) << next["history"];
+            EXPECT_EQ(next["disks"][0]["changes"]["samples"], samples());
+        }
+    }
+}
+
+} // namespace
