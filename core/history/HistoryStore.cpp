@@ -4,14 +4,18 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace kyr {
 
@@ -32,6 +36,9 @@ constexpr size_t SQLITE_LONGEST_PATH = 512;
 // The log beside the store is let grow this far only (another program holding the store open
 // keeps it from being folded in): past it, a run takes no sample.
 constexpr unsigned long long LOG_LIMIT = 4u << 20;
+// How long a run waits for the store to be opened: within the run's own time, for its
+// document to come on time where the store is on a mount that does not answer.
+constexpr std::chrono::milliseconds STORE_ANSWER{1500};
 // Samples up to this long before now make the later ones a clock's that was ahead.
 constexpr UnixTime AHEAD_SEEN = 36 * HOUR;
 constexpr const char* BUSY_NOTE = "the store was busy: this run's sample was skipped";
@@ -325,13 +332,15 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-class HistoryStore : public RunHistory {
+class HistoryStore : public RunHistory, public std::enable_shared_from_this<HistoryStore> {
   public:
     HistoryStore(std::string file, UnixTime now, HistoryMode mode, std::string why)
-        : file_(std::move(file)), now_(now), mode_(mode) {
+        : file_(std::move(file)), now_(now), mode_(mode),
+          answerBy_(std::chrono::steady_clock::now() + STORE_ANSWER) {
         if (file_.empty() || !why.empty()) {
             note_ = "no history: " + why;
             std::call_once(opened_, [] {});
+            openDone_ = true;
         }
     }
 
@@ -352,12 +361,13 @@ class HistoryStore : public RunHistory {
     // disks' own reading, and the disks' runs then take their reports, and decode them, without
     // waiting on each other for the store.
     void prepare() override {
-        opened();
+        if (!opened()) return;
         std::call_once(readReports_, [this] { reports_read_ = storedReports(now_); });
     }
 
     std::optional<DiskPast> past(const DiskIdentity& disk, UnixTime now) override {
         prepare();
+        if (!opened()) return std::nullopt;
         if (const auto kept = reports_read_.find(disk.key); kept != reports_read_.end())
             if (auto p = StoredReport(kept->second).decoded()) return p;
         std::lock_guard lock(mutex_);
@@ -369,7 +379,7 @@ class HistoryStore : public RunHistory {
     }
 
     std::vector<DiskSample> days(const DiskIdentity& disk, UnixTime before) override {
-        opened();
+        if (!opened()) return {};
         std::lock_guard lock(mutex_);
         if (!db_ || finished_) return {};
         const Released released(*this);
@@ -391,7 +401,7 @@ class HistoryStore : public RunHistory {
     UnixTime now() const override { return now_; }
 
     void finish() override {
-        opened();
+        if (!opened()) return;
         std::lock_guard lock(mutex_);
         {
             std::lock_guard queued(queued_);
@@ -421,13 +431,17 @@ class HistoryStore : public RunHistory {
     std::string file() const override { return file_; }
 
     std::string note() const override {
+        if (stalled_)
+            return "the store did not answer within " +
+                   std::to_string(STORE_ANSWER.count() / 1000.0).substr(0, 3) +
+                   " s: this run has no history, and the store is left as it is";
         std::lock_guard lock(mutex_);
         if (note_.empty() && !earlierNote_.empty()) return "after the last run, " + earlierNote_;
         return note_;
     }
 
     std::vector<std::string> csv(const DiskIdentity& disk) {
-        opened();
+        if (!opened()) return {};
         std::lock_guard lock(mutex_);
         std::vector<std::string> lines;
         if (!db_) return lines;
@@ -438,12 +452,27 @@ class HistoryStore : public RunHistory {
     }
 
   private:
-    // Opened at the first need of it: the run's own preparation, or a disk's question.
-    void opened() {
+    // Opened at the first need of it (the run's own preparation, or a disk's question), on a
+    // thread of its own: a store on a mount that does not answer is waited for until the
+    // store's time is up, then the run goes on without it, and the thread ends when it may.
+    // False where the store did not answer in time.
+    bool opened() {
+        if (stalled_) return false;
         std::call_once(opened_, [this] {
-            std::lock_guard lock(mutex_);
-            open();
+            std::thread([self = shared_from_this()] {
+                {
+                    std::lock_guard lock(self->mutex_);
+                    self->open();
+                }
+                std::lock_guard done(self->openMutex_);
+                self->openDone_ = true;
+                self->openCv_.notify_all();
+            }).detach();
         });
+        std::unique_lock wait(openMutex_);
+        if (openCv_.wait_until(wait, answerBy_, [this] { return openDone_; })) return !stalled_;
+        stalled_ = true;
+        return false;
     }
 
     struct Pending {
@@ -707,6 +736,13 @@ class HistoryStore : public RunHistory {
         const bool record = mode_ == HistoryMode::Record;
         // Reading makes nothing: no store is no history.
         if (!record && !historyFileExists(file_)) return;
+        if (record)
+            if (const std::string why = makeHistoryFolder(folderOf(file_)); !why.empty()) {
+                note_ = historyFileExists(file_)
+                            ? ioNote("opened for writing", why)
+                            : "no history: " + folderOf(file_) + " cannot be written (" + why + ")";
+                return;
+            }
         if (const std::string why = prepareHistoryFile(file_, record); !why.empty()) {
             note_ = "no history: " + fileName(file_) + " " + why;
             return;
@@ -1359,6 +1395,12 @@ class HistoryStore : public RunHistory {
     bool reports_ok_ = true;
     // Read once, at the first disk's past(); then only read.
     std::once_flag opened_, readReports_;
+    const std::chrono::steady_clock::time_point answerBy_;
+    std::mutex openMutex_;
+    std::condition_variable openCv_;
+    bool openDone_ = false;
+    // The store did not answer in time: nothing more is asked of it in this run.
+    std::atomic<bool> stalled_ = false;
     std::map<std::string, StoredReport> reports_read_;
     // A handful: a list will do.
     std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
@@ -1374,10 +1416,7 @@ std::shared_ptr<RunHistory> openHistory(const std::string& file, UnixTime now, H
 std::shared_ptr<RunHistory> userHistory(UnixTime now, HistoryMode mode) {
     const HistoryFolder folder = historyFolder();
     if (folder.path.empty()) return openHistory({}, now, mode, folder.why);
-    if (mode == HistoryMode::Record)
-        if (const std::string why = makeHistoryFolder(folder.path); !why.empty())
-            return openHistory(historyFile(folder.path), now, mode,
-                               folder.path + " cannot be written (" + why + ")");
+    // The folder is made as the store is opened, within the run's time for it.
     return openHistory(historyFile(folder.path), now, mode);
 }
 
