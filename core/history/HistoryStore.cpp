@@ -39,6 +39,9 @@ constexpr unsigned long long LOG_LIMIT = 4u << 20;
 // How long a run waits for the store to be opened: within the run's own time, for its
 // document to come on time where the store is on a mount that does not answer.
 constexpr std::chrono::milliseconds STORE_ANSWER{1500};
+// The thinning's time after a run's document, and its step: the hours of a week of samples.
+constexpr std::chrono::milliseconds THINNING_TIME{300};
+constexpr long long THINNING_STEP = 7 * 24;
 // Samples up to this long before now make the later ones a clock's that was ahead.
 constexpr UnixTime AHEAD_SEEN = 36 * HOUR;
 constexpr const char* BUSY_NOTE = "the store was busy: this run's sample was skipped";
@@ -340,7 +343,7 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
         if (file_.empty() || !why.empty()) {
             note_ = "no history: " + why;
             std::call_once(opened_, [] {});
-            openDone_ = true;
+            opening_->done = true;
         }
     }
 
@@ -349,7 +352,7 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     // done now (another run holds the store), a later run does it.
     ~HistoryStore() override {
         try {
-            if (wrote_ && db_) transaction([this] { return keepBounds(); });
+            if (wrote_ && db_) keepBounds();
             if (db_ && mode_ == HistoryMode::Record) checkDaily();
             if (wrote_ && db_) settle();
         } catch (...) {
@@ -459,18 +462,22 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     bool opened() {
         if (stalled_) return false;
         std::call_once(opened_, [this] {
-            std::thread([self = shared_from_this()] {
+            // The thread lets go of the store before it says it is open: the store is then let
+            // go by the run, never by the thread, unless the run gave up on it.
+            std::thread([self = shared_from_this(), state = opening_]() mutable {
                 {
                     std::lock_guard lock(self->mutex_);
                     self->open();
                 }
-                std::lock_guard done(self->openMutex_);
-                self->openDone_ = true;
-                self->openCv_.notify_all();
+                self.reset();
+                std::lock_guard done(state->mutex);
+                state->done = true;
+                state->opened.notify_all();
             }).detach();
         });
-        std::unique_lock wait(openMutex_);
-        if (openCv_.wait_until(wait, answerBy_, [this] { return openDone_; })) return !stalled_;
+        std::unique_lock wait(opening_->mutex);
+        if (opening_->opened.wait_until(wait, answerBy_, [this] { return opening_->done; }))
+            return !stalled_;
         stalled_ = true;
         return false;
     }
@@ -1278,13 +1285,21 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
 
     // Once a day (and after the clock went back): one sample a day before the last 30 days,
     // none older than two years; then, should ever more disks than it is made for have
-    // filled it, the oldest samples go until the store is within its size. The disks' reports
-    // are counted anew: the samples their tables show stay.
-    bool keepBounds() {
-        long long thinned = -1;
+    // filled it, what is not this program's goes, then the samples of the disks seen longest
+    // ago, until the store is within its size. The disks' reports are counted anew: the
+    // samples their tables show stay. In steps that each commit, within a bound of time: a
+    // store of any size heals over a few runs, each going on where the last stopped, and the
+    // mark moves only once all is done.
+    void keepBounds() {
+        // After the document, the log may be folded in as it grows.
+        exec("PRAGMA wal_autocheckpoint=256");
+        const auto until = std::chrono::steady_clock::now() + THINNING_TIME;
+        const auto more = [&] { return std::chrono::steady_clock::now() < until; };
+        long long thinned = -1, done = -1;
         {
-            Statement s(db_, "SELECT value FROM kept WHERE key = 'thinned'");
-            if (s.step() == SQLITE_ROW) thinned = s.integer(0);
+            Statement s(db_, "SELECT key, value FROM kept WHERE key IN ('thinned', 'thinning')");
+            for (int rc = s.step(); rc == SQLITE_ROW; rc = s.step())
+                (s.text(0) == "thinned" ? thinned : done) = s.integer(1);
         }
         // No sample goes for its age on the word of a clock that jumped past the store's newest
         // (ahead, for one run): the thinning's clock is the earlier runs' newest sample's hour
@@ -1297,46 +1312,120 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
             if (s.step() == SQLITE_ROW && !s.null(0))
                 clock = std::min<UnixTime>(now_, (s.integer(0) + 1) * HOUR);
         }
-        if (thinned >= 0 && thinned <= clock && clock - thinned < DAY) return true;
+        if (thinned >= 0 && thinned <= clock && clock - thinned < DAY) return;
         // Only the samples that aged past the 30 days since the last thinning, and a margin;
         // all of them after the clock went back. Of each disk's day, its last sample stays (the
         // one its report's table shows), and of the disk its first.
-        const UnixTime cut = clock - EVERY_SAMPLE;
-        const UnixTime from =
-            thinned >= 0 && thinned <= clock ? thinned - EVERY_SAMPLE - 2 * DAY : 0;
-        // By each disk's range of hours, the table's own order, not through the whole table.
-        Statement daily(db_, "DELETE FROM sample WHERE disk IN (SELECT id FROM disk) AND hour >= "
-                             "?1 AND hour < ?2 AND EXISTS "
-                             "(SELECT 1 FROM sample AS o WHERE o.disk = sample.disk AND "
-                             "o.hour > sample.hour AND o.hour <= sample.hour + 24 AND "
-                             "o.time / 86400 = sample.time / 86400) AND hour > (SELECT "
-                             "min(hour) FROM sample AS f WHERE f.disk = sample.disk)");
-        daily.bind(1, std::max<UnixTime>(0, from) / HOUR).bind(2, cut / HOUR);
-        Statement old(db_, "DELETE FROM sample WHERE disk IN (SELECT id FROM disk) AND hour < ?1");
-        old.bind(1, (clock - KEPT) / HOUR);
-        Statement gone(db_, "DELETE FROM disk WHERE NOT EXISTS (SELECT 1 FROM sample WHERE "
-                            "sample.disk = disk.id)");
-        Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('thinned', ?1)");
-        mark.bind(1, clock);
-        if (daily.step() != SQLITE_DONE || old.step() != SQLITE_DONE ||
-            gone.step() != SQLITE_DONE || mark.step() != SQLITE_DONE)
-            return false;
+        const long long cut = (clock - EVERY_SAMPLE) / HOUR;
+        long long from = std::max<UnixTime>(0, thinned >= 0 && thinned <= clock
+                                                   ? thinned - EVERY_SAMPLE - 2 * DAY
+                                                   : 0) /
+                         HOUR;
+        if (done > from && done <= cut) from = done;
+        // By each disk's range of hours, the table's own order, not through the whole table;
+        // a week of hours a step.
+        // The earliest hour from `at` on that any disk has a sample of: empty ranges are no step.
+        Statement next(db_, "SELECT min((SELECT min(hour) FROM sample WHERE disk = d.id AND "
+                            "hour >= ?1)) FROM disk AS d");
+        const auto nextHour = [&](long long at) {
+            next.again();
+            next.bind(1, at);
+            return next.step() == SQLITE_ROW && !next.null(0) ? next.integer(0) : cut;
+        };
+        for (long long at = nextHour(from); at < cut; at = nextHour(at + THINNING_STEP)) {
+            next.again();
+            if (!more()) return;
+            const long long end = std::min(cut, at + THINNING_STEP);
+            const Problem p = transaction([&] {
+                Statement daily(db_, "DELETE FROM sample WHERE disk IN (SELECT id FROM disk) "
+                                     "AND hour >= ?1 AND hour < ?2 AND EXISTS "
+                                     "(SELECT 1 FROM sample AS o WHERE o.disk = sample.disk AND "
+                                     "o.hour > sample.hour AND o.hour <= sample.hour + 24 AND "
+                                     "o.time / 86400 = sample.time / 86400) AND hour > (SELECT "
+                                     "min(hour) FROM sample AS f WHERE f.disk = sample.disk)");
+                daily.bind(1, at).bind(2, end);
+                Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) "
+                                    "VALUES('thinning', ?1)");
+                mark.bind(1, end);
+                return daily.step() == SQLITE_DONE && mark.step() == SQLITE_DONE;
+            });
+            if (p.fault != Fault::None) return;
+        }
+        // No read left open: a table is not dropped under one.
+        next.again();
+        // Too old: a disk at a time.
+        std::vector<long long> disks;
+        {
+            Statement s(db_, "SELECT id FROM disk");
+            for (int rc = s.step(); rc == SQLITE_ROW; rc = s.step())
+                disks.push_back(s.integer(0));
+        }
+        for (const long long disk : disks) {
+            if (!more()) return;
+            const Problem p = transaction([&] {
+                Statement old(db_, "DELETE FROM sample WHERE disk = ?1 AND hour < ?2");
+                old.bind(1, disk).bind(2, (clock - KEPT) / HOUR);
+                return old.step() == SQLITE_DONE;
+            });
+            if (p.fault != Fault::None) return;
+        }
+        // What is not this program's, in its store: it counts toward the size, and is nobody's.
+        {
+            std::vector<std::string> foreign;
+            Statement s(db_, "SELECT type, name FROM sqlite_master WHERE type IN ('table', "
+                             "'index', 'view', 'trigger') AND name NOT IN ('disk', 'sample', "
+                             "'sample_times', 'kept', 'report', 'report_days') AND name NOT "
+                             "LIKE 'sqlite_%'");
+            for (int rc = s.step(); rc == SQLITE_ROW; rc = s.step()) {
+                std::string type = s.text(0);
+                for (char& c : type)
+                    c = static_cast<char>(c - 'a' + 'A');
+                std::string name = s.text(1), quoted;
+                for (const char c : name)
+                    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+                foreign.push_back("DROP " + type + " IF EXISTS \"" + quoted + "\"");
+            }
+            s.again();
+            for (const std::string& drop : foreign) {
+                if (!more()) return;
+                if (transaction([&] { return exec(drop.c_str()); }).fault != Fault::None) return;
+            }
+        }
         bool trimmed = false;
         for (int round = 0; round < 20 && usedBytes() > HISTORY_SIZE_LIMIT; ++round) {
-            Statement oldest(db_, "DELETE FROM sample WHERE (disk, hour) IN (SELECT disk, hour "
-                                  "FROM sample ORDER BY time LIMIT (SELECT count(*) / 20 + 1 "
-                                  "FROM sample))");
-            if (oldest.step() != SQLITE_DONE) return false;
+            if (!more()) return;
+            // The disk seen longest ago, where that is before the last 30 days; else the oldest
+            // samples of all.
+            const Problem p = transaction([&] {
+                Statement absent(db_, "DELETE FROM sample WHERE disk = (SELECT disk FROM (SELECT "
+                                      "disk, max(hour) AS last FROM sample GROUP BY disk) WHERE "
+                                      "last < ?1 ORDER BY last LIMIT 1)");
+                absent.bind(1, cut);
+                if (absent.step() != SQLITE_DONE) return false;
+                if (sqlite3_changes(db_) > 0) return true;
+                Statement oldest(db_, "DELETE FROM sample WHERE (disk, hour) IN (SELECT disk, "
+                                      "hour FROM sample ORDER BY time LIMIT (SELECT count(*) / "
+                                      "20 + 1 FROM sample))");
+                return oldest.step() == SQLITE_DONE;
+            });
+            if (p.fault != Fault::None) return;
             trimmed = true;
         }
         // Rows of samples that went for the size are in the tables: those are made anew at the
         // disks' next runs.
-        return exec(trimmed ? "DELETE FROM report; DELETE FROM report_days"
-                            : "DELETE FROM report WHERE disk NOT IN (SELECT id FROM disk);"
-                              "DELETE FROM report_days WHERE disk NOT IN (SELECT id FROM disk);"
-                              "UPDATE report SET (samples, first_hour, temperature_max) = "
-                              "(SELECT count(*), min(hour), max(temperature) FROM sample "
-                              "INDEXED BY sample_times WHERE disk = report.disk)");
+        transaction([&] {
+            Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) VALUES('thinned', ?1)");
+            mark.bind(1, clock);
+            return exec("DELETE FROM disk WHERE NOT EXISTS (SELECT 1 FROM sample WHERE "
+                        "sample.disk = disk.id); DELETE FROM kept WHERE key = 'thinning'") &&
+                   mark.step() == SQLITE_DONE &&
+                   exec(trimmed ? "DELETE FROM report; DELETE FROM report_days"
+                                : "DELETE FROM report WHERE disk NOT IN (SELECT id FROM disk);"
+                                  "DELETE FROM report_days WHERE disk NOT IN (SELECT id FROM disk);"
+                                  "UPDATE report SET (samples, first_hour, temperature_max) = "
+                                  "(SELECT count(*), min(hour), max(temperature) FROM sample "
+                                  "INDEXED BY sample_times WHERE disk = report.disk)");
+        });
     }
 
     // What the run committed made lasting, now that the document is out: the log synced and
@@ -1396,9 +1485,12 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     // Read once, at the first disk's past(); then only read.
     std::once_flag opened_, readReports_;
     const std::chrono::steady_clock::time_point answerBy_;
-    std::mutex openMutex_;
-    std::condition_variable openCv_;
-    bool openDone_ = false;
+    struct Opening {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool done = false;
+    };
+    const std::shared_ptr<Opening> opening_ = std::make_shared<Opening>();
     // The store did not answer in time: nothing more is asked of it in this run.
     std::atomic<bool> stalled_ = false;
     std::map<std::string, StoredReport> reports_read_;

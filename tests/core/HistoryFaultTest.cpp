@@ -497,3 +497,25 @@ TEST_F(HistoryFaults, AStoreThatDoesNotAnswerCostsTheHistoryAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// The size bound takes what is not this program's first, never the samples of the disks
+// present while a foreign blob stays.
+TEST_F(HistoryFaults, TheSizeBoundKeepsThePresentDisksSamples) {
+    for (UnixTime now = T0; now < T0 + 3 * DAY; now += 3 * HOUR)
+        run(now, {ata(), nvme({{"SERIAL", "SER-2"}})});
+    last_.reset();
+    const long long before = samples();
+    change("CREATE TABLE junk(b BLOB); INSERT INTO junk VALUES(zeroblob(10000000));");
+    // A day and a run after the last: the thinning's clock has come to the day.
+    for (const UnixTime now : {T0 + 4 * DAY, T0 + 4 * DAY + HOUR}) {
+        const Json doc = run(now, {ata(), nvme({{"SERIAL", "SER-2"}})});
+        last_.reset();
+        EXPECT_FALSE(doc["history"].contains("note")) << doc["history"];
+    }
+    EXPECT_EQ(samples(), before + 4);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'junk'"), 0);
+}
+
+} // namespace
