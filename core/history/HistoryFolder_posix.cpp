@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,25 @@ bool removeHistoryFile(const std::string& path) {
 
 std::string systemErrorText(int error) {
     return errorText(error);
+}
+
+std::string readHistoryFile(const std::string& path, std::size_t most) {
+    std::string out;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return out;
+    struct stat st = {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        out.resize(std::min<std::size_t>(most, static_cast<std::size_t>(st.st_size)));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = read(fd, out.data() + got, out.size() - got);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(got);
+    }
+    close(fd);
+    return out;
 }
 
 unsigned long long historyFileSize(const std::string& path) {

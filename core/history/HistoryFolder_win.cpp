@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kyr {
@@ -102,6 +103,25 @@ bool removeHistoryFile(const std::string& path) {
 
 std::string systemErrorText(int error) {
     return errorText(static_cast<DWORD>(error));
+}
+
+std::string readHistoryFile(const std::string& path, std::size_t most) {
+    std::string out;
+    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return out;
+    out.resize(most);
+    std::size_t got = 0;
+    while (got < out.size()) {
+        DWORD n = 0;
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 20));
+        if (!ReadFile(file, out.data() + got, ask, &n, nullptr) || n == 0) break;
+        got += n;
+    }
+    out.resize(got);
+    CloseHandle(file);
+    return out;
 }
 
 unsigned long long historyFileSize(const std::string& path) {

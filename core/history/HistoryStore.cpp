@@ -439,6 +439,8 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
                    std::to_string(STORE_ANSWER.count() / 1000.0).substr(0, 3) +
                    " s: this run has no history, and the store is left as it is";
         std::lock_guard lock(mutex_);
+        if (!foreignNote_.empty())
+            return note_.empty() ? foreignNote_ : foreignNote_ + "; " + note_;
         if (note_.empty() && !earlierNote_.empty()) return "after the last run, " + earlierNote_;
         return note_;
     }
@@ -754,6 +756,37 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
             note_ = "no history: " + fileName(file_) + " " + why;
             return;
         }
+        // A log beside the store that is another database's is never folded into it: moved
+        // aside where the store may be written, passed over where it is only read.
+        bool readAsItIs = false;
+        if (foreignLog()) {
+            const std::string aside = file_ + "-wal.foreign-" + compactTime(now_);
+            if (!record) {
+                readAsItIs = true;
+            } else if (renameHistoryFile(file_ + "-wal", aside)) {
+                removeHistoryFile(file_ + "-shm");
+                foreignNote_ = "a log of another database was beside the store: moved aside to " +
+                               fileName(aside);
+            } else {
+                note_ = "no history: a log of another database is beside the store, and cannot "
+                        "be moved aside";
+                return;
+            }
+        }
+        if (readAsItIs) {
+            if (sqlite3_open_v2(immutableUri(file_).c_str(), &db_,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                                nullptr) != SQLITE_OK) {
+                cannotOpen(sqlite3_errcode(db_));
+                return;
+            }
+            configure();
+            if (const Problem p = checkSchema(); p.fault != Fault::None) {
+                note_ = "the store could not be read (" + p.why + ")";
+                close();
+            }
+            return;
+        }
         const int flags =
             (record ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
             SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
@@ -846,6 +879,38 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
             note_ = ioNote("opened", cause(rc));
         }
         close();
+    }
+
+    // Whether the log beside the store is another database's: of another page size, or with
+    // the first page of a database that is not this program's.
+    bool foreignLog() const {
+        const std::string log = readHistoryFile(file_ + "-wal", LOG_LIMIT + (1u << 20));
+        if (log.size() < 32) return false;
+        const auto be32 = [&](size_t at) {
+            return at + 4 <= log.size()
+                       ? (std::uint32_t(static_cast<unsigned char>(log[at])) << 24) |
+                             (std::uint32_t(static_cast<unsigned char>(log[at + 1])) << 16) |
+                             (std::uint32_t(static_cast<unsigned char>(log[at + 2])) << 8) |
+                             std::uint32_t(static_cast<unsigned char>(log[at + 3]))
+                       : 0u;
+        };
+        if ((be32(0) & ~1u) != 0x377f0682u) return false;
+        const std::uint32_t pageSize = be32(8);
+        if (pageSize < 512 || pageSize > 65536) return false;
+        const std::string head = readHistoryFile(file_, 100);
+        if (head.size() == 100) {
+            unsigned ours =
+                (static_cast<unsigned char>(head[16]) << 8) | static_cast<unsigned char>(head[17]);
+            if (ours == 1) ours = 65536;
+            if (ours != pageSize) return true;
+        }
+        for (size_t frame = 32; frame + 24 + pageSize <= log.size(); frame += 24 + pageSize)
+            if (be32(frame) == 1 && be32(frame + 8) == be32(16) && be32(frame + 12) == be32(20)) {
+                const std::uint32_t application = be32(frame + 24 + 68);
+                if (application != 0 && application != static_cast<std::uint32_t>(APPLICATION_ID))
+                    return true;
+            }
+        return false;
     }
 
     // What a result code says of the store: busy (another run holds it), a fault of the file
@@ -1476,6 +1541,8 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     // Disks with samples of a clock that was ahead, which this run drops.
     std::vector<long long> ahead_;
     std::string aheadNote_;
+    // Set before the store is opened, and only then.
+    std::string foreignNote_;
     // The store was moved aside in this run.
     bool moved_ = false;
     // What became of the store after the last run's document, for this one to say.

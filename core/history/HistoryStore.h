@@ -31,6 +31,8 @@ bool renameHistoryFile(const std::string& from, const std::string& to);
 bool removeHistoryFile(const std::string& path);
 // What the system's error number (SQLite's sqlite3_system_errno) says, in words.
 std::string systemErrorText(int error);
+// The file's first `most` bytes (all of it where it is shorter); empty where it cannot be read.
+std::string readHistoryFile(const std::string& path, std::size_t most);
 // The file's size in bytes; 0 where it is missing.
 unsigned long long historyFileSize(const std::string& path);
 // The full paths of the files beside `path` whose names begin with its own and then `suffix`.

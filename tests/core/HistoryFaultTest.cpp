@@ -519,3 +519,35 @@ TEST_F(HistoryFaults, TheSizeBoundKeepsThePresentDisksSamples) {
 }
 
 } // namespace
+
+namespace {
+
+// Another database's log put beside the store is never folded into it: the store keeps its
+// samples, the log is moved aside, and the note says so.
+TEST_F(HistoryFaults, AnotherDatabasesLogNeverLandsInTheStore) {
+    for (int i = 0; i < 5; ++i)
+        run(T0 + i * HOUR, {ata()});
+    last_.reset();
+    const long long before = samples();
+    sqlite3* other = nullptr;
+    const std::string songs = folder_ + "/songs.sqlite";
+    ASSERT_EQ(sqlite3_open(songs.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA journal_mode=WAL; PRAGMA application_id = 7; CREATE TABLE "
+                           "songs(title TEXT); INSERT INTO songs VALUES('one'), ('two');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    fs::copy_file(songs + "-wal", store_ + "-wal", fs::copy_options::overwrite_existing);
+    sqlite3_close(other);
+    fs::remove(store_ + "-shm");
+    Json doc = run(T0 + 5 * HOUR, {ata()});
+    last_.reset();
+    EXPECT_EQ(doc["history"]["note"], "a log of another database was beside the store: moved "
+                                      "aside to history.sqlite-wal.foreign-20261102T150000");
+    EXPECT_EQ(doc["disks"][0]["changes"]["samples"], before + 1);
+    EXPECT_EQ(samples(), before + 1);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'songs'"), 0);
+    EXPECT_FALSE(run(T0 + 6 * HOUR, {ata()})["history"].contains("note"));
+}
+
+} // namespace
