@@ -401,6 +401,17 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
         if (!finished_ && mode_ == HistoryMode::Record) reports_.push_back({disk, summary});
     }
 
+    void newLife(const DiskIdentity& disk, double hoursBefore, double hoursNow) override {
+        std::lock_guard lock(queued_);
+        if (finished_ || mode_ != HistoryMode::Record) return;
+        lives_.push_back(disk.key);
+        char hours[80];
+        std::snprintf(hours, sizeof hours, "%.0f to %.0f", hoursBefore, hoursNow);
+        livesNote_ = (livesNote_.empty() ? "" : livesNote_ + "; ") + disk.model + " " +
+                     disk.serial + " began a new life (its power-on hours went from " + hours +
+                     "): its history starts anew, the earlier samples kept apart";
+    }
+
     UnixTime now() const override { return now_; }
 
     void finish() override {
@@ -1235,7 +1246,7 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
         Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
         Statement s(db_, std::string("INSERT OR IGNORE INTO sample(disk, hour, ") + SAMPLE_COLUMNS +
                              ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-        ok = dropAhead();
+        ok = dropAhead() && retireLives();
         // Disks whose sample of the hour another run took first: their report is not this one's.
         std::vector<std::string> lost;
         for (const Pending& p : pending_) {
@@ -1274,6 +1285,25 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
         }
         wrote_ = ok;
         if (ok && note_.empty()) note_ = aheadNote_;
+        if (ok && !livesNote_.empty())
+            note_ = note_.empty() ? livesNote_ : note_ + "; " + livesNote_;
+    }
+
+    // The disks that began a new life: their samples so far kept apart under an identity of
+    // their own, so that this run's sample starts the new one.
+    bool retireLives() {
+        Statement retire(db_, "UPDATE disk SET identity = identity || ?2 WHERE identity = ?1");
+        Statement reports(db_, "DELETE FROM report WHERE disk IN (SELECT id FROM disk WHERE "
+                               "identity = ?1 || ?2)");
+        for (const std::string& key : lives_) {
+            const std::string until = "\nlife until " + isoTime(now_);
+            for (Statement* each : {&retire, &reports})
+                each->again();
+            retire.bind(1, key).bind(2, until);
+            reports.bind(1, key).bind(2, until);
+            if (retire.step() != SQLITE_DONE || reports.step() != SQLITE_DONE) return false;
+        }
+        return true;
     }
 
     // The samples of a clock that was ahead, of the disks this run found them of; the note says
@@ -1541,6 +1571,9 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     // Disks with samples of a clock that was ahead, which this run drops.
     std::vector<long long> ahead_;
     std::string aheadNote_;
+    // Disks that began a new life in this run.
+    std::vector<std::string> lives_;
+    std::string livesNote_;
     // Set before the store is opened, and only then.
     std::string foreignNote_;
     // The store was moved aside in this run.

@@ -551,3 +551,28 @@ TEST_F(HistoryFaults, AnotherDatabasesLogNeverLandsInTheStore) {
 }
 
 } // namespace
+
+namespace {
+
+// A disk replaced by one of the same model and serial (its power-on hours gone far back)
+// starts a new life in its history: its rates and table from the new life, the note naming
+// it, the earlier samples kept apart.
+TEST_F(HistoryFaults, PowerOnHoursGoneFarBackStartANewLife) {
+    for (int i = 0; i < 4; ++i)
+        run(T0 + i * HOUR, {nvme({{"HOURS", std::to_string(20000 + i)}, {"USED", "40"}})});
+    const Json replaced = run(T0 + 4 * HOUR, {nvme({{"HOURS", "10"}, {"USED", "0"}})});
+    last_.reset();
+    EXPECT_EQ(replaced["history"].value("note", ""),
+              replaced["disks"][0].value("model", "") +
+                  " SER-1 began a new life (its power-on hours went from 20003 to 10): its "
+                  "history starts anew, the earlier samples kept apart");
+    EXPECT_FALSE(replaced["disks"][0].contains("changes")) << replaced["disks"][0]["changes"];
+    const Json next = run(T0 + 5 * HOUR, {nvme({{"HOURS", "11"}, {"USED", "1"}})});
+    last_.reset();
+    EXPECT_FALSE(next["history"].contains("note")) << next["history"];
+    EXPECT_EQ(next["disks"][0]["changes"]["samples"], 2);
+    EXPECT_EQ(next["disks"][0]["changes"]["sinceFirst"]["percentageUsed"], 1);
+    EXPECT_EQ(samples(), 6) << "the earlier life's samples kept";
+}
+
+} // namespace

@@ -77,7 +77,7 @@ class History : public testing::Test {
                      disks[i].kind + ".disk.in");
             Figures figures = {{"SERIAL", "SER-1"},    {"REALLOCATED", "0"}, {"PENDING", "0"},
                                {"TEMPERATURE", "36"},  {"LBAS", "1000"},     {"USED", "3"},
-                               {"WRITTEN", "1000000"}, {"UNSAFE", "10"}};
+                               {"WRITTEN", "1000000"}, {"UNSAFE", "10"},     {"HOURS", "10457"}};
             for (const auto& [k, v] : disks[i].figures)
                 figures[k] = v;
             for (const auto& [k, v] : figures)
