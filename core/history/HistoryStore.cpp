@@ -895,7 +895,9 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     // Whether the log beside the store is another database's: of another page size, or with
     // the first page of a database that is not this program's.
     bool foreignLog() const {
-        const std::string log = readHistoryFile(file_ + "-wal", LOG_LIMIT + (1u << 20));
+        // Its first frames only, where a database's first commit puts its first page: a run
+        // reads a quarter of a megabyte at most.
+        const std::string log = readHistoryFile(file_ + "-wal", 256u << 10);
         if (log.size() < 32) return false;
         const auto be32 = [&](size_t at) {
             return at + 4 <= log.size()
