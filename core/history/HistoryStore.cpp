@@ -39,6 +39,12 @@ constexpr unsigned long long LOG_LIMIT = 4u << 20;
 // How long a run waits for the store to be opened: within the run's own time, for its
 // document to come on time where the store is on a mount that does not answer.
 constexpr std::chrono::milliseconds STORE_ANSWER{1500};
+// The disks' kept counts made the store's again, in the step of the thinning that changed them:
+// a run killed between steps leaves no report counting samples that are gone.
+constexpr const char* RECOUNT =
+    "DELETE FROM report WHERE NOT EXISTS (SELECT 1 FROM sample WHERE sample.disk = report.disk);"
+    "UPDATE report SET (samples, first_hour, temperature_max) = (SELECT count(*), min(hour), "
+    "max(temperature) FROM sample INDEXED BY sample_times WHERE disk = report.disk)";
 // The thinning's time after a run's document, and its step: the hours of a week of samples.
 constexpr std::chrono::milliseconds THINNING_TIME{300};
 constexpr long long THINNING_STEP = 7 * 24;
@@ -1444,7 +1450,9 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
                 Statement mark(db_, "INSERT OR REPLACE INTO kept(key, value) "
                                     "VALUES('thinning', ?1)");
                 mark.bind(1, end);
-                return daily.step() == SQLITE_DONE && mark.step() == SQLITE_DONE;
+                if (daily.step() != SQLITE_DONE) return false;
+                const int gone = sqlite3_changes(db_);
+                return mark.step() == SQLITE_DONE && (gone == 0 || exec(RECOUNT));
             });
             if (p.fault != Fault::None) return;
         }
@@ -1462,7 +1470,7 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
             const Problem p = transaction([&] {
                 Statement old(db_, "DELETE FROM sample WHERE disk = ?1 AND hour < ?2");
                 old.bind(1, disk).bind(2, (clock - KEPT) / HOUR);
-                return old.step() == SQLITE_DONE;
+                return old.step() == SQLITE_DONE && (sqlite3_changes(db_) == 0 || exec(RECOUNT));
             });
             if (p.fault != Fault::None) return;
         }
@@ -1499,11 +1507,11 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
                                       "last < ?1 ORDER BY last LIMIT 1)");
                 absent.bind(1, cut);
                 if (absent.step() != SQLITE_DONE) return false;
-                if (sqlite3_changes(db_) > 0) return true;
+                if (sqlite3_changes(db_) > 0) return exec(RECOUNT);
                 Statement oldest(db_, "DELETE FROM sample WHERE (disk, hour) IN (SELECT disk, "
                                       "hour FROM sample ORDER BY time LIMIT (SELECT count(*) / "
                                       "20 + 1 FROM sample))");
-                return oldest.step() == SQLITE_DONE;
+                return oldest.step() == SQLITE_DONE && exec(RECOUNT);
             });
             if (p.fault != Fault::None) return;
             trimmed = true;
