@@ -1,7 +1,7 @@
 // What the Linux core's run costs as the disks grow: the whole document over a made-up /sys
-// of 10, 100 and 1000 SATA disks, each with its temperature sensor; and what the disk history
-// adds to a run of ten SATA disks that answer as real ones do, with a year of samples each.
-// Prints figures and the goals, asserts nothing.
+// of 10, 100 and 1000 SATA disks, each with its temperature sensor, and this machine's mounts; and
+// what the disk history adds to a run of ten SATA disks that answer as real ones do, with a year of
+// samples each. Prints figures and the goals, asserts nothing.
 #include "BenchSataDisk.h"
 #include "FakeSysTree.h"
 #include "document/Document.h"
@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,15 @@ void historyCost(const std::string& folder, int changing) {
         median(nextHour) - base, static_cast<double>(std::filesystem::file_size(store)) / 1e6);
 }
 
+// The mounts of this machine, as a real root has them: without one the volumes' reader
+// returns before it reads anything.
+void writeMountinfo(const std::string& root) {
+    std::ifstream mine("/proc/self/mountinfo");
+    std::ostringstream text;
+    text << mine.rdbuf();
+    kyr::test::writeFile(root + "/proc/self/mountinfo", text.str());
+}
+
 } // namespace
 
 int main() {
@@ -188,6 +199,7 @@ int main() {
     for (const int disks : {10, 100, 1000}) {
         const std::string root = folder + "/" + std::to_string(disks);
         kyr::test::writeFakeSys(root, disks);
+        writeMountinfo(root);
         std::vector<double> wall;
         double processor = 0;
         size_t shown = 0, withSensor = 0;

@@ -1,7 +1,7 @@
 // The runner bench's Linux part: a bare reader of the Unix-domain socket, and kyr --print.
 #include "RunnerBench.h"
 
-#include "runner/ChannelPath.h"
+#include "channel/ChannelPath.h"
 #include "runner/PipeRunner.h"
 
 #include <fcntl.h>

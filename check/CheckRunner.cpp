@@ -29,7 +29,11 @@ void talvix::runner::RunCommand(const std::string& exename, std::string& output,
         // As the plugin's run: a limit of 0 is past before the core could answer, a negative
         // one before it starts.
         RunOutcome outcome;
-        if (timelimit > 0) {
+        if (timelimit > 0 && doc->size() > MAX_OUTPUT_BYTES) {
+            // What the plugin's runner would refuse, it is refused here.
+            outcome.kind = RunOutcome::flooded;
+            outcome.connected = true;
+        } else if (timelimit > 0) {
             output = *doc;
             outcome.kind = RunOutcome::finished;
             outcome.end = {ProgramEnd::exited, 0, {}};

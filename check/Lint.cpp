@@ -43,7 +43,8 @@ const Schema VALUE{{{"id", Kind::Text},
                     {"label", Kind::Text},
                     {"unit", Kind::Text},
                     {"scale", Kind::Text},
-                    {"hidden", Kind::Truth}}};
+                    {"hidden", Kind::Truth},
+                    {"unless-same-as", Kind::Text}}};
 const Schema CONTENTS{{{"id", Kind::Text},
                        {"path", Kind::TextList},
                        {"primary", Kind::TextList},
@@ -57,7 +58,8 @@ const Schema CONTENTS{{{"id", Kind::Text},
                        {"number", Kind::Text},
                        {"where", Kind::Text},
                        {"file", Kind::TextList},
-                       {"file-extension", Kind::Text}}};
+                       {"file-extension", Kind::Text},
+                       {"empty-reason", Kind::TextList}}};
 const Schema LIST{{{"id", Kind::Text},
                    {"cmd", Kind::TextList},
                    {"timelimit", Kind::Whole},
@@ -357,16 +359,29 @@ class Linter {
         }
     }
 
-    // A file-like item's extension: one its name can carry whole, and only with a file.
+    // A file-like item's extension: one its name can carry whole, and only with a file. The
+    // file's path starts at the item's object, whose members have names: a number first
+    // reaches nothing, and every item is dropped.
     void fileLike(const JsonValue& entry, const std::string& at) {
+        if (const auto file = entry.find("file"); file && file->isArray())
+            for (JsonValue first : *file) {
+                if (first.isNumber())
+                    report_.problem(at + ".file starts with the number " +
+                                    std::string(first.text()) +
+                                    ": an item is an object, whose members have names, so the "
+                                    "path reaches no lines and every item is dropped");
+                break;
+            }
         const auto extension = entry.find("file-extension");
         if (!extension || !(extension->isString() || extension->isNumber())) return;
         const std::string text = *support::jsonText(*extension);
+        // The default: no extension, which needs no file and no words.
+        if (text.empty()) return;
         if (config::TcfDataList::ReadStringList(entry, "file").empty())
             report_.problem(at + ".file-extension " + quoted(text) +
                             " without a file: the items are no files, and their names carry no "
                             "extension");
-        const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         });
         if (!plain)

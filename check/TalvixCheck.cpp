@@ -9,10 +9,12 @@
 #include "Version.h"
 
 #include "config/ConfigFile.h"
+#include "runner/PipeRunner.h"
 #include "support/FileCreate.h"
 #include "support/FileRead.h"
 #include "support/ModulePath.h"
 #include "support/NumberFormat.h"
+#include "watch/Schedule.h"
 
 #ifdef _WIN32
 #include "support/WideText.h"
@@ -128,6 +130,9 @@ int run(const std::vector<std::string>& args) {
     Report report;
     report.line("talvix-check " TALVIX_VERSION_TEXT);
     report.line("configuration: " + config);
+    // The core's hourly watch, where it is on (kyr watch on).
+    if (const std::string watch = kyr::watchScheduleState(); watch != "off")
+        report.line("watch: " + watch);
     // Where the plugin may not write, its first listing cannot make the file, and the drive
     // stays without configuration.
     const bool copyRefused = onlySample && !support::folderTakesNewFiles(pluginFolder);
@@ -174,6 +179,10 @@ int run(const std::vector<std::string>& args) {
         }
         savedDocument() = *doc;
         report.line("core document: " + document);
+        if (doc->size() > runner::MAX_OUTPUT_BYTES)
+            report.line("  " + std::to_string(doc->size()) + " bytes, more than the " +
+                        std::to_string(runner::MAX_OUTPUT_BYTES >> 20) +
+                        " MiB the plugin takes from its core: read as the plugin reads it");
     } else if (!support::fileExists(core)) {
         report.line("core program: " + core + " not found: the plugin shows no section (give " +
                     "the core with --core PROGRAM, or its saved document with --document FILE)");

@@ -23,6 +23,10 @@ function(talvix_ship target)
     if(TALVIX_LINUX_EDITION)
         talvix_glibc_floor(${target})
     endif()
+    # The runtime is linked in whole on Windows: its terminate handler without the demangler.
+    if(WIN32)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/support/Terminate_win.cpp)
+    endif()
     set(file $<TARGET_FILE_NAME:${target}>)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug

@@ -1,15 +1,20 @@
 // What every built tree promises the host, checked entry by entry: each listed name is one a
-// path carries, opens the very entry that was listed, and no text shown of it holds a control
-// character; an item's number is finite. A broken promise aborts with what broke.
+// path carries (no dots alone, no blank at an end, within the find record's length, apart from
+// its folder's others letter case aside), opens the very entry that was listed, and no text
+// shown of it holds a control character; an item's number is finite. A broken promise aborts with
+// what broke.
 #pragma once
 
+#include "support/NameFold.h"
 #include "tree/DataStorage.h"
+#include "tree/ShownText.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace talvix::fuzz {
 
@@ -41,6 +46,10 @@ inline void checkName(std::string_view name, std::string_view where) {
         broken("a blank at an end of a name", where);
     if (name.find_first_of("\\/") != std::string_view::npos) broken("a separator in a name", where);
     if (hasControl(name)) broken("a control character in a name", where);
+    if (name.find_first_not_of('.') == std::string_view::npos)
+        broken("a name of dots alone, which names a folder", where);
+    if (support::utf16Units(name) > tree::MAX_NAME_UNITS)
+        broken("a name longer than the host's find record holds", where);
 }
 
 // A file-like item's file: lines each ended by CR LF, no zero, no other line break; its name
@@ -98,6 +107,7 @@ inline void checkTree(const tree::tdtDriveInfoList& t, const std::string& folder
     tree::Cursor c;
     if (!t.gotoPath(c, folder)) broken("a listed folder that cannot be entered", folder);
     std::vector<std::pair<std::string, bool>> entries;
+    std::unordered_set<std::string> names; // letter case aside, as the hosts compare them
     tree::TPathLevel level;
     bool command = false;
     for (bool more = t.findFirst(c, level, command); more; more = t.findNext(c, level, command)) {
@@ -107,6 +117,8 @@ inline void checkTree(const tree::tdtDriveInfoList& t, const std::string& folder
             if (name != tree::COMMAND_NAME) broken("a command entry with another name", path);
         } else {
             checkName(name, path);
+            if (!names.insert(support::foldName(name)).second)
+                broken("two names the host takes for one", path);
         }
         checkEntry(t, c, path, command, depth);
         entries.emplace_back(path, command);

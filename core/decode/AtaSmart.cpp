@@ -12,47 +12,6 @@ namespace {
 
 using namespace records;
 
-constexpr std::pair<int, const char*> ATTRIBUTE_NAMES[] = {
-    {1, "Raw Read Error Rate"},
-    {2, "Throughput Performance"},
-    {3, "Spin-Up Time"},
-    {4, "Start/Stop Count"},
-    {5, "Reallocated Sectors Count"},
-    {7, "Seek Error Rate"},
-    {8, "Seek Time Performance"},
-    {9, "Power-On Hours"},
-    {10, "Spin Retry Count"},
-    {11, "Calibration Retry Count"},
-    {12, "Power Cycle Count"},
-    {170, "Available Reserved Space"},
-    {171, "Program Fail Count"},
-    {172, "Erase Fail Count"},
-    {173, "Wear Leveling Count"},
-    {174, "Unexpected Power Loss Count"},
-    {177, "Wear Range Delta"},
-    {183, "SATA Downshift Error Count"},
-    {184, "End-to-End Error"},
-    {187, "Reported Uncorrectable Errors"},
-    {188, "Command Timeout"},
-    {189, "High Fly Writes"},
-    {190, "Airflow Temperature"},
-    {191, "G-Sense Error Rate"},
-    {192, "Power-off Retract Count"},
-    {193, "Load Cycle Count"},
-    {194, "Temperature"},
-    {195, "Hardware ECC Recovered"},
-    {196, "Reallocation Event Count"},
-    {197, "Current Pending Sector Count"},
-    {198, "Offline Uncorrectable Sector Count"},
-    {199, "UltraDMA CRC Error Count"},
-    {200, "Multi-Zone Error Rate"},
-    {231, "SSD Life Left"},
-    {233, "Media Wearout Indicator"},
-    {240, "Head Flying Hours"},
-    {241, "Total LBAs Written"},
-    {242, "Total LBAs Read"},
-};
-
 // Each attribute id's threshold, from SENDCMDOUTPARAMS with the thresholds block behind it.
 std::array<std::optional<int>, 256> thresholdsById(std::string_view answer, bool& read) {
     std::array<std::optional<int>, 256> byId;
@@ -119,10 +78,26 @@ std::optional<std::string> ataIdentifyModel(std::string_view page) {
     return model.substr(first, model.find_last_not_of(' ') - first + 1);
 }
 
-std::string ataAttributeName(int id) {
-    for (const auto& [known, name] : ATTRIBUTE_NAMES)
-        if (known == id) return name;
-    return "Attribute " + std::to_string(id);
+namespace {
+
+// The ATA standard's normalised values and thresholds run from 1 to 253; 0 and 254, 255 are
+// none (a threshold of 0 never trips).
+bool valid(const std::optional<int>& value) {
+    return value && *value >= 1 && *value <= 253;
+}
+
+} // namespace
+
+AtaState ataAttributeState(const AtaAttributeFacts& a) {
+    if (!valid(a.threshold)) return AtaState::NoThreshold;
+    if (!valid(a.current)) return AtaState::NoValidValue;
+    if (*a.current <= *a.threshold) return AtaState::FailingNow;
+    if (valid(a.worst) && *a.worst <= *a.threshold) return AtaState::FailedInThePast;
+    return AtaState::Ok;
+}
+
+bool ataPredictsFailure(const AtaAttributeFacts& a) {
+    return a.preFailure && a.state == AtaState::FailingNow;
 }
 
 std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
@@ -140,16 +115,21 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
         a["name"] = ataAttributeName(e->id);
         a["current"] = e->current;
         a["worst"] = e->worst;
-        if (const auto threshold = thresholds[e->id]) {
-            a["threshold"] = *threshold;
-            // A threshold of 0 never trips; normalized values run from 1 to 253.
-            if (preFailure && *threshold > 0 && *threshold < 0xFE && e->current <= *threshold)
-                smart.thresholdReached = true;
-        }
+        if (const auto threshold = thresholds[e->id]) a["threshold"] = *threshold;
         a["raw"] = raw;
+        addAtaFigures(a, e->id, raw);
         smart.attributes.push_back(std::move(a));
-        smart.facts.push_back({e->id, ataAttributeName(e->id), e->current, e->worst,
-                               thresholds[e->id], raw, preFailure, std::string()});
+        AtaAttributeFacts fact{e->id,
+                               ataAttributeName(e->id),
+                               e->current,
+                               e->worst,
+                               thresholds[e->id],
+                               raw,
+                               preFailure,
+                               std::string()};
+        fact.state = ataAttributeState(fact);
+        if (ataPredictsFailure(fact)) smart.thresholdReached = true;
+        smart.facts.push_back(std::move(fact));
     }
     if (smart.attributes.empty()) return std::nullopt;
     if (block.size() > SMART_SELF_TEST_STATUS)

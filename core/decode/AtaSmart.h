@@ -3,6 +3,7 @@
 #pragma once
 
 #include "run/Json.h"
+#include "verdict/Attributes.h"
 #include "verdict/Verdict.h"
 
 #include <optional>
@@ -19,7 +20,7 @@ struct AtaSmart {
     std::vector<AtaAttributeFacts> facts;
     // Whether the thresholds block could be read.
     bool thresholdsRead = false;
-    // A pre-failure attribute has fallen to its threshold.
+    // A pre-failure attribute is failing now (ataPredictsFailure).
     bool thresholdReached = false;
     // The last self-test, from the block's self-test execution status byte.
     std::optional<SelfTestFacts> selfTest;
@@ -30,8 +31,12 @@ struct AtaSmart {
 std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
                                        std::optional<std::string_view> thresholdsAnswer);
 
-// The attribute's common name, or "Attribute N" for one we do not know.
-std::string ataAttributeName(int id);
+// The attribute's state against its threshold, from its current, worst and threshold: the one
+// classification that the drive's status and the verdict read.
+AtaState ataAttributeState(const AtaAttributeFacts& attribute);
+
+// A pre-failure attribute failing now: the drive's own status then predicts a failure.
+bool ataPredictsFailure(const AtaAttributeFacts& attribute);
 
 // Names the attribute (its health entry and its facts) as the drive's maker does, where the
 // maker gives it a meaning of its own.

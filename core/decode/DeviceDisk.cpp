@@ -109,14 +109,16 @@ Json temperatureAttribute(const TemperatureProperty& t) {
     a["id"] = 194;
     a["name"] = "Temperature";
     a["raw"] = t.celsius;
+    a["number"] = ataAttributeNumber(194);
+    a["value"] = t.celsius;
     return a;
 }
 
-// An ATA drive's temperature attribute: its raw value's lowest byte is degrees Celsius.
+// An ATA drive's temperature attribute, in degrees Celsius.
 std::optional<int> ataTemperature(const std::vector<AtaAttributeFacts>& attributes) {
     for (const int id : {194, 190})
         for (const auto& a : attributes)
-            if (a.id == id && a.raw) return static_cast<int>(*a.raw & 0xFF);
+            if (a.id == id && a.raw) return static_cast<int>(ataFigure(id, *a.raw));
     return std::nullopt;
 }
 

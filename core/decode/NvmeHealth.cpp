@@ -2,8 +2,12 @@
 
 #include "decode/DeviceRecords.h"
 #include "decode/RecordRead.h"
+#include "support/CheckedNumber.h"
+#include "verdict/Attributes.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace kyr {
 
@@ -31,28 +35,40 @@ std::string warningText(std::uint8_t bits) {
 std::optional<int> celsius(const std::uint8_t (&kelvin)[2]) {
     const auto k = static_cast<int>(littleEndian(kelvin, 2));
     if (k == 0) return std::nullopt;
-    return k - 273;
+    // A 16-bit kelvin figure: its degrees always fit.
+    return static_cast<int>(*celsiusOfKelvin(k));
 }
 
-// The log's fields that a user reads, in the order the Health section lists them.
+// Data units as bytes: whole where they fit in 64 bits.
+Json dataBytes(const Json& units) {
+    constexpr auto unit = static_cast<std::uint64_t>(NVME_DATA_UNIT_BYTES);
+    if (units.is_number_unsigned() && units.get<std::uint64_t>() <= UINT64_MAX / unit)
+        return units.get<std::uint64_t>() * unit;
+    return units.is_number() ? Json(units.get<double>() * NVME_DATA_UNIT_BYTES) : units;
+}
+
+// The log's fields that a user reads, in the order the Health section lists them, each with
+// its number as disk tools list the log (01 to 0F, in the order of the log's fields), two hex
+// digits as the ATA attributes have.
 struct Attribute {
     const char* key;
+    const char* number;
     const char* name;
 };
 
 constexpr Attribute ATTRIBUTES[] = {
-    {"criticalWarning", "Critical Warning"},
-    {"temperature", "Temperature"},
-    {"availableSpare", "Available Spare"},
-    {"availableSpareThreshold", "Available Spare Threshold"},
-    {"percentageUsed", "Percentage Used"},
-    {"dataUnitsRead", "Data Read"},
-    {"dataUnitsWritten", "Data Written"},
-    {"powerCycles", "Power Cycles"},
-    {"powerOnHours", "Power-On Hours"},
-    {"unsafeShutdowns", "Unsafe Shutdowns"},
-    {"mediaErrors", "Media and Data Integrity Errors"},
-    {"errorLogEntries", "Error Log Entries"},
+    {"criticalWarning", "01", "Critical Warning"},
+    {"temperature", "02", "Temperature"},
+    {"availableSpare", "03", "Available Spare"},
+    {"availableSpareThreshold", "04", "Available Spare Threshold"},
+    {"percentageUsed", "05", "Percentage Used"},
+    {"dataUnitsRead", "06", "Data Read"},
+    {"dataUnitsWritten", "07", "Data Written"},
+    {"powerCycles", "0B", "Power Cycles"},
+    {"powerOnHours", "0C", "Power-On Hours"},
+    {"unsafeShutdowns", "0D", "Unsafe Shutdowns"},
+    {"mediaErrors", "0E", "Media and Data Integrity Errors"},
+    {"errorLogEntries", "0F", "Error Log Entries"},
 };
 
 Json logFields(const NvmeHealthLog& log) {
@@ -182,14 +198,25 @@ NvmeHealth nvmeHealthFromLog(Json log) {
         }
         log = std::move(laidOut);
     }
-    const auto number = [&](const char* key) {
-        return log.contains(key) ? std::optional<int>(log[key].get<int>()) : std::nullopt;
+    // A field the type does not hold (a daemon's figure past the log's own width) is none.
+    const auto whole = [&](const char* key, auto type) -> std::optional<decltype(type)> {
+        const auto it = log.find(key);
+        if (it == log.end()) return std::nullopt;
+        if (it->is_number_unsigned())
+            return talvix::support::checkedInteger<decltype(type)>(it->get<std::uint64_t>());
+        if (it->is_number_integer())
+            return talvix::support::checkedInteger<decltype(type)>(it->get<std::int64_t>());
+        // A 16-byte counter past 64 bits: as many as the type holds.
+        if (it->is_number_float() && it->get<double>() >= 18446744073709551616.0)
+            return std::numeric_limits<decltype(type)>::max();
+        return std::nullopt;
     };
+    const auto number = [&](const char* key) { return whole(key, int{}); };
     health.facts.criticalWarning = bits;
     health.facts.availableSpare = number("availableSpare");
     health.facts.availableSpareThreshold = number("availableSpareThreshold");
     health.facts.percentageUsed = number("percentageUsed");
-    if (log.contains("mediaErrors")) health.facts.mediaErrors = log["mediaErrors"].get<double>();
+    health.facts.mediaErrors = whole("mediaErrors", std::uint64_t{});
     health.temperature = number("temperature");
     health.failurePredicted = nvmeWarningPredictsFailure(bits);
     for (const Attribute& a : ATTRIBUTES) {
@@ -197,7 +224,11 @@ NvmeHealth nvmeHealthFromLog(Json log) {
         Json entry = Json::object();
         entry["key"] = a.key;
         entry["name"] = a.name;
+        entry["number"] = a.number;
         entry["raw"] = log[a.key];
+        // The figure in its unit: the data units as bytes.
+        const bool data = std::strncmp(a.key, "dataUnits", 9) == 0;
+        entry["value"] = data ? dataBytes(log[a.key]) : log[a.key];
         if (std::strcmp(a.key, "criticalWarning") == 0) entry["text"] = warningText(bits);
         health.attributes.push_back(std::move(entry));
     }

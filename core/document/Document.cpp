@@ -1,10 +1,12 @@
 #include "document/Document.h"
+#include "history/History.h"
 #include "run/Deadline.h"
 #include "verdict/Verdict.h"
 
 #include "Version.h"
 
 #include <string_view>
+#include <vector>
 
 namespace kyr {
 
@@ -24,8 +26,32 @@ Json unanswered(const Query& query, const char* part, Missing why, Json& incompl
         DiskFacts facts;
         facts.noHealthData = missingText(why);
         addVerdict(shown, facts);
+    } else if (shown.is_object()) {
+        // What a volume or the computer lacks says why, as a disk's verdict does.
+        const std::string text = missingText(why);
+        shown["reason"] = text.rfind("not read", 0) == 0 ? text : "not read: " + text;
     }
     return shown;
+}
+
+// Why no disk of the list shows a history, naming each ("no disk has a history yet: disk 0
+// has no serial number"); empty where one does. A store in trouble says its own cause.
+std::string noDiskHistory(const Json& disks, const std::vector<bool>& answered,
+                          const std::string& note) {
+    std::string why;
+    for (size_t i = 0; i < disks.size(); ++i) {
+        const Json& disk = disks[i];
+        if (disk.contains("changes")) return {};
+        const std::string gap = answered[i] ? historyGap(disk) : "was not read in this run";
+        const auto name = disk.find("name");
+        const auto index = disk.find("index");
+        const std::string who = name != disk.end() && name->is_string() ? name->get<std::string>()
+                                : index != disk.end()                   ? "disk " + index->dump()
+                                                                        : "a disk";
+        why += (why.empty() ? "" : "; ") + who + " " + gap;
+    }
+    if (!note.empty()) return note;
+    return why.empty() ? std::string() : "no disk has a history yet: " + why;
 }
 
 // A copy of the disk without its history's table and chart, and without copying them.
@@ -100,7 +126,10 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
         if (!volume.contains("kind")) volumes.push_back(volume);
         allVolumes.push_back(std::move(volume));
     }
+    // Which disks answered: only those were judged with the history.
+    std::vector<bool> diskAnswered, allDiskAnswered;
     for (const auto& query : queries.disks) {
+        const bool answered = answers[next].value.has_value();
         Json disk = shown(query, answers[next++], "disk");
         if (disk.is_null()) continue;
         if (disk.contains("health")) {
@@ -115,8 +144,12 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
         // The history's table and chart only once, where the History list reads them: a disk
         // of its own kind (a loop or RAM device) has no serial, and so no history.
         Json every = withoutTables(disk);
-        if (!disk.contains("kind")) disks.push_back(std::move(disk));
+        if (!disk.contains("kind")) {
+            disks.push_back(std::move(disk));
+            diskAnswered.push_back(answered);
+        }
         allDisks.push_back(std::move(every));
+        allDiskAnswered.push_back(answered);
     }
     doc["volumes"] = std::move(volumes);
     doc["disks"] = std::move(disks);
@@ -133,6 +166,15 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
         queries.history->finish();
         Json history = Json::object();
         history["file"] = queries.history->file();
+        // For a list of the disks' histories that comes out empty, the cause; and each disk
+        // without one says why, where the store worked.
+        const std::string note = queries.history->note();
+        if (const std::string none = noDiskHistory(doc["disks"], diskAnswered, note); !none.empty())
+            history["empty"] = none;
+        for (size_t i = 0; note.empty() && i < diskAnswered.size(); ++i)
+            if (diskAnswered[i]) addHistoryGap(doc["disks"][i]);
+        for (size_t i = 0; note.empty() && i < allDiskAnswered.size(); ++i)
+            if (allDiskAnswered[i]) addHistoryGap(doc["allDisks"][i]);
         if (const std::string note = queries.history->note(); !note.empty()) {
             history["note"] = note;
             Json entry = Json::object();

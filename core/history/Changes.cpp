@@ -1,5 +1,8 @@
 #include "history/Changes.h"
 
+#include "support/CheckedNumber.h"
+#include "verdict/Attributes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -11,15 +14,24 @@ namespace {
 constexpr double DAY = 86400;
 constexpr int SECTOR_IDS[] = {0x05, 0xC5, 0xC6};
 constexpr int TOTAL_LBAS_WRITTEN = 0xF1;
-constexpr double NVME_DATA_UNIT = 512000; // a thousand 512-byte units
 constexpr double LONGEST_ESTIMATE_YEARS = 50;
+// The greatest count told: beyond it a double no longer holds each whole count, and the words
+// say "?".
+constexpr double MOST_TOLD = 1e15;
+
+// Days between two times, in floating point: their difference may not fit 64 bits.
+double daysBetween(UnixTime from, UnixTime to) {
+    return std::max(0.0, (static_cast<double>(to) - static_cast<double>(from)) / DAY);
+}
 
 // "47", "38.5": a dot whatever the locale, in whole tenths at most (in integers: the floating
 // formatter with a precision would double the core's size).
 std::string decimal(double value, int places = 1) {
-    if (!std::isfinite(value) || std::fabs(value) > 1e15) return "?";
+    if (!std::isfinite(value) || std::fabs(value) > MOST_TOLD) return "?";
     const long long scale = places > 0 ? 10 : 1;
-    const long long n = std::llround(value * static_cast<double>(scale));
+    const long long n =
+        talvix::support::checkedInteger<long long>(std::round(value * static_cast<double>(scale)))
+            .value_or(0);
     const long long whole = n / scale, tenth = std::llabs(n % scale);
     std::string text = (n < 0 && whole == 0 ? "-" : "") + std::to_string(whole);
     if (tenth != 0) text += "." + std::to_string(tenth);
@@ -40,18 +52,15 @@ std::optional<std::uint64_t> raw(const DiskSample& sample, int id) {
 
 // The sample's count of sectors as the verdict reads the attribute that the disk reports now.
 std::optional<std::uint64_t> sectors(const DiskSample& sample, const DiskFacts& facts, int id) {
-    const AtaAttributeFacts* now = attribute(facts, id);
     const auto value = raw(sample, id);
-    if (!now || !value) return std::nullopt;
-    AtaAttributeFacts then = *now;
-    then.raw = value;
-    return sectorCount(facts, then);
+    return value ? sectorsOf(facts, id, *value) : std::nullopt;
 }
 
 // A counter's growth between two samples: never below 0, as a counter that went down (a reset)
-// has not grown.
+// has not grown; none where either count is past what can be told.
 std::optional<double> growth(const std::optional<double>& from, const std::optional<double>& to) {
-    if (!from || !to) return std::nullopt;
+    const auto told = [](double x) { return std::fabs(x) <= MOST_TOLD; }; // NaN is not
+    if (!from || !to || !told(*from) || !told(*to)) return std::nullopt;
     return std::max(0.0, *to - *from);
 }
 
@@ -65,7 +74,7 @@ struct Span {
 Span span(const DiskSample& from, const DiskSample& now, const DiskFacts& facts,
           const std::optional<double>& pastTemperatureMax) {
     Span s;
-    s.days = std::max<double>(0, static_cast<double>(now.time - from.time) / DAY);
+    s.days = daysBetween(from.time, now.time);
     for (size_t i = 0; i < std::size(SECTOR_IDS); ++i) {
         const auto a = sectors(from, facts, SECTOR_IDS[i]), b = sectors(now, facts, SECTOR_IDS[i]);
         if (a && b) s.sectorGrowth[i] = *b > *a ? *b - *a : 0;
@@ -76,7 +85,7 @@ Span span(const DiskSample& from, const DiskSample& now, const DiskFacts& facts,
     // A rate wants a day at least: over minutes, any write is an absurd daily figure.
     if (s.days >= 1) {
         if (const auto units = growth(from.dataUnitsWritten, now.dataUnitsWritten)) {
-            s.writtenPerDay = *units * NVME_DATA_UNIT / s.days;
+            s.writtenPerDay = *units * NVME_DATA_UNIT_BYTES / s.days;
         } else if (const AtaAttributeFacts* a = attribute(facts, TOTAL_LBAS_WRITTEN);
                    a && a->name == "Total LBAs Written") {
             const auto a0 = raw(from, TOTAL_LBAS_WRITTEN), a1 = raw(now, TOTAL_LBAS_WRITTEN);
@@ -90,8 +99,15 @@ Span span(const DiskSample& from, const DiskSample& now, const DiskFacts& facts,
     return s;
 }
 
+// The figure to the nearest whole; none (null, left out) where no 64-bit integer holds it.
 Json whole(double value) {
-    return static_cast<long long>(std::llround(value));
+    if (const auto n = talvix::support::checkedInteger<long long>(std::round(value))) return *n;
+    return nullptr;
+}
+
+void putWhole(Json& j, const char* key, const std::optional<double>& value) {
+    if (!value) return;
+    if (Json n = whole(*value); !n.is_null()) j[key] = std::move(n);
 }
 
 Json spanJson(const Span& s) {
@@ -100,13 +116,16 @@ Json spanJson(const Span& s) {
     constexpr const char* KEYS[] = {"reallocatedSectors", "pendingSectors", "uncorrectableSectors"};
     for (size_t i = 0; i < std::size(SECTOR_IDS); ++i)
         if (s.sectorGrowth[i]) j[KEYS[i]] = *s.sectorGrowth[i];
-    if (s.mediaErrors) j["mediaErrors"] = whole(*s.mediaErrors);
-    if (s.unsafeShutdowns) j["unsafeShutdowns"] = whole(*s.unsafeShutdowns);
-    if (s.percentageUsed) j["percentageUsed"] = whole(*s.percentageUsed);
-    if (s.writtenPerDay) j["writtenPerDay"] = whole(*s.writtenPerDay);
-    if (s.temperatureMax) {
+    putWhole(j, "mediaErrors", s.mediaErrors);
+    putWhole(j, "unsafeShutdowns", s.unsafeShutdowns);
+    putWhole(j, "percentageUsed", s.percentageUsed);
+    putWhole(j, "writtenPerDay", s.writtenPerDay);
+    if (s.temperatureMax && std::isfinite(*s.temperatureMax)) {
         const double t = *s.temperatureMax;
-        j["temperatureMax"] = t == std::floor(t) ? whole(t) : Json(t);
+        if (t != std::floor(t))
+            j["temperatureMax"] = t;
+        else
+            putWhole(j, "temperatureMax", t);
     }
     return j;
 }
@@ -137,17 +156,25 @@ std::string lifeWords(double days) {
 }
 
 std::string counted(double n, const char* one, const char* many) {
-    return "+" + decimal(n, 0) + " " + (std::llround(n) == 1 ? one : many);
+    return "+" + decimal(n, 0) + " " + (std::round(n) == 1 ? one : many);
 }
 
 } // namespace
+
+std::optional<std::uint64_t> sectorsOf(const DiskFacts& facts, int id, std::uint64_t raw) {
+    const AtaAttributeFacts* now = attribute(facts, id);
+    if (!now) return std::nullopt;
+    AtaAttributeFacts then = *now;
+    then.raw = raw;
+    return sectorCount(facts, then);
+}
 
 std::vector<CounterGrowth> sectorGrowth(const DiskPast& past, const DiskSample& now,
                                         const DiskFacts& facts) {
     std::vector<CounterGrowth> grown;
     if (!past.monthStart) return grown;
     const DiskSample& from = *past.monthStart;
-    const double days = std::max<double>(0, static_cast<double>(now.time - from.time) / DAY);
+    const double days = daysBetween(from.time, now.time);
     for (const int id : SECTOR_IDS) {
         const auto a = sectors(from, facts, id), b = sectors(now, facts, id);
         if (a && b && *b != *a) grown.push_back({id, *a, *b, days});
@@ -160,10 +187,7 @@ Json diskChanges(const DiskPast& past, const DiskSample& now, const DiskFacts& f
     Json j = Json::object();
     j["first"] = isoTime(past.first.time);
     j["samples"] = samples;
-    j["days"] =
-        std::round(std::max<double>(0, static_cast<double>(now.time - past.first.time) / DAY) *
-                   10) /
-        10;
+    j["days"] = std::round(daysBetween(past.first.time, now.time) * 10) / 10;
     const Span all = span(past.first, now, facts, past.temperatureMax);
     std::optional<Span> month;
     if (past.monthStart) month = span(*past.monthStart, now, facts, past.monthTemperatureMax);
@@ -205,7 +229,7 @@ Json diskChanges(const DiskPast& past, const DiskSample& now, const DiskFacts& f
     j["sinceFirst"] = spanJson(all);
     if (lifeDays) {
         j["lifeLeft"] = lifeWords(*lifeDays);
-        j["lifeLeftDays"] = std::llround(*lifeDays);
+        putWhole(j, "lifeLeftDays", lifeDays);
     }
     return j;
 }

@@ -6,6 +6,10 @@
 
 namespace kyr {
 
+// A raw value of attribute `id` (05, C5, C6) as a count of sectors, as the verdict reads the
+// attribute that the disk reports now; none where the disk has no such count.
+std::optional<std::uint64_t> sectorsOf(const DiskFacts& facts, int id, std::uint64_t raw);
+
 // The sector counts (05, C5, C6, as the verdict reads them) that differ between the earliest
 // sample of the last 30 days and now.
 std::vector<CounterGrowth> sectorGrowth(const DiskPast& past, const DiskSample& now,

@@ -28,6 +28,20 @@ std::string text(const Json& disk, const char* key) {
     return found != disk.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// The chart's title: the disk as the Disks list names it, and the verdict of the newest sample
+// the chart draws.
+std::string chartTitle(const Json& disk, const DiskSample& newest) {
+    // Linux names a disk by its device ("sda"), Windows by its number.
+    std::string title = text(disk, "name");
+    if (const auto index = disk.find("index");
+        title.empty() && index != disk.end() && index->is_number_integer())
+        title = std::to_string(index->get<long long>());
+    if (!title.empty()) title += " ";
+    title += text(disk, "model");
+    if (!newest.verdict.empty()) title += (title.empty() ? "" : ": ") + newest.verdict;
+    return title;
+}
+
 // The report: its table of the days before the newest sample's, and that sample (this run's
 // where it is kept). Where the store kept the table, the run adds the day that closed, if one
 // did; else, or where the newest sample brings a figure the table does not show, it is drawn
@@ -131,8 +145,9 @@ UnixTime historyNow() {
 
 std::string isoTime(UnixTime time) {
     // Days to a civil date (the proleptic Gregorian calendar), free of the C library's time zone.
-    const long long days = (time >= 0 ? time : time - 86399) / 86400;
-    const long long seconds = time - days * 86400;
+    // Rounded down, with no step past the bottom of 64 bits.
+    const long long days = time / 86400 - (time % 86400 < 0 ? 1 : 0);
+    const long long seconds = time % 86400 + (time % 86400 < 0 ? 86400 : 0);
     const long long z = days + 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
     const long long doe = z - era * 146097;
@@ -175,9 +190,58 @@ DiskSample diskSample(UnixTime now, const Json& disk, const DiskFacts& facts) {
         s.powerOnHours = number(*log, "powerOnHours");
     } else if (facts.nvme) {
         if (facts.nvme->percentageUsed) s.percentageUsed = *facts.nvme->percentageUsed;
-        s.mediaErrors = facts.nvme->mediaErrors;
+        if (facts.nvme->mediaErrors) s.mediaErrors = static_cast<double>(*facts.nvme->mediaErrors);
     }
     return s;
+}
+
+namespace {
+
+// Why a disk shows no history: after its name, and as its own "history".
+struct Gap {
+    const char* afterName;
+    const char* own;
+};
+constexpr Gap IN_STANDBY = {"is in standby",
+                            "not read: the disk is in standby, and is not woken for it"};
+constexpr Gap NO_SERIAL = {"has no serial number",
+                           "none: the disk has no serial number to know it by"};
+constexpr Gap FIRST_SAMPLE = {"has its first sample from this run",
+                              "begins with this run's sample: what changed shows from the next "
+                              "hour's run on"};
+
+const Gap* gapOf(const Json& disk) {
+    if (disk.contains("changes")) return nullptr;
+    if (const auto asleep = disk.find("asleep"); asleep != disk.end() && *asleep == true)
+        return &IN_STANDBY;
+    return diskIdentity(disk) ? &FIRST_SAMPLE : &NO_SERIAL;
+}
+
+std::string samplesSince(long long samples, UnixTime first) {
+    return std::to_string(samples) + (samples == 1 ? " sample" : " samples") + " since " +
+           readableTime(first);
+}
+
+} // namespace
+
+std::string historyGap(const Json& disk) {
+    const Gap* gap = gapOf(disk);
+    return gap != nullptr ? gap->afterName : "";
+}
+
+void addHistoryGap(Json& disk) {
+    if (const Gap* gap = gapOf(disk); gap != nullptr && !disk.contains("history"))
+        disk["history"] = gap->own;
+}
+
+std::string readableTime(UnixTime time) {
+    static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string iso = isoTime(time); // 2026-12-14T09:00:00Z
+    const int month = std::atoi(iso.substr(5, 2).c_str());
+    const int day = std::atoi(iso.substr(8, 2).c_str());
+    return std::to_string(day) + " " + MONTHS[(month + 11) % 12] + " " + iso.substr(0, 4) + ", " +
+           iso.substr(11, 5) + " UTC";
 }
 
 HistoryScope::HistoryScope(DiskHistory* history) : previous_(current) {
@@ -211,7 +275,9 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
         }
     }
     if (past && past->samples > 0) facts.growth = sectorGrowth(*past, sample, facts);
+    facts.accepted = history->accepted(*identity);
     addVerdict(disk, facts);
+    history->judged(*identity, facts);
     sample.verdict = text(disk, "verdict");
     // One sample an hour, and none from a clock set back behind the newest.
     const bool taken = !past || (past->last / 3600 < now / 3600);
@@ -219,7 +285,8 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
 
     Report report = reportOf(*history, *identity, past, sample, taken, now);
     HistoryLines lines;
-    if (report.newest) lines = historyLines(report.table, *report.newest);
+    if (report.newest)
+        lines = historyLines(report.table, *report.newest, facts, chartTitle(disk, *report.newest));
     if (report.newest && (taken || (report.drawn && past && past->whole && now >= past->last))) {
         DiskPast next = summaryAfter(past, sample, taken, now);
         if (report.drawn) next.table = std::move(report.table);
@@ -227,7 +294,9 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     }
 
     if (!past || past->samples == 0) return;
-    Json changes = diskChanges(*past, sample, facts, past->samples + (taken ? 1 : 0));
+    const long long samples = past->samples + (taken ? 1 : 0);
+    disk["history"] = samplesSince(samples, past->first.time);
+    Json changes = diskChanges(*past, sample, facts, samples);
     // The lines moved, not copied: a year's table is hundreds of them.
     const auto array = [](std::vector<std::string>& lines) {
         Json out = Json::array();

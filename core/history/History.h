@@ -112,6 +112,10 @@ class DiskHistory {
     // gone far back): its samples so far are kept apart, and this run's start the new life's.
     virtual void newLife(const DiskIdentity& /*disk*/, double /*hoursBefore*/,
                          double /*hoursNow*/) {}
+    // The counts the user accepted of the disk (the watch's record, watch/Acceptance.h).
+    virtual std::vector<AcceptedCount> accepted(const DiskIdentity& /*disk*/) { return {}; }
+    // Hears the facts the disk was judged on, this run's (the watch reads its counts).
+    virtual void judged(const DiskIdentity& /*disk*/, const DiskFacts& /*facts*/) {}
     virtual UnixTime now() const = 0;
 };
 
@@ -142,7 +146,18 @@ class HistoryScope {
 };
 
 // The verdict (addVerdict) with what the thread's history adds: the growth of the sector counts
-// for the rules, the disk's "changes", and this run's sample. Without a history, addVerdict.
+// for the rules, the disk's "changes" with its "history" in words ("160 samples since 14 Dec
+// 2026, 09:00 UTC"), and this run's sample. Without a history, addVerdict.
 void judgeAndRecord(Json& disk, DiskFacts facts);
+
+// Why a disk judged with a store that worked shows no history, after its name: "has no serial
+// number", "is in standby", "has its first sample from this run"; empty where it shows one
+// (`changes`). addHistoryGap gives the disk the same as its own "history" ("none: the disk has
+// no serial number to know it by").
+std::string historyGap(const Json& disk);
+void addHistoryGap(Json& disk);
+
+// "14 Dec 2026, 09:00 UTC"
+std::string readableTime(UnixTime time);
 
 } // namespace kyr

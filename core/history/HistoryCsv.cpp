@@ -1,4 +1,10 @@
 #include "history/HistoryCsv.h"
+#include "history/Changes.h"
+
+#include "verdict/Attributes.h"
+
+#include "support/CheckedNumber.h"
+#include "support/FloatText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,20 +17,24 @@ namespace {
 
 // A figure for a CSV field: whole numbers without decimals, a dot whatever the locale.
 std::string csvNumber(double value) {
-    char text[40];
-    const auto [end, error] =
-        value == std::floor(value) && std::fabs(value) < 1e18
-            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
-            : std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string();
+    if (value == std::floor(value) && std::fabs(value) < 1e18) {
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text,
+                                       *talvix::support::checkedInteger<long long>(value))
+                             .ptr;
+        return std::string(text, end);
+    }
+    return talvix::support::shortestFloatText(value);
 }
 
+// A field never holds a line end, which keeps the table's rows apart (and a copied-out file's
+// lines, where a line break becomes a space all the same): each becomes a space.
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"') out += '"';
-        out += c;
+        out += c == '\r' || c == '\n' ? ' ' : c;
     }
     return out + "\"";
 }
@@ -33,30 +43,30 @@ std::string csvOptional(const std::optional<double>& v) {
     return v ? csvNumber(*v) : std::string();
 }
 
-std::string hex(int id) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(id));
-    return text;
-}
-
 // The columns, by key: time, verdict and temperature always (FIXED); then the NVMe log's
 // figures where a sample has the log; then each attribute's value and raw value, by its id.
+// Each is named as the Health list names it, with its unit; the log's data units as bytes.
 constexpr int TIME = 0, VERDICT = 1, TEMPERATURE = 2, FIXED = 3, LOG = 3, ATA = 9;
 using Member = std::optional<double> DiskSample::*;
-constexpr std::pair<const char*, Member> LOGS[] = {
-    {"percentage used", &DiskSample::percentageUsed},
-    {"data units written", &DiskSample::dataUnitsWritten},
-    {"data units read", &DiskSample::dataUnitsRead},
-    {"media errors", &DiskSample::mediaErrors},
-    {"unsafe shutdowns", &DiskSample::unsafeShutdowns},
-    {"power-on hours", &DiskSample::powerOnHours}};
+constexpr struct {
+    const char* name;
+    Member member;
+    double scale;
+} LOGS[] = {{"Percentage Used (%)", &DiskSample::percentageUsed, 1},
+            {"Data Written (bytes)", &DiskSample::dataUnitsWritten, NVME_DATA_UNIT_BYTES},
+            {"Data Read (bytes)", &DiskSample::dataUnitsRead, NVME_DATA_UNIT_BYTES},
+            {"Media and Data Integrity Errors", &DiskSample::mediaErrors, 1},
+            {"Unsafe Shutdowns", &DiskSample::unsafeShutdowns, 1},
+            {"Power-On Hours (hours)", &DiskSample::powerOnHours, 1}};
 
 std::string columnName(int key) {
-    if (key == TIME) return "time";
-    if (key == VERDICT) return "verdict";
-    if (key == TEMPERATURE) return "temperature";
-    if (key < ATA) return LOGS[key - LOG].first;
-    return hex((key - ATA) / 2) + ((key - ATA) % 2 ? " raw" : " value");
+    if (key == TIME) return "Time (UTC)";
+    if (key == VERDICT) return "Verdict";
+    if (key == TEMPERATURE) return "Temperature (Celsius)";
+    if (key < ATA) return LOGS[key - LOG].name;
+    const int id = (key - ATA) / 2;
+    return ataAttributeNumber(id) + " " + ataAttributeName(id) +
+           ((key - ATA) % 2 ? " (raw)" : " (normalised)");
 }
 
 bool hasLog(const DiskSample& s) {
@@ -85,7 +95,10 @@ std::string field(const DiskSample& s, int key) {
     if (key == TIME) return isoTime(s.time);
     if (key == VERDICT) return csvField(s.verdict);
     if (key == TEMPERATURE) return csvOptional(s.temperature);
-    if (key < ATA) return csvOptional(s.*LOGS[key - LOG].second);
+    if (key < ATA) {
+        const auto& v = s.*LOGS[key - LOG].member;
+        return v ? csvNumber(*v * LOGS[key - LOG].scale) : std::string();
+    }
     const int id = (key - ATA) / 2;
     const bool raw = (key - ATA) % 2 != 0;
     // The last of an id, as a table by id would have it.
@@ -126,8 +139,32 @@ std::string rowOf(const DailyTable& table, const DiskSample& s) {
     return joinFields(fields);
 }
 
+std::optional<double> rawOf(const DiskSample& s, int id) {
+    for (auto a = s.ata.rbegin(); a != s.ata.rend(); ++a)
+        if (a->id == id && a->raw) return static_cast<double>(*a->raw);
+    return std::nullopt;
+}
+
+// The chart's point of a sample: its sector attributes' raw values, which the chart reads as
+// counts where it is drawn (countsOf).
 ChartSample pointOf(const DiskSample& s) {
-    return {s.time, s.temperature, s.percentageUsed};
+    return {s.time,         s.temperature,  s.percentageUsed, rawOf(s, 0x05),
+            rawOf(s, 0xC5), rawOf(s, 0xC6), s.mediaErrors};
+}
+
+// The point with its raw values read as the verdict reads the disk's attributes now.
+ChartSample countsOf(ChartSample p, const DiskFacts& facts) {
+    for (auto [id, member] :
+         {std::pair{0x05, &ChartSample::reallocated}, std::pair{0xC5, &ChartSample::pending},
+          std::pair{0xC6, &ChartSample::uncorrectable}}) {
+        auto& v = p.*member;
+        if (!v) continue;
+        const auto count = *v >= 0 && *v < 1.8e19
+                               ? sectorsOf(facts, id, static_cast<std::uint64_t>(*v))
+                               : std::nullopt;
+        v = count ? std::optional<double>(static_cast<double>(*count)) : std::nullopt;
+    }
+    return p;
 }
 
 } // namespace
@@ -235,7 +272,40 @@ void dropRowsBefore(DailyTable& table, UnixTime time) {
                        table.points.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
-HistoryLines historyLines(const DailyTable& kept, const DiskSample& newest) {
+namespace {
+
+// The fields of one row, a comma within quotes aside.
+size_t fieldCount(std::string_view row) {
+    size_t n = 1;
+    bool quoted = false;
+    for (const char c : row) {
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+bool wellFormed(const DailyTable& table) {
+    const auto shown =
+        static_cast<size_t>(std::count_if(table.columns.begin(), table.columns.end(),
+                                          [](const DailyTable::Column& c) { return c.shown; }));
+    UnixTime before = 0;
+    size_t at = 0;
+    for (const ChartSample& p : table.points) {
+        if (p.time < before || p.time > LATEST_TIME) return false;
+        before = p.time;
+        const size_t end = table.rows.find('\n', at);
+        if (end == std::string::npos) return false;
+        if (fieldCount(std::string_view(table.rows).substr(at, end - at)) != shown) return false;
+        at = end + 1;
+    }
+    return at == table.rows.size();
+}
+
+HistoryLines historyLines(const DailyTable& kept, const DiskSample& newest, const DiskFacts& facts,
+                          const std::string& title) {
     // A table of no row yet takes its columns from the newest sample alone.
     const DailyTable first = kept.points.empty() ? dailyTable({}, &newest) : DailyTable();
     const DailyTable& table = kept.points.empty() ? first : kept;
@@ -248,9 +318,12 @@ HistoryLines historyLines(const DailyTable& kept, const DiskSample& newest) {
     for (size_t at = 0, end; (end = table.rows.find('\n', at)) != std::string::npos; at = end + 1)
         lines.csv.push_back(table.rows.substr(at, end - at));
     lines.csv.push_back(rowOf(table, newest));
-    std::vector<ChartSample> chart = table.points;
-    chart.push_back(pointOf(newest));
-    lines.svg = historyChart(std::move(chart));
+    std::vector<ChartSample> chart;
+    chart.reserve(table.points.size() + 1);
+    for (const ChartSample& p : table.points)
+        chart.push_back(countsOf(p, facts));
+    chart.push_back(countsOf(pointOf(newest), facts));
+    lines.svg = historyChart(std::move(chart), title);
     return lines;
 }
 

@@ -29,13 +29,23 @@ bool addRow(DailyTable& table, const DiskSample& sample);
 // Drops the rows of samples older than `time`.
 void dropRowsBefore(DailyTable& table, UnixTime time);
 
+// The latest time a table's point may bear: the end of the year 9999, the last an ISO 8601 date
+// of four digits names.
+inline constexpr UnixTime LATEST_TIME = 253402300799;
+
+// A table as this program writes it: a row a point, each of as many fields as shown columns,
+// each point's time between 1970 and LATEST_TIME, in order. One read from a damaged or foreign
+// store may be none of these.
+bool wellFormed(const DailyTable& table);
+
 // The report's lines of a disk's history: its CSV of one row a day and its chart (none where the
 // chart has too few samples).
 struct HistoryLines {
     std::vector<std::string> csv, svg;
 };
 // The table with `newest` as its last row; `newest` fits it (fitsTable), or the table has no
-// row.
-HistoryLines historyLines(const DailyTable& table, const DiskSample& newest);
+// row. The chart reads the sector counts as the verdict reads the disk's `facts`, under `title`.
+HistoryLines historyLines(const DailyTable& table, const DiskSample& newest, const DiskFacts& facts,
+                          const std::string& title);
 
 } // namespace kyr

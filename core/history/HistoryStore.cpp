@@ -21,9 +21,10 @@ namespace kyr {
 
 namespace {
 
-// 3: each disk's report in two rows, its summary (written each hour) and its table (each day);
-// 2 had them in one, and 1 none: both are made 3 by making the reports anew.
-constexpr int SCHEMA_VERSION = 3;
+// 4: the report's table with named columns of bytes and its chart with the counts; 3 had each
+// disk's report in two rows, its summary (written each hour) and its table (each day), 2 had
+// them in one, and 1 none: each is made 4 by making the reports anew.
+constexpr int SCHEMA_VERSION = 4;
 constexpr int APPLICATION_ID = 0x54766848; // "TvhH": this program's store
 // A store another run holds is waited for this long at most: well inside the run's deadline.
 constexpr int BUSY_WAIT_MS = 200;
@@ -236,17 +237,25 @@ std::string columnsBytes(const std::vector<DailyTable::Column>& columns) {
     return out;
 }
 
-// The chart's points: each its time, which figures follow (1: the temperature, 2: percentage
-// used) and each as its 8 bytes.
+// The chart's figures, each by its bit in a point's byte of which follow.
+constexpr std::optional<double> ChartSample::*POINT_FIGURES[] = {
+    &ChartSample::temperature, &ChartSample::percentageUsed, &ChartSample::reallocated,
+    &ChartSample::pending,     &ChartSample::uncorrectable,  &ChartSample::mediaErrors};
+
+// The chart's points: each its time, which figures follow (bit n: POINT_FIGURES[n]) and each as
+// its 8 bytes.
 std::string pointsBytes(const std::vector<ChartSample>& points) {
     std::string out;
     for (const ChartSample& p : points) {
         putNumber(out, static_cast<std::uint64_t>(p.time));
-        out += static_cast<char>((p.temperature ? 1 : 0) | (p.percentageUsed ? 2 : 0));
-        for (const auto* f : {&p.temperature, &p.percentageUsed})
-            if (*f) {
+        unsigned which = 0;
+        for (size_t n = 0; n < std::size(POINT_FIGURES); ++n)
+            if (p.*POINT_FIGURES[n]) which |= 1u << n;
+        out += static_cast<char>(which);
+        for (const auto f : POINT_FIGURES)
+            if (const auto& v = p.*f) {
                 char bytes[sizeof(double)];
-                std::memcpy(bytes, &**f, sizeof bytes);
+                std::memcpy(bytes, &*v, sizeof bytes);
                 out.append(bytes, sizeof bytes);
             }
     }
@@ -275,13 +284,13 @@ std::optional<DailyTable> tableFrom(std::string_view columns, std::string rows,
         if (!getNumber(points, i, time) || i >= points.size()) return std::nullopt;
         p.time = static_cast<std::int64_t>(time);
         const auto which = static_cast<unsigned char>(points[i++]);
-        for (auto [bit, f] : {std::pair{1u, &p.temperature}, std::pair{2u, &p.percentageUsed}})
-            if (which & bit) {
+        for (size_t n = 0; n < std::size(POINT_FIGURES); ++n)
+            if (which & (1u << n)) {
                 if (points.size() - i < sizeof(double)) return std::nullopt;
                 double v = 0;
                 std::memcpy(&v, points.data() + i, sizeof v);
                 i += sizeof v;
-                *f = v;
+                p.*POINT_FIGURES[n] = v;
             }
         t.points.push_back(p);
     }
@@ -289,6 +298,8 @@ std::optional<DailyTable> tableFrom(std::string_view columns, std::string rows,
         (!rows.empty() && rows.back() != '\n'))
         return std::nullopt;
     t.rows = std::move(rows);
+    // Times out of range and rows of another width are made anew from the samples.
+    if (!wellFormed(t)) return std::nullopt;
     return t;
 }
 
@@ -1028,7 +1039,7 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
         if (h.application == APPLICATION_ID && h.version == SCHEMA_VERSION) return {};
         // Earlier versions differ only in the reports, which a reader does without and a writer
         // makes anew.
-        if (h.application == APPLICATION_ID && (h.version == 1 || h.version == 2)) {
+        if (h.application == APPLICATION_ID && h.version >= 1 && h.version < SCHEMA_VERSION) {
             if (mode_ == HistoryMode::Record) return addReports();
             reports_ok_ = false;
             return {};

@@ -2,8 +2,13 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace kyr {
@@ -21,6 +26,7 @@ struct SdBus {
     decltype(&sd_bus_message_new_method_call) newMethodCall;
     decltype(&sd_bus_message_set_auto_start) setAutoStart;
     decltype(&sd_bus_message_append) append;
+    decltype(&sd_bus_message_appendv) appendv;
     decltype(&sd_bus_call) call;
     decltype(&sd_bus_message_unref) messageUnref;
     decltype(&sd_bus_error_free) errorFree;
@@ -50,6 +56,7 @@ std::optional<SdBus> loadSdBus() {
                      resolve(library, "sd_bus_message_new_method_call", s.newMethodCall) &&
                      resolve(library, "sd_bus_message_set_auto_start", s.setAutoStart) &&
                      resolve(library, "sd_bus_message_append", s.append) &&
+                     resolve(library, "sd_bus_message_appendv", s.appendv) &&
                      resolve(library, "sd_bus_call", s.call) &&
                      resolve(library, "sd_bus_message_unref", s.messageUnref) &&
                      resolve(library, "sd_bus_error_free", s.errorFree) &&
@@ -190,6 +197,21 @@ bool readValue(const SdBus& s, sd_bus_message* m, char type, const std::string& 
     }
 }
 
+// True when the address is one plain Unix socket path with no socket there: the connection
+// would fail, so neither the library nor the handshake is worth their cost. Any other form of
+// address is left to sd-bus.
+bool namesNoSocket(std::string_view address) {
+    constexpr std::string_view PREFIX = "unix:path=";
+    if (address.substr(0, PREFIX.size()) != PREFIX || address.find(';') != address.npos)
+        return false;
+    const std::string path(address.substr(PREFIX.size(), address.find(',') - PREFIX.size()));
+    // Escaped bytes are sd-bus's to decode.
+    if (path.empty() || path.find('%') != path.npos) return false;
+    struct stat st = {};
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return !S_ISSOCK(st.st_mode);
+}
+
 } // namespace
 
 std::string systemBusAddress() {
@@ -198,13 +220,29 @@ std::string systemBusAddress() {
     return "unix:path=/run/dbus/system_bus_socket";
 }
 
+std::string sessionBusAddress() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return address;
+    // Where XDG_RUNTIME_DIR is not set (a run from cron), the user's runtime folder as systemd
+    // makes it; a socket of the user's own only.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && runtime[0] == '/'
+                                   ? std::string(runtime)
+                                   : "/run/user/" + std::to_string(getuid());
+    const std::string socket = folder + "/bus";
+    struct stat st = {};
+    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid()) return {};
+    return "unix:path=" + socket;
+}
+
 DBusClient::~DBusClient() {
     sdBus()->closeUnref(bus_);
 }
 
 std::unique_ptr<DBusClient> DBusClient::connect(const std::string& address) {
+    if (address.empty() || namesNoSocket(address)) return nullptr;
     const SdBus* s = sdBus();
-    if (!s || address.empty()) return nullptr;
+    if (!s) return nullptr;
     sd_bus* bus = nullptr;
     if (s->busNew(&bus) < 0) return nullptr;
     if (s->setAddress(bus, address.c_str()) < 0 || s->setBusClient(bus, 1) < 0 ||
@@ -215,26 +253,60 @@ std::unique_ptr<DBusClient> DBusClient::connect(const std::string& address) {
     return std::unique_ptr<DBusClient>(new DBusClient(bus));
 }
 
+namespace {
+
+std::optional<Json> send(const SdBus& s, sd_bus* bus, sd_bus_message* request,
+                         std::chrono::steady_clock::time_point deadline);
+
+} // namespace
+
+std::optional<Json> DBusClient::callWith(const Method& method, bool startService,
+                                         std::chrono::steady_clock::time_point deadline,
+                                         const char* types, ...) {
+    const SdBus& s = *sdBus();
+    Message request;
+    if (s.newMethodCall(bus_, &request.m, method.destination, method.path.c_str(), method.interface,
+                        method.member) < 0)
+        return std::nullopt;
+    if (s.setAutoStart(request.m, startService ? 1 : 0) < 0) return std::nullopt;
+    va_list arguments;
+    va_start(arguments, types);
+    const int r = s.appendv(request.m, types, arguments);
+    va_end(arguments);
+    if (r < 0) return std::nullopt;
+    return send(s, bus_, request.m, deadline);
+}
+
 std::optional<Json> DBusClient::call(const Method& method, bool withOptions,
                                      std::chrono::steady_clock::time_point deadline) {
     const SdBus& s = *sdBus();
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    Message request, reply;
+    Message request;
     if (s.newMethodCall(bus_, &request.m, method.destination, method.path.c_str(), method.interface,
                         method.member) < 0)
         return std::nullopt;
     // Starting a system service is not ours to do, and would cost more than the whole run.
     if (s.setAutoStart(request.m, 0) < 0) return std::nullopt;
     if (withOptions && s.append(request.m, "a{sv}", 0) < 0) return std::nullopt;
+    return send(s, bus_, request.m, deadline);
+}
+
+namespace {
+
+std::optional<Json> send(const SdBus& s, sd_bus* bus, sd_bus_message* request,
+                         std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    Message reply;
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int r = s.call(bus_, request.m, static_cast<uint64_t>(left.count()), &error, &reply.m);
+    const int r = s.call(bus, request, static_cast<uint64_t>(left.count()), &error, &reply.m);
     s.errorFree(&error);
     if (r < 0) return std::nullopt;
     Json values = Json::array();
     if (!readAll(s, reply.m, values)) return std::nullopt;
     return values;
 }
+
+} // namespace
 
 } // namespace kyr

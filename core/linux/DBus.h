@@ -13,6 +13,10 @@ struct sd_bus;
 
 namespace kyr {
 
+// The user's session bus: DBUS_SESSION_BUS_ADDRESS where it is set, else the user's bus socket
+// in XDG_RUNTIME_DIR (or /run/user/UID) where there is one; empty where there is none.
+std::string sessionBusAddress();
+
 // The system bus's address: DBUS_SYSTEM_BUS_ADDRESS where it is set, as every D-Bus client
 // honours it, else the system bus's standard socket.
 std::string systemBusAddress();
@@ -42,6 +46,12 @@ class DBusClient {
     // as arrays, variants as their content, file descriptors as null.
     std::optional<Json> call(const Method& method, bool withOptions,
                              std::chrono::steady_clock::time_point deadline);
+    // The same with the arguments that `types` (sd-bus's signature of them) names, and where
+    // `startService` the bus may start the service: a desktop's notification service is often
+    // started at its first call.
+    std::optional<Json> callWith(const Method& method, bool startService,
+                                 std::chrono::steady_clock::time_point deadline, const char* types,
+                                 ...);
 
   private:
     explicit DBusClient(sd_bus* bus) : bus_(bus) {}

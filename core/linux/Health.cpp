@@ -31,6 +31,7 @@ bool isDiskMonitor(const std::string& hwmon) {
 }
 
 void addSensors(Json& health, const std::string& hwmon, const std::string& disk) {
+    const std::string monitor = readAttribute(hwmon + "/name").value_or("");
     for (int n = 1; n < 16; ++n) {
         const std::string sensor = hwmon + "/temp" + std::to_string(n);
         const auto input = readNumber(sensor + "_input");
@@ -39,8 +40,13 @@ void addSensors(Json& health, const std::string& hwmon, const std::string& disk)
         entry["disk"] = disk;
         entry["id"] = "temp" + std::to_string(n);
         entry["name"] = readAttribute(sensor + "_label").value_or("Temperature");
+        // The sensor's number as hwmon and `sensors` give it, beside the attributes' numbers.
+        entry["number"] = "temp" + std::to_string(n);
+        // The driver, which tells the sensor from the drive's own attribute of the same name.
+        entry["monitor"] = monitor;
         entry["raw"] = *input;
         entry["celsius"] = static_cast<double>(*input) / 1000.0;
+        entry["value"] = entry["celsius"];
         for (const auto& limit : LIMITS)
             // A limit of 0 K or 65535 K (-273.15 or 65261.85 °C) is a threshold the drive
             // leaves unset: no limit.
@@ -134,6 +140,7 @@ Json diskHealth(const std::string& root, const std::string& name, const DiskMoni
             entry["name"] = "Controller state";
             entry["controller"] = std::filesystem::path(controller).filename().string();
             entry["raw"] = *state;
+            entry["value"] = *state;
             health.push_back(std::move(entry));
         }
     }

@@ -2,8 +2,10 @@
 
 #include "support/Trim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -14,6 +16,9 @@ namespace kyr {
 namespace {
 
 thread_local RunNotes* currentNotes = nullptr;
+
+// A page: what sysfs gives at most, and more than most of procfs' files hold.
+constexpr size_t FIRST_READ = 4096;
 
 class Descriptor {
   public:
@@ -60,9 +65,15 @@ std::optional<std::string> readSmallFile(const std::string& path, size_t limit) 
         return std::nullopt;
     }
     // sysfs and procfs give no true size: read one byte past the limit to see it is passed.
-    std::string bytes(limit + 1, '\0');
+    // The buffer grows with what the file holds, so a large limit costs nothing unless used.
+    const size_t most = limit + 1;
+    std::string bytes(std::min(most, FIRST_READ), '\0');
     size_t got = 0;
-    while (got < bytes.size()) {
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() == most) break;
+            bytes.resize(std::min(most, bytes.size() * 2));
+        }
         const ssize_t n = read(fd.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
@@ -95,6 +106,17 @@ std::optional<long long> readNumber(const std::string& path) {
 }
 
 std::optional<std::string> resolvedPath(const std::string& path) {
+    // The kernel walks the path once and names where it ended: three calls, where resolving it
+    // by hand reads every part of the path as a link. By hand only where /proc is missing.
+    if (const Descriptor fd(open(path.c_str(), O_PATH | O_CLOEXEC)); fd.get() >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        char target[PATH_MAX];
+        const ssize_t n = readlink(self.c_str(), target, sizeof target);
+        if (n > 0 && static_cast<size_t>(n) < sizeof target && target[0] == '/')
+            return std::string(target, static_cast<size_t>(n));
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        return std::nullopt;
+    }
     std::error_code error;
     const auto resolved = std::filesystem::canonical(path, error);
     if (error) return std::nullopt;

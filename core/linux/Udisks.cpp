@@ -2,13 +2,14 @@
 
 #include "decode/AtaSmart.h"
 #include "decode/NvmeHealth.h"
+#include "history/History.h"
 #include "linux/DBus.h"
 #include "run/Deadline.h"
+#include "support/CheckedNumber.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <unordered_map>
@@ -31,10 +32,24 @@ const Json& member(const Json& object, const char* key) {
     return it == object.end() ? none : *it;
 }
 
+// A number of the type asked for: a floating-point one must be finite, an integer one must be
+// an integer the type holds. A double where an integer is due is none, as a text would be.
+template <class T> std::optional<T> numberOf(const Json& value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!value.is_number()) return std::nullopt;
+        const auto x = value.get<double>();
+        return std::isfinite(x) ? std::optional<T>(static_cast<T>(x)) : std::nullopt;
+    } else {
+        if (value.is_number_unsigned())
+            return talvix::support::checkedInteger<T>(value.get<std::uint64_t>());
+        if (value.is_number_integer())
+            return talvix::support::checkedInteger<T>(value.get<std::int64_t>());
+        return std::nullopt;
+    }
+}
+
 template <class T> std::optional<T> number(const Json& object, const char* key) {
-    const Json& value = member(object, key);
-    if (!value.is_number()) return std::nullopt;
-    return value.get<T>();
+    return numberOf<T>(member(object, key));
 }
 
 // A reply's first value; null where the reply has none. A daemon of another version (or
@@ -54,10 +69,11 @@ std::string text(const Json& object, const char* key) {
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-// Kelvin to whole degrees Celsius, as the drives count; 0 means no reading.
-std::optional<long long> celsius(double kelvin) {
-    if (kelvin <= 0) return std::nullopt;
-    return std::llround(kelvin - 273.15);
+// Kelvin to whole degrees Celsius, as the drives count; 0 means no reading, and a figure no
+// whole degree holds (NaN, an infinity, 1e300) none either.
+std::optional<long long> celsius(std::optional<double> kelvin) {
+    if (!kelvin || !(*kelvin > 0)) return std::nullopt;
+    return celsiusOfKelvin(*kelvin);
 }
 
 // udisks2 gives an attribute's raw value as a "pretty" value in a unit of its own. The raw
@@ -66,7 +82,8 @@ std::optional<long long> celsius(double kelvin) {
 enum PrettyUnit { Unknown = 0, Dimensionless = 1, Milliseconds = 2, Sectors = 3, Millikelvin = 4 };
 
 long long rawValue(int id, long long pretty, int unit) {
-    if (unit == Millikelvin) return std::llround((static_cast<double>(pretty) - 273150.0) / 1000.0);
+    if (unit == Millikelvin)
+        return *celsiusOfKelvin(static_cast<double>(pretty) / 1000.0); // fits: pretty is 64 bits
     // Power-On Hours and Head Flying Hours; the others in milliseconds count them (Spin-Up Time).
     if (unit == Milliseconds && (id == 9 || id == 240)) return pretty / 3600000;
     return pretty;
@@ -76,8 +93,8 @@ using Client = DBusClient;
 using Deadline = std::chrono::steady_clock::time_point;
 
 template <class T> std::optional<T> field(const Json& row, std::size_t i) {
-    if (i >= row.size() || !row[i].is_number()) return std::nullopt;
-    return row[i].get<T>();
+    if (i >= row.size()) return std::nullopt;
+    return numberOf<T>(row[i]);
 }
 
 // One row of SmartGetAttributes' answer; none where the row is not one a daemon of the
@@ -103,11 +120,11 @@ std::optional<std::pair<Json, AtaAttributeFacts>> ataAttribute(const Json& row) 
     const char* const normalized[] = {"current", "worst", "threshold"};
     std::optional<int>* const facts[] = {&fact.current, &fact.worst, &fact.threshold};
     for (int k = 0; k < 3; ++k) {
-        const Json& value = row[3 + k];
-        if (!value.is_number_integer()) return std::nullopt;
-        if (value.get<int>() < 0) continue; // -1: unknown
-        a[normalized[k]] = value.get<int>();
-        *facts[k] = value.get<int>();
+        const auto value = field<int>(row, 3 + k);
+        if (!value) return std::nullopt;
+        if (*value < 0) continue; // -1: unknown
+        a[normalized[k]] = *value;
+        *facts[k] = *value;
     }
     // A pretty value of unknown unit means nothing, as the daemon's documentation says.
     if (*unit != Unknown) {
@@ -115,6 +132,7 @@ std::optional<std::pair<Json, AtaAttributeFacts>> ataAttribute(const Json& row) 
         a["raw"] = raw;
         if (raw >= 0) fact.raw = static_cast<std::uint64_t>(raw);
     }
+    addAtaFigures(a, *id, fact.raw);
     return std::make_pair(std::move(a), std::move(fact));
 }
 
@@ -132,10 +150,8 @@ void addAtaAttributes(const Json& table, UdisksDrive& drive) {
         }
         auto& [a, fact] = *attribute;
         nameByMaker(drive.facts.model, a, fact);
-        // A pre-failure attribute at its threshold; 0 never trips.
-        if (fact.preFailure && fact.current && fact.threshold && *fact.threshold > 0 &&
-            *fact.threshold < 0xFE && *fact.current <= *fact.threshold)
-            drive.failing = true;
+        fact.state = ataAttributeState(fact);
+        if (ataPredictsFailure(fact)) drive.failing = true;
         drive.facts.ata.push_back(std::move(fact));
         drive.health.push_back(std::move(a));
     }
@@ -145,10 +161,13 @@ void addAtaAttributes(const Json& table, UdisksDrive& drive) {
                                          " that could not be read: left out");
 }
 
-// How long ago udisks2 read the drive: "read just now", "read 4 min ago", "read 3 h ago".
+// How long ago udisks2 read the drive: "read just now", "read 4 min ago", "read 3 h ago"; none
+// for a time no clock reaches.
 std::string readingAge(unsigned long long updated) {
-    const auto now = static_cast<long long>(std::time(nullptr));
-    const long long age = now - static_cast<long long>(updated);
+    const auto then = talvix::support::checkedInteger<long long>(updated);
+    if (!then) return {};
+    // The core's own clock, which a test may set.
+    const long long age = historyNow() - *then;
     if (age < 60) return "read just now";
     if (age < 3600) return "read " + std::to_string(age / 60) + " min ago";
     if (age < 2 * 86400) return "read " + std::to_string(age / 3600) + " h ago";
@@ -210,7 +229,7 @@ UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, D
     drive.facts.selfTest = selfTest(ata);
     if (const auto bad = number<long long>(ata, "SmartNumBadSectors"); bad && *bad >= 0)
         drive.facts.badSectors = static_cast<std::uint64_t>(*bad);
-    if (const auto t = celsius(number<double>(ata, "SmartTemperature").value_or(0))) {
+    if (const auto t = celsius(number<double>(ata, "SmartTemperature"))) {
         TemperatureFacts temperature;
         temperature.name = "Temperature";
         temperature.celsius = static_cast<double>(*t);
@@ -247,18 +266,19 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
                 if (word.is_string() && word.get<std::string>() == WARNING_WORDS[bit])
                     bits |= 1u << bit;
     log["criticalWarning"] = bits;
-    if (const auto t = celsius(number<double>(controller, "SmartTemperature").value_or(0)))
+    if (const auto t = celsius(number<double>(controller, "SmartTemperature")))
         log["temperature"] = *t;
-    const auto put = [&](const char* key, const char* from, unsigned long long divisor = 1) {
+    // In whole numbers: a count of all 64 bits stays as the drive gave it.
+    const auto put = [&](const char* key, const char* from, double divisor = 1) {
         if (const auto value = number<unsigned long long>(attributes, from))
-            log[key] = *value / divisor;
+            log[key] = *value / static_cast<unsigned long long>(divisor);
     };
     put("availableSpare", "avail_spare");
     put("availableSpareThreshold", "spare_thresh");
     put("percentageUsed", "percent_used");
     // udisks2 counts bytes; the log counts units of 1000 sectors of 512 bytes.
-    put("dataUnitsRead", "total_data_read", 512000);
-    put("dataUnitsWritten", "total_data_written", 512000);
+    put("dataUnitsRead", "total_data_read", NVME_DATA_UNIT_BYTES);
+    put("dataUnitsWritten", "total_data_written", NVME_DATA_UNIT_BYTES);
     put("controllerBusyMinutes", "ctrl_busy_time");
     put("powerCycles", "power_cycles");
     if (const auto hours = number<unsigned long long>(controller, "SmartPowerOnHours"))
@@ -271,7 +291,7 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
     const Json& sensors = member(attributes, "temp_sensors");
     if (sensors.is_array())
         for (size_t i = 0; i < sensors.size() && i < 8; ++i)
-            if (const auto t = celsius(sensors[i].is_number() ? sensors[i].get<double>() : 0))
+            if (const auto t = celsius(numberOf<double>(sensors[i])))
                 log["temperatureSensor" + std::to_string(i + 1)] = *t;
     return log;
 }
@@ -295,9 +315,9 @@ UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& contr
         temperature.name = "Composite";
         temperature.celsius = *health.temperature;
         // The controller's own limits for its composite temperature.
-        if (const auto t = celsius(number<double>(attributes, "wctemp").value_or(0)))
+        if (const auto t = celsius(number<double>(attributes, "wctemp")))
             temperature.warning = static_cast<double>(*t);
-        if (const auto t = celsius(number<double>(attributes, "cctemp").value_or(0)))
+        if (const auto t = celsius(number<double>(attributes, "cctemp")))
             temperature.critical = static_cast<double>(*t);
         drive.facts.temperatures.push_back(std::move(temperature));
     }

@@ -1,6 +1,6 @@
 #include "program/Channel.h"
 
-#include "runner/ChannelClient.h"
+#include "channel/ChannelClient.h"
 
 namespace kyr {
 

@@ -3,6 +3,10 @@
 //                                           that name and ends
 //   kyr --print [report|history]             writes it, indented, to standard output
 //   kyr --version                            its version, and that of the SQLite linked in
+//   kyr watch run                            the hour's samples, and a notice for each disk
+//                                           that got worse or better (what the watch runs)
+//   kyr watch on|off|status                  schedules it hourly, removes that, says which
+//   kyr accept [--undo] DISK                 accepts the disk's counts as they stand now
 // "report" (the default) is the drives, with what changed since the disks' earlier samples, and
 // adds this run's samples to their history; "history" is each disk's samples as CSV lines, and
 // writes nothing. Words after the first are the configuration's, and not read.
@@ -10,8 +14,12 @@
 #include "history/HistoryStore.h"
 #include "program/Channel.h"
 #include "program/Core.h"
+#include "watch/Schedule.h"
+#include "watch/Watch.h"
+#include "watch/WatchFile.h"
 
 #include "Version.h"
+#include "support/ModulePath.h"
 
 #include <sqlite3.h>
 
@@ -29,6 +37,8 @@ constexpr auto RUN_BUDGET = std::chrono::milliseconds(1700); // the whole run st
 // the program alive; the runner's own pipe wait is 10 s.
 constexpr auto CHANNEL_LIFE = std::chrono::seconds(5);
 constexpr int EXIT_TOO_LONG = 5;
+// A watch run's notices after the samples: the whole of it within the core's 2 s.
+constexpr auto WATCH_BUDGET = std::chrono::milliseconds(1950);
 
 enum class Command { Report, History, Unknown };
 
@@ -46,9 +56,85 @@ Json collect(Command what, std::shared_ptr<RunHistory>& history) {
     ReportQueries queries = reportQueries();
     history = userHistory(historyNow(),
                           what == Command::History ? HistoryMode::Read : HistoryMode::Record);
-    queries.history = history;
+    if (what == Command::History) {
+        queries.history = history;
+        return historyDocument(assembleDocument(std::move(queries), start + RUN_BUDGET), *history);
+    }
+    // The disks judged with what their user accepted, each with the watch's last notice.
+    const WatchState watch = readWatchState(watchStateFile(history->file()));
+    queries.history = std::make_shared<WatchHistory>(history, watch);
     Json doc = assembleDocument(std::move(queries), start + RUN_BUDGET);
-    return what == Command::History ? historyDocument(doc, *history) : doc;
+    addNotices(doc, watch);
+    return doc;
+}
+
+// The watch's record and its lock, in the history's folder (made where missing); empty with
+// why where there is none.
+struct WatchFiles {
+    std::string state, lock, why;
+};
+
+WatchFiles watchFiles() {
+    const HistoryFolder folder = historyFolder();
+    if (folder.path.empty()) return {"", "", folder.why};
+    if (const std::string why = makeHistoryFolder(folder.path); !why.empty())
+        return {"", "", folder.path + " cannot be written (" + why + ")"};
+    const std::string state = watchStateFile(historyFile(folder.path));
+    return {state, state.substr(0, state.size() - 4) + "lock", ""};
+}
+
+int report(const WatchOutcome& outcome) {
+    std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout);
+    return outcome.code;
+}
+
+// `kyr watch on|off|status`: the schedule, and when the watch last ran.
+int scheduleCommand(const std::string& what) {
+    if (what != "status") {
+#ifdef _WIN32
+        const char* name = "kyr.exe";
+#else
+        const char* name = "kyr";
+#endif
+        const ScheduleOutcome out =
+            scheduleWatch(what == "on", talvix::support::ownModuleDirectory() + name, runCommand);
+        std::fwrite(out.text.data(), 1, out.text.size(), stdout);
+        return out.code;
+    }
+    const HistoryFolder folder = historyFolder();
+    const WatchState state = folder.path.empty()
+                                 ? WatchState()
+                                 : readWatchState(watchStateFile(historyFile(folder.path)));
+    const std::string ran =
+        state.lastRun ? "last ran " + isoTime(state.lastRun) : std::string("never ran");
+    std::printf("watch %s; %s\n", watchScheduleState().c_str(), ran.c_str());
+    return 0;
+}
+
+// `kyr watch run`, and `kyr accept`: under the watch's lock, so that one runs at a time.
+int watchCommand(const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    const WatchFiles files = watchFiles();
+    if (files.state.empty()) {
+        std::fprintf(stderr, "kyr: no history, so no watch: %s\n", files.why.c_str());
+        return 1;
+    }
+    const auto lock = WatchLock::take(files.lock);
+    if (!lock) {
+        std::fprintf(stderr, "kyr: another watch run or acceptance is running: this one does "
+                             "nothing\n");
+        return 3;
+    }
+    if (args[0] == "watch") {
+        const auto notifier = desktopNotifier();
+        return report(watchRun(reportQueries(), userHistory(historyNow(), HistoryMode::Record),
+                               files.state, notifier.get(), start + RUN_BUDGET,
+                               start + WATCH_BUDGET));
+    }
+    const bool undo = args[1] == "--undo";
+    return report(acceptCounts(
+        reportQueries, [] { return userHistory(historyNow(), HistoryMode::Read); }, files.state,
+        args.back(), undo, [] { return std::chrono::steady_clock::now() + RUN_BUDGET; }));
 }
 
 bool isUpperHexDigit(char c) {
@@ -88,10 +174,16 @@ int run(const std::vector<std::string>& args) {
     if (first == "--print" && args.size() <= 2 && command(args, 1) != Command::Unknown) {
         std::shared_ptr<RunHistory> history;
         const std::string text = documentText(collect(command(args, 1), history), 2) + "\n";
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        printOut(text);
         return 0;
     }
+    if (args.size() == 2 && first == "watch" &&
+        (args[1] == "on" || args[1] == "off" || args[1] == "status"))
+        return scheduleCommand(args[1]);
+    if ((args.size() == 2 && first == "watch" && args[1] == "run") ||
+        (args.size() == 2 && first == "accept" && args[1] != "--undo") ||
+        (args.size() == 3 && first == "accept" && args[1] == "--undo"))
+        return watchCommand(args);
     if (args.size() >= 2 && first == "PIPE" && command(args, 2) != Command::Unknown) {
         if (!validChannelName(args[1])) return fail("not a channel name of ours", 2);
         const Command what = command(args, 2);
@@ -109,7 +201,8 @@ int run(const std::vector<std::string>& args) {
             return fail("cannot write to the channel", 4);
         }
     }
-    return fail("usage: kyr PIPE kyr_XXXX [report|history] | --print [report|history] | --version",
+    return fail("usage: kyr PIPE kyr_XXXX [report|history] | --print [report|history] | --version"
+                " | watch run|on|off|status | accept [--undo] DISK",
                 2);
 }
 

@@ -1,4 +1,8 @@
 #include "verdict/Verdict.h"
+#include "verdict/Attributes.h"
+
+#include "support/CheckedNumber.h"
+#include "support/FloatText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,36 +20,17 @@ namespace {
 // locale's mercy.
 std::string number(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<long long>(value));
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string("?");
+        return std::to_string(*talvix::support::checkedInteger<long long>(value));
+    return talvix::support::shortestFloatText(value);
 }
 
 // "Current Pending Sector Count (C5)"
 std::string attributeLabel(const AtaAttributeFacts& a) {
-    char id[8];
-    std::snprintf(id, sizeof id, "%02X", static_cast<unsigned>(a.id & 0xFF));
-    return (a.name.empty() ? "Attribute" : a.name) + " (" + id + ")";
+    return (a.name.empty() ? "Attribute" : a.name) + " (" + ataAttributeNumber(a.id) + ")";
 }
 
 std::string attributeName(const AtaAttributeFacts& a) {
     return a.name.empty() ? "attribute " + std::to_string(a.id) : a.name;
-}
-
-// Normalised values and thresholds outside 1 to 253 are no values: 0 is "never trips", 254 and
-// 255 are reserved.
-bool normalised(const std::optional<int>& value) {
-    return value && *value >= 1 && *value <= 253;
-}
-
-bool atThreshold(const AtaAttributeFacts& a) {
-    return normalised(a.threshold) && normalised(a.current) && *a.current <= *a.threshold;
-}
-
-bool wasAtThreshold(const AtaAttributeFacts& a) {
-    return normalised(a.threshold) && normalised(a.worst) && *a.worst <= *a.threshold &&
-           !atThreshold(a);
 }
 
 // The attributes that measure a temperature: what one at its threshold is about.
@@ -56,6 +41,41 @@ bool measuresTemperature(const AtaAttributeFacts& a) {
 constexpr const char* REPLACE = "back up your data now and replace the drive";
 constexpr const char* WATCH_SECTORS = "back up what matters now, and watch whether the count grows";
 
+const AcceptedCount* accepted(const DiskFacts& f, const std::string& key) {
+    for (const AcceptedCount& a : f.accepted)
+        if (a.key == key) return &a;
+    return nullptr;
+}
+
+std::uint64_t mediaErrorCount(const DiskFacts& f) {
+    return f.nvme ? f.nvme->mediaErrors.value_or(0) : 0;
+}
+
+// What came since the count was accepted: " (+1 since accepted 8 on 2027-01-04)" in a reason's
+// text, ", +1 since accepted" in its words; nothing where none was accepted.
+std::string sinceAccepted(const AcceptedCount* ok, std::uint64_t count, bool text) {
+    if (!ok) return "";
+    const std::string more = "+" + std::to_string(count - ok->count) + " since accepted";
+    if (!text) return ", " + more;
+    return " (" + more + " " + std::to_string(ok->count) + " on " + ok->date + ")";
+}
+
+// The counts that stand where the user accepted them: each a note, "8 reallocated sectors
+// accepted on 2027-01-04".
+std::vector<std::string> acceptedWords(const DiskFacts& f) {
+    std::vector<std::string> words;
+    for (const auto& [key, count] : acceptableCounts(f))
+        if (const AcceptedCount* ok = accepted(f, key); ok && count <= ok->count)
+            words.push_back(acceptedCountWords(key, count) + " accepted on " + ok->date);
+    return words;
+}
+
+void countsAccepted(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (std::string& words : acceptedWords(f))
+        reasons.push_back({words, words, "you accepted this count; it has not grown since",
+                           "nothing while it stays; one more and the disk is in caution again"});
+}
+
 void smartStatusFailing(const DiskFacts& f, std::vector<Reason>& reasons) {
     if (f.smartFailing.value_or(false))
         reasons.push_back({"SMART status: failing", "SMART status failing",
@@ -65,7 +85,7 @@ void smartStatusFailing(const DiskFacts& f, std::vector<Reason>& reasons) {
 
 void ataFailingNow(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
-        if (a.preFailure && atThreshold(a))
+        if (a.preFailure && a.state == AtaState::FailingNow)
             reasons.push_back({attributeLabel(a) + " value " + number(*a.current) +
                                    " <= threshold " + number(*a.threshold) + ": failing now",
                                attributeName(a) + " failing",
@@ -78,7 +98,7 @@ void ataFailingNow(const DiskFacts& f, std::vector<Reason>& reasons) {
 // failing, as the drive's own overall assessment counts only pre-failure attributes.
 void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata) {
-        if (a.preFailure || !atThreshold(a)) continue;
+        if (a.preFailure || a.state != AtaState::FailingNow) continue;
         const bool hot = measuresTemperature(a);
         reasons.push_back(
             {attributeLabel(a) + " value " + number(*a.current) + " <= threshold " +
@@ -97,7 +117,7 @@ void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
 
 void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
-        if (a.preFailure && wasAtThreshold(a))
+        if (a.preFailure && a.state == AtaState::FailedInThePast)
             reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
                                    number(*a.threshold) + ": failed in the past",
                                attributeName(a) + " failed in the past",
@@ -108,7 +128,7 @@ void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
 
 void ataOldAgeFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
-        if (!a.preFailure && wasAtThreshold(a))
+        if (!a.preFailure && a.state == AtaState::FailedInThePast)
             reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
                                    number(*a.threshold) +
                                    ": old-age attribute at its threshold in the past",
@@ -116,6 +136,22 @@ void ataOldAgeFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) 
                                "an old-age attribute was at the drive's limit once (for the "
                                "temperatures: the drive was that hot); it is not now",
                                "nothing, unless it happens again"});
+}
+
+// A value of 0, 254 or 255 is none: the drive gives nothing to set against its threshold, so
+// the attribute says neither that the drive fails nor that it is well.
+void ataNoValidValue(const DiskFacts& f, std::vector<Reason>& reasons) {
+    for (const auto& a : f.ata)
+        if (a.state == AtaState::NoValidValue)
+            reasons.push_back({attributeLabel(a) + " value " +
+                                   (a.current ? number(*a.current) : std::string("unread")) +
+                                   ", threshold " + number(a.threshold.value_or(0)) +
+                                   ": no valid value, not judged",
+                               attributeName(a) + " without a valid value",
+                               "the drive gives a value that counts as none (valid ones run from "
+                               "1 to 253), so it cannot be set against its threshold",
+                               "nothing for this attribute; the drive's own status and its other "
+                               "attributes still judge it"});
 }
 
 // Published fleet statistics name a growing count of remapped, pending or unreadable sectors as
@@ -126,11 +162,18 @@ void ataSectorsGrew(const DiskFacts& f, std::vector<Reason>& reasons) {
         const auto a = std::find_if(f.ata.begin(), f.ata.end(),
                                     [&](const AtaAttributeFacts& x) { return x.id == g.id; });
         if (a == f.ata.end()) continue;
-        const std::string span = spanWords(g.days);
-        reasons.push_back({attributeLabel(*a) + " " + std::to_string(g.from) + " → " +
-                               std::to_string(g.to) + " in " + span,
-                           "+" + std::to_string(g.to - g.from) + " " +
-                               sectorWords(g.id, g.to - g.from) + " in " + span,
+        // What the user accepted is no growth: only what came since.
+        const AcceptedCount* ok = accepted(f, acceptedKey(g.id));
+        const bool sinceAccepted = ok && ok->count >= g.from;
+        const std::uint64_t from = sinceAccepted ? ok->count : g.from;
+        if (g.to <= from) continue;
+        const std::string span =
+            sinceAccepted ? "since accepted on " + ok->date : "in " + spanWords(g.days);
+        reasons.push_back({attributeLabel(*a) + " " + std::to_string(from) + " → " +
+                               std::to_string(g.to) + " " + span,
+                           "+" + std::to_string(g.to - from) + " " +
+                               sectorWords(g.id, g.to - from) +
+                               (sinceAccepted ? " since accepted" : " " + span),
                            "the drive keeps finding bad sectors: a growing count is the "
                            "strongest published sign of a coming failure",
                            "back up your data now, and plan to replace the drive"});
@@ -141,9 +184,12 @@ void ataBadSectors(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata) {
         const auto count = sectorCount(f, a);
         if (!count || *count == 0) continue;
+        const AcceptedCount* ok = accepted(f, acceptedKey(a.id));
+        if (ok && *count <= ok->count) continue;
         const std::string n = std::to_string(*count);
-        Reason r{attributeLabel(a) + " raw " + n + " > 0", "", "", WATCH_SECTORS};
-        r.words = n + " " + sectorWords(a.id, *count);
+        Reason r{attributeLabel(a) + " raw " + n + " > 0" + sinceAccepted(ok, *count, true), "", "",
+                 WATCH_SECTORS};
+        r.words = n + " " + sectorWords(a.id, *count) + sinceAccepted(ok, *count, false);
         if (a.id == 0x05) {
             r.meaning = "sectors that failed and that the drive has replaced with spares";
         } else if (a.id == 0xC5) {
@@ -160,8 +206,11 @@ void udisksBadSectors(const DiskFacts& f, std::vector<Reason>& reasons) {
     if (f.badSectors.value_or(0) == 0) return;
     for (const auto& a : f.ata)
         if (sectorCount(f, a)) return; // the attributes count them
+    const AcceptedCount* ok = accepted(f, ACCEPTED_BAD_SECTORS);
+    if (ok && *f.badSectors <= ok->count) return;
     const std::string n = std::to_string(*f.badSectors);
-    reasons.push_back({"Bad sectors " + n + " > 0", n + " bad sectors",
+    reasons.push_back({"Bad sectors " + n + " > 0" + sinceAccepted(ok, *f.badSectors, true),
+                       n + " bad sectors" + sinceAccepted(ok, *f.badSectors, false),
                        "sectors that udisks2 counts as bad on the drive", WATCH_SECTORS});
 }
 
@@ -208,12 +257,16 @@ void nvmeWornOut(const DiskFacts& f, std::vector<Reason>& reasons) {
 }
 
 void nvmeMediaErrors(const DiskFacts& f, std::vector<Reason>& reasons) {
-    if (f.nvme && f.nvme->mediaErrors.value_or(0) > 0)
-        reasons.push_back(
-            {"Media and Data Integrity Errors " + number(*f.nvme->mediaErrors) + " > 0",
-             number(*f.nvme->mediaErrors) + " media errors",
-             "the drive could not recover data it read",
-             "back up what matters, run a self-test, and watch whether the count grows"});
+    if (!f.nvme || !(f.nvme->mediaErrors.value_or(0) > 0)) return;
+    const AcceptedCount* ok = accepted(f, ACCEPTED_MEDIA_ERRORS);
+    const auto count = mediaErrorCount(f);
+    if (ok && count <= ok->count) return;
+    reasons.push_back(
+        {"Media and Data Integrity Errors " + std::to_string(*f.nvme->mediaErrors) + " > 0" +
+             sinceAccepted(ok, count, true),
+         std::to_string(*f.nvme->mediaErrors) + " media errors" + sinceAccepted(ok, count, false),
+         "the drive could not recover data it read",
+         "back up what matters, run a self-test, and watch whether the count grows"});
 }
 
 // A limit below 30 °C is no limit (drives that give none report 0): no drive is made to
@@ -323,7 +376,7 @@ std::optional<std::uint64_t> sectorCount(const DiskFacts& f, const AtaAttributeF
         if (a.id != id) continue;
         if (!a.raw || makersMeaning(f.model, a.id)) return std::nullopt;
         if (!a.sourceName.empty() && a.sourceName != name) return std::nullopt;
-        return a.id == 0x05 ? *a.raw & 0xFFFF : *a.raw;
+        return ataFigure(a.id, *a.raw);
     }
     return std::nullopt;
 }
@@ -336,10 +389,12 @@ std::string sectorWords(int id, std::uint64_t count) {
 std::string spanWords(double days) {
     if (!(days >= 0)) days = 0;
     if (days < 2) {
-        const long long hours = std::llround(days * 24);
+        const long long hours = *talvix::support::checkedInteger<long long>(std::round(days * 24));
         return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
     }
-    return std::to_string(std::llround(days)) + " days";
+    // Past what a 64-bit count of days holds, no clock has run.
+    const auto whole = talvix::support::checkedInteger<long long>(std::round(days));
+    return whole ? std::to_string(*whole) + " days" : "? days";
 }
 
 const NvmeWarningBit NVME_WARNING_BITS[6] = {
@@ -412,6 +467,8 @@ const std::vector<VerdictRule>& verdictRules() {
          Verdict::Caution, temperatureAtWarning},
         {"ATA old-age attribute: worst, threshold", "worst <= threshold, value above it",
          Verdict::Good, ataOldAgeFailedInThePast},
+        {"ATA attribute: value, threshold", "value 0, 254 or 255 (none), threshold not 0",
+         Verdict::Good, ataNoValidValue},
         {"last self-test", "aborted or interrupted", Verdict::Good, selfTestAborted},
     };
     return rules;
@@ -430,7 +487,10 @@ DiskVerdict judgeDisk(const DiskFacts& facts) {
         rule.check(facts, v.reasons);
         if (v.reasons.size() > before) v.verdict = std::max(v.verdict, rule.verdict);
     }
+    // Not a rule of the table: what the user accepted of the rules' counts, noted as they are.
+    countsAccepted(facts, v.reasons);
     const bool health = hasHealthData(facts);
+    v.accepted = acceptedWords(facts);
     if (v.verdict <= Verdict::Good && health) {
         v.verdict = Verdict::Good;
         v.reasons.insert(v.reasons.begin(), {"no warnings", "", "", ""});
@@ -446,7 +506,12 @@ DiskVerdict judgeDisk(const DiskFacts& facts) {
 }
 
 std::string verdictSummary(const DiskVerdict& v) {
-    if (v.verdict == Verdict::Good) return "Health good";
+    if (v.verdict == Verdict::Good) {
+        std::string accepted;
+        for (const std::string& words : v.accepted)
+            accepted += (accepted.empty() ? "" : "; ") + words;
+        return accepted.empty() ? "Health good" : "Health good (" + accepted + ")";
+    }
     if (v.verdict == Verdict::Unknown || v.reasons.empty()) return "Health unknown";
     const Reason& first = v.reasons.front();
     return std::string(v.verdict == Verdict::Bad ? "Bad: " : "Caution: ") +
@@ -478,6 +543,34 @@ void addVerdict(Json& disk, const DiskFacts& facts) {
             disk["temperature"] = t;
     }
     if (facts.asleep) disk["asleep"] = true;
+}
+
+std::string acceptedKey(int ataId) {
+    char key[8];
+    std::snprintf(key, sizeof key, "%02X", static_cast<unsigned>(ataId & 0xFF));
+    return key;
+}
+
+std::string acceptedCountWords(const std::string& key, std::uint64_t n) {
+    const std::string count = std::to_string(n) + " ";
+    if (key == ACCEPTED_BAD_SECTORS) return count + (n == 1 ? "bad sector" : "bad sectors");
+    if (key == ACCEPTED_MEDIA_ERRORS) return count + (n == 1 ? "media error" : "media errors");
+    return count + sectorWords(key == "05" ? 0x05 : key == "C5" ? 0xC5 : 0xC6, n);
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> acceptableCounts(const DiskFacts& f) {
+    std::vector<std::pair<std::string, std::uint64_t>> counts;
+    bool attributesCount = false;
+    for (const auto& a : f.ata)
+        if (const auto count = sectorCount(f, a)) {
+            attributesCount = true;
+            if (*count > 0) counts.emplace_back(acceptedKey(a.id), *count);
+        }
+    if (!attributesCount && f.badSectors.value_or(0) > 0)
+        counts.emplace_back(ACCEPTED_BAD_SECTORS, *f.badSectors);
+    if (const std::uint64_t media = mediaErrorCount(f); media > 0)
+        counts.emplace_back(ACCEPTED_MEDIA_ERRORS, media);
+    return counts;
 }
 
 } // namespace kyr

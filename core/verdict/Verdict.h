@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kyr {
@@ -17,8 +18,19 @@ enum class Verdict { Unknown, Good, Caution, Bad };
 // "good", "caution", "bad", "unknown": the document's texts.
 const char* verdictText(Verdict verdict);
 
-// One ATA SMART attribute, any part that was not read left empty. The normalised values run
-// from 1 to 253; the rules judge no value outside that range.
+// An ATA attribute's state against the drive's threshold. The decoders classify it once, where
+// they read the attribute (decode/AtaSmart.h: ataAttributeState); the drive's status and the
+// verdict both read it. Normalised values and thresholds count only from 1 to 253: 0 and 254,
+// 255 are none.
+enum class AtaState {
+    NoThreshold,     // none read, 0 (never trips) or none of 1 to 253
+    NoValidValue,    // a threshold, but the value is none of 1 to 253: nothing to set against it
+    Ok,              // the value above the threshold, and the worst too where it is valid
+    FailedInThePast, // the worst at or below the threshold, the value above it
+    FailingNow,      // the value at or below the threshold
+};
+
+// One ATA SMART attribute, any part that was not read left empty.
 struct AtaAttributeFacts {
     int id = 0;
     std::string name;
@@ -33,6 +45,7 @@ struct AtaAttributeFacts {
     // The name that the reader's source gives the attribute (udisks2's "offline-uncorrectable"),
     // where it gives one: a source that knows the drive may call it something else.
     std::string sourceName;
+    AtaState state = AtaState::NoThreshold;
 };
 
 // The last self-test, as the drive (or udisks2) reports it.
@@ -50,7 +63,7 @@ struct NvmeLogFacts {
     std::optional<int> availableSpare; // percent
     std::optional<int> availableSpareThreshold; // percent
     std::optional<int> percentageUsed;          // percent of the rated life, may exceed 100
-    std::optional<double> mediaErrors;          // media and data integrity errors
+    std::optional<std::uint64_t> mediaErrors;   // media and data integrity errors
 };
 
 // One temperature the disk reports, in degrees Celsius, with the drive's own limits where it
@@ -70,6 +83,16 @@ struct CounterGrowth {
     int id = 0; // 05, C5, C6
     std::uint64_t from = 0, to = 0;
     double days = 0; // the span between the two
+};
+
+// A count the user has seen and accepted: while the disk's count stays at it, the count's rule
+// notes it and leaves the disk good; above it, the rule holds again, by what came since. Only
+// counts that stand still may be accepted (the sector counts, udisks2's bad sectors, NVMe media
+// errors): a drive failing now, or a failed self-test, never is.
+struct AcceptedCount {
+    std::string key; // acceptedKey(): "05", "C5", "C6", "badSectors", "mediaErrors"
+    std::uint64_t count = 0;
+    std::string date; // "2027-01-04"
 };
 
 struct DiskFacts {
@@ -99,6 +122,8 @@ struct DiskFacts {
     std::string noHealthData;
     // From the disk's history, where it has one: the sector counts that grew.
     std::vector<CounterGrowth> growth;
+    // The counts the user accepted, from the watch's record of the disk.
+    std::vector<AcceptedCount> accepted;
 };
 
 // One reason of a verdict: the attribute or flag with its value, the same in a user's words, what
@@ -117,6 +142,8 @@ struct DiskVerdict {
     std::vector<Reason> reasons;
     // The disk's current temperature in degrees Celsius, where known.
     std::optional<double> temperature;
+    // What accepted counts leave good: "8 reallocated sectors accepted on 2027-01-04".
+    std::vector<std::string> accepted;
 };
 
 // One rule of the table: what it reads, its condition, its verdict (for the README's table and
@@ -163,7 +190,21 @@ const std::vector<VerdictRule>& verdictRules();
 
 DiskVerdict judgeDisk(const DiskFacts& facts);
 
-// "Health good", "Health unknown", "Caution: 8 pending sectors", "Bad: SMART status failing".
+// The key of the count an attribute's sectors are accepted under ("05"), or of udisks2's bad
+// sectors and NVMe media errors.
+std::string acceptedKey(int ataId);
+constexpr const char* ACCEPTED_BAD_SECTORS = "badSectors";
+constexpr const char* ACCEPTED_MEDIA_ERRORS = "mediaErrors";
+
+// "8 reallocated sectors", "1 media error": a count of acceptedKey()'s kind in words.
+std::string acceptedCountWords(const std::string& key, std::uint64_t count);
+
+// The counts the rules that may be accepted read now, by acceptedKey(), those above 0 only.
+std::vector<std::pair<std::string, std::uint64_t>> acceptableCounts(const DiskFacts& facts);
+
+// "Health good", "Health unknown", "Caution: 8 pending sectors", "Bad: SMART status failing";
+// a good disk with accepted counts names them: "Health good (8 reallocated sectors accepted on
+// 2027-01-04)".
 std::string verdictSummary(const DiskVerdict& verdict);
 
 // Writes "verdict", "reasons", "reason", "summary" ("Health good", "Caution: 8 pending

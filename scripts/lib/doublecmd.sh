@@ -192,21 +192,30 @@ EOF
     DC_MAIN=$(dc_find_main)
 }
 
-# dc_talvix_columns: the plugin's content fields as a column set for its file system, in the
-# order of the default view that 1.1 takes from the module; 1.0 takes none, and a user adds
-# them under Options, Columns. For DC_CONFIG_EXTRA.
+# dc_talvix_columns STANDIN... MODULE: the plugin's default view as a column set for its file
+# system, as 1.1 takes it from the module (read through the stand-in's `fields`, so that the
+# view lives in one place, the module's table); 1.0 takes none, and a user adds the columns
+# under Options, Columns. For DC_CONFIG_EXTRA.
 dc_talvix_columns() {
-    local column title func width
+    local view contents headers widths title field i
+    view=$("$@" fields 2>/dev/null | tr -d '\r' | sed -n 's/^default view: //p')
+    [ -n "$view" ] || dc_fail "the stand-in gives no default view of $*"
+    IFS='|' read -r contents headers widths _ <<<"$view"
+    headers=${headers% } widths=${widths# } widths=${widths% }
+    local -a titles fields sizes
+    mapfile -t titles < <(printf '%s' "${headers# }" | sed 's/\\n/\n/g')
+    mapfile -t fields < <(printf '%s' "${contents% }" | sed 's/\\n/\n/g; s/\[=<fs>\.\([^]]*\)\]/\1/g')
+    IFS=, read -r -a sizes <<<"$widths"
     echo "  <ColumnsSets>
     <ColumnsSet>
       <Name>Talvix</Name>
       <FileSystem>Talvix</FileSystem>
       <Columns>"
-    for column in 'Name|[DC().GETFILENAMENOEXT{}]|150' 'Ext|[DC().GETFILEEXT{}]|30' \
-        'Value|[Plugin(FS).Value{}]|200' 'Where|[Plugin(FS).Where{}]|160' 'Number|[Plugin(FS).Number{}]|80' \
-        'Unit|[Plugin(FS).Unit{}]|50' 'Verdict|[Plugin(FS).Verdict{}]|90'; do
-        IFS='|' read -r title func width <<<"$column"
-        echo "        <Column><Title>$title</Title><FuncString>$func</FuncString><Width>$width</Width><Align>0</Align></Column>"
+    echo "        <Column><Title>Name</Title><FuncString>[DC().GETFILENAMENOEXT{}]</FuncString><Width>${sizes[0]}</Width><Align>0</Align></Column>"
+    echo "        <Column><Title>Ext</Title><FuncString>[DC().GETFILEEXT{}]</FuncString><Width>${sizes[1]}</Width><Align>0</Align></Column>"
+    for i in "${!titles[@]}"; do
+        title=${titles[$i]} field=${fields[$i]}
+        echo "        <Column><Title>$title</Title><FuncString>[Plugin(FS).$field{}]</FuncString><Width>${sizes[$((i + 2))]}</Width><Align>0</Align></Column>"
     done
     echo "      </Columns>
     </ColumnsSet>

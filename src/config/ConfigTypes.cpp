@@ -37,6 +37,7 @@ TcfDataListContents readContents(const JsonValue& obj) {
     c.where = TcfDataList::ReadStringValue(obj, "where");
     c.file = TcfDataList::ReadStringList(obj, "file");
     c.fileExtension = TcfDataList::ReadStringValue(obj, "file-extension");
+    c.emptyReason = TcfDataList::ReadStringList(obj, "empty-reason");
     return c;
 }
 
@@ -45,7 +46,9 @@ TcfDataListContents readContents(const JsonValue& obj) {
 bool TcfDataListContents::presents() const {
     if (!text.empty() || !number.empty() || !where.empty() || !file.empty()) return true;
     for (const TcfValueRec& v : values)
-        if (!v.label.empty() || !v.unit.empty() || !v.scale.empty() || v.hidden) return true;
+        if (!v.label.empty() || !v.unit.empty() || !v.scale.empty() || v.hidden ||
+            !v.unlessSameAs.empty())
+            return true;
     for (const TcfCalibration& c : calibration.settings)
         if (!c.unit.empty()) return true;
     return false;
@@ -118,6 +121,7 @@ std::vector<TcfValueRec> TcfDataList::ReadValueRec(const Json& obj, std::string_
         rec.unit = ReadStringValue(v, "unit");
         rec.scale = ReadStringValue(v, "scale");
         rec.hidden = ReadTruthValue(v, "hidden");
+        rec.unlessSameAs = ReadStringValue(v, "unless-same-as");
         out.push_back(std::move(rec));
     });
     return out;

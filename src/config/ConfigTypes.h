@@ -41,6 +41,9 @@ struct TcfValueRec {
     std::string unit;    // how its number is written (see tree/Units.h)
     std::string scale;   // a factor its number is multiplied by first; empty: 1
     bool hidden = false; // kept for the shown value, not listed in the properties
+    // Not listed in the properties where its text is that of the attribute of this name, which
+    // the properties already hold ("Reason 1" of a disk with one reason, which "Why" says).
+    std::string unlessSameAs;
 
     // name, or id when name is empty.
     const std::string& getName() const { return name.empty() ? id : name; }
@@ -63,6 +66,9 @@ struct TcfDataListContents {
     // of its copied-out file; and the extension its name then carries ("csv": "name.csv").
     StringList file;
     std::string fileExtension;
+    // Member names from the document's top object to a text that says why the entry gives no
+    // item, for the drive's properties when its list makes no section.
+    StringList emptyReason;
 
     // Whether the entry asks for anything of the above (and of the value entries' or
     // calibrations' units): without, its items are made exactly as they always were.

@@ -3,6 +3,7 @@
 #include "Exports.h"
 #include "FindData.h"
 #include "HostConventions.h"
+#include "HostOperation.h"
 #include "MemoText.h"
 #include "PluginState.h"
 #include "Requests.h"
@@ -106,14 +107,19 @@ int execute(HWND owner, WCHAR* remoteName, const WCHAR* verb) {
 
 int getFile(const WCHAR* remoteName, const WCHAR* localName, int copyFlags) {
     const TreeShare t = treeInUse();
-    if (!t) return FS_FILE_NOTFOUND;
     const std::string path = treePath(remoteName);
-    const Resolved r = resolve(*t, path);
-    if (!r.found || r.isCmd) return FS_FILE_NOTFOUND;
-    // A file-like item's own lines; any other item's, the same text as the properties window
-    // shows.
-    const tree::TdtSectionValues* item = t->findItem(path);
-    const std::string text = item != nullptr && item->file ? *item->file : memoText(r.sl);
+    const Resolved r = t ? resolve(*t, path) : Resolved();
+    std::string text;
+    if (r.found && !r.isCmd) {
+        // A file-like item's own lines; any other item's, the same text as the properties
+        // window shows.
+        const tree::TdtSectionValues* item = t->findItem(path);
+        text = item != nullptr && item->file ? *item->file : memoText(r.sl);
+    } else if (!(insideFileOperation() && (r.isCmd || namesTheRefresh(path)))) {
+        return FS_FILE_NOTFOUND;
+    }
+    // The refresh entry, selected with the items ("select all", then copy), copies as the
+    // empty file it is listed as: an error would stop the host's copy with a message box.
     switch (support::writeFile(support::narrow(localName), support::utf8ToAnsi(text),
                                (copyFlags & FS_COPYFLAGS_OVERWRITE) != 0)) {
     case support::FileWrite::written:

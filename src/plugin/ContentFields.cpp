@@ -61,19 +61,30 @@ int verdict(const tree::tdtDriveInfoList& t, const std::string& path, void* buff
     return writeText(buffer, maxlen, tree::showValue(item->verdict, "verdict", {}).shortText);
 }
 
+// The widths fit the default view, Name and Ext included, into half of a 1280-pixel screen
+// (620 pixels inside the panel's frame), with what matters whole in the fonts the hosts use:
+// Number a disk's bytes (13 digits: 105 px in DejaVu Sans 9 pt, and the cell's margins; Double
+// Commander for Windows showed 7 digits in 80), Unit "bytes" and "hours", Where a drive's root.
 // clang-format off
 constexpr ContentField FIELDS[] = {
     {"Value", ft_stringw, 200, value},
-    {"Number", ft_numeric_floating, 80, number},
-    {"Unit", ft_stringw, 50, unit},
+    {"Number", ft_numeric_floating, 125, number},
+    {"Unit", ft_stringw, 45, unit},
     {"Verdict", ft_stringw, 90, verdict},
-    {"Where", ft_stringw, 160, where},
+    {"Where", ft_stringw, 70, where},
 };
 // clang-format on
 
-// The default view's order: where an item is beside what it shows.
-constexpr size_t VIEW_ORDER[] = {0, 4, 1, 2, 3};
-static_assert(std::size(VIEW_ORDER) == std::size(FIELDS));
+// The default view's order: where an item is beside what it shows. Verdict is left out: a
+// disk's Value leads with it ("Health good", "Caution: ..."), and the column would repeat it.
+constexpr size_t VIEW_ORDER[] = {0, 4, 1, 2};
+constexpr int NAME_WIDTH = 150, EXT_WIDTH = 30;
+static_assert([] {
+    int width = NAME_WIDTH + EXT_WIDTH;
+    for (size_t index : VIEW_ORDER)
+        width += FIELDS[index].width;
+    return width <= 620;
+}());
 
 } // namespace
 
@@ -88,7 +99,7 @@ const ContentField* contentField(int index) {
 
 DefaultView defaultView() {
     // Columns are separated by a backslash and an n; the widths start with Name and Ext.
-    DefaultView v{{}, {}, "150,30", "-1|0"};
+    DefaultView v{{}, {}, std::to_string(NAME_WIDTH) + "," + std::to_string(EXT_WIDTH), "-1|0"};
     for (size_t index : VIEW_ORDER) {
         const ContentField& f = FIELDS[index];
         const std::string sep = v.contents.empty() ? "" : "\\n";

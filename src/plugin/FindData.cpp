@@ -2,10 +2,15 @@
 
 #include "ValueSize.h"
 
+#include "tree/ShownText.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace talvix::plugin {
+
+// The tree cuts its names to what the record holds, so that the cut here never shortens one.
+static_assert(tree::MAX_NAME_UNITS == MAX_PATH - 1);
 
 void copyWide(WCHAR* buffer, size_t capacity, support::WideStringView text) {
     if (buffer == nullptr || capacity == 0) return;

@@ -61,8 +61,9 @@ HANDLE findFirst(const WCHAR* path, WIN32_FIND_DATAW* record) {
     bool isCommand = false;
     // Inside a copy or a search a folder holds only its items (a command entry is always last).
     const bool commands = !insideFileOperation();
-    if (!t->gotoPath(cursor, treePath(path)) || !t->findFirst(cursor, level, isCommand) ||
-        (isCommand && !commands)) {
+    const std::string at = treePath(path);
+    if (!(t->gotoPath(cursor, at) || t->gotoAbsentSection(cursor, at)) ||
+        !t->findFirst(cursor, level, isCommand) || (isCommand && !commands)) {
         return INVALID_HANDLE_VALUE; // a tree built here is not kept
     }
     fillFindData(*record, tree::tdtDriveInfoList::getCurrentPositionString(cursor),

@@ -1,7 +1,8 @@
 // What the shared run logic (PipeRunner.cpp) needs from the platform: signals that a thread
 // can wait on together with I/O, a tick counter, a worker thread, and the channel to the core
-// program. PipeRunner_win.cpp implements it with a named pipe and ShellExecuteExW,
-// PipeRunner_posix.cpp with a Unix-domain socket and posix_spawn.
+// program. PipeRunner_win.cpp implements it with a named pipe and ShellExecuteExW; on Linux,
+// Waits_posix.cpp has the waits and threads, Program_posix.cpp the program as our child (fork
+// and exec, its pidfd), PipeRunner_posix.cpp the Unix-domain socket.
 #pragma once
 
 #include "RunOutcome.h"

@@ -9,8 +9,12 @@ namespace talvix::support {
 
 // Decodes bytes in the ANSI code page into UTF-8.
 std::string ansiToUtf8(std::string_view bytes);
-// Encodes UTF-8 text in the ANSI code page; what it cannot hold becomes the system's substitute.
+// Encodes UTF-8 text in the ANSI code page. What it cannot hold becomes a readable ASCII form
+// where there is one ("\xE2\x86\x92" becomes "->"), else the system's substitute.
 std::string utf8ToAnsi(std::string_view utf8);
+// The system's own conversion, with whether any character came out other than itself (by
+// best fit or as the substitute; each platform's).
+std::string encodeAnsi(std::string_view utf8, bool& substituted);
 // The round trip through the code page: what it cannot represent comes back replaced.
 // ASCII text, which every ANSI code page holds as it is, comes back without conversion.
 std::string ansiRoundTrip(std::string_view utf8);

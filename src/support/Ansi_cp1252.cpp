@@ -17,12 +17,16 @@ char32_t decodeByte(unsigned char b) {
     return (b >= 0x80 && b < 0xA0) ? HIGH_1252[b - 0x80] : b;
 }
 
-char encodeCodePoint(char32_t cp) {
+char encodeCodePoint(char32_t cp, bool& substituted) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
     // Windows' best fit: the fullwidth forms of ASCII become ASCII.
-    if (cp >= 0xFF01 && cp <= 0xFF5E) return static_cast<char>(cp - 0xFEE0);
+    if (cp >= 0xFF01 && cp <= 0xFF5E) {
+        substituted = true;
+        return static_cast<char>(cp - 0xFEE0);
+    }
     for (int i = 0; i < 32; ++i)
         if (HIGH_1252[i] == cp) return static_cast<char>(0x80 + i);
+    substituted = true;
     return '?';
 }
 
@@ -36,11 +40,12 @@ std::string ansiToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string utf8ToAnsi(std::string_view utf8) {
+std::string encodeAnsi(std::string_view utf8, bool& substituted) {
+    substituted = false;
     std::string out;
     out.reserve(utf8.size());
     for (size_t pos = 0; pos < utf8.size();)
-        out += encodeCodePoint(nextCodePoint(utf8, pos));
+        out += encodeCodePoint(nextCodePoint(utf8, pos), substituted);
     return out;
 }
 

@@ -9,7 +9,8 @@ std::string ansiToUtf8(std::string_view bytes) {
     return sanitizeUtf8(bytes);
 }
 
-std::string utf8ToAnsi(std::string_view utf8) {
+std::string encodeAnsi(std::string_view utf8, bool& substituted) {
+    substituted = false;
     return sanitizeUtf8(utf8);
 }
 

@@ -1,4 +1,6 @@
 #include "NumberText.h"
+#include "CheckedNumber.h"
+#include "FloatText.h"
 #include "Trim.h"
 
 #include <algorithm>
@@ -79,7 +81,7 @@ std::string nonFiniteText(double value) {
 // Whole values of at most 15 digits read the same in every format: plain digits.
 std::optional<std::string> smallWholeText(double value) {
     if (!(std::fabs(value) < 1e15) || value != std::trunc(value)) return std::nullopt;
-    return std::to_string(static_cast<long long>(value) + 0); // -0.0 becomes 0
+    return std::to_string(*checkedInteger<long long>(value) + 0); // -0.0 becomes 0
 }
 
 // Keeps point + maxDecimals digits, rounding half away from zero; no "-0".
@@ -115,10 +117,7 @@ std::string formatGeneral(double value, std::string_view separator) {
     if (value == 0) return "0";
     if (!std::isfinite(value)) return nonFiniteText(value);
     if (const auto whole = smallWholeText(value)) return *whole;
-    char buffer[64];
-    const auto r =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-    Decimal d = decimalFromChars(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)));
+    Decimal d = decimalFromChars(scientificFloatText(value, 14));
     const int exponent = d.point - 1; // of the leading digit
     if (exponent < -5 || exponent >= 15) {
         std::string out = d.negative ? "-" : "";
@@ -179,17 +178,13 @@ bool beyondDoubleRange(std::string_view literal) {
 
 std::string formatPlain(double value) {
     if (value == 0) return "0";
-    char buffer[400]; // the longest fixed text of a double has 309 integer digits
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, r.ptr);
+    return fixedFloatText(value);
 }
 
 std::string formatDecimals(double value, int maxDecimals, std::string_view separator) {
     if (!std::isfinite(value)) return nonFiniteText(value);
     if (const auto whole = smallWholeText(value)) return *whole;
-    char buffer[400];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    Decimal d = decimalFromChars(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)));
+    Decimal d = decimalFromChars(fixedFloatText(value));
     roundDecimal(d, maxDecimals);
     return fixedText(d, separator);
 }

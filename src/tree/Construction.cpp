@@ -6,9 +6,9 @@
 #include "ShownText.h"
 #include "config/ConfigFile.h"
 #include "runner/PipeRunner.h"
-#include "support/Ansi.h"
 #include "support/AsciiFold.h"
 #include "support/CommaText.h"
+#include "support/NameFold.h"
 
 #include <cstring>
 #include <map>
@@ -236,13 +236,14 @@ tdtDriveInfoList::dtGetDriveSectionList(const std::string& core, const std::stri
                 // The cache's copy is not read again: the document serves every list of the run.
                 if (const auto kept = cache.find(keys[i]); kept != cache.end())
                     std::string().swap(kept->second);
-                // What the ANSI code page cannot represent does not survive, as on every
-                // reading; the round trip is made on each name and string after parsing,
-                // because best-fit mapping turns some characters into quotes and backslashes,
-                // which must not make structure.
-                run.doc = support::JsonDocument::parse(output, support::ansiRoundTrip);
+                // Every character the core wrote stays: the host's window and columns take
+                // UTF-16; only a file copied out in the ANSI code page falls back.
+                run.doc = support::JsonDocument::parse(output);
                 if (why != nullptr) {
-                    if (!coreProblem) coreProblem = output.empty() ? coreProgramProblem(core) : "";
+                    // A core that wrote too much ran: its output, not its program, is at fault.
+                    const bool ran = outcome.kind == runner::RunOutcome::flooded;
+                    if (!coreProblem)
+                        coreProblem = output.empty() && !ran ? coreProgramProblem(core) : "";
                     run.problem = !coreProblem->empty()
                                       ? *coreProblem
                                       : outputProblem(output, run.doc ? &*run.doc : nullptr,
@@ -307,26 +308,26 @@ std::string tdtDriveInfoList::RunCommandCached(const std::string& core, const St
 
 namespace {
 
+// Names the host would take for one: letter case aside in every script it folds. A path is
+// looked up folding a to z alone (NameIndex), which finds each of names so told apart.
 std::string folded(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        c = support::foldAZ(c);
-    return out;
+    return support::foldName(name);
+}
+
+// A file-like item's extension, which its name ends in; none for the others.
+template <class Entry> std::string_view extensionOf(const Entry&) {
+    return {};
+}
+std::string_view extensionOf(const TdtSectionValues& item) {
+    return item.extension;
 }
 
 // A namesake's new name: its name with "_N", before a file-like item's extension.
 template <class Entry> std::string numbered(const Entry& entry, int counter) {
-    return entry.name + "_" + std::to_string(counter);
-}
-std::string numbered(const TdtSectionValues& item, int counter) {
-    const std::string& ext = item.extension;
-    if (ext.empty() || item.name.size() <= ext.size() ||
-        item.name.compare(item.name.size() - ext.size(), ext.size(), ext) != 0)
-        return item.name + "_" + std::to_string(counter);
-    return item.name.substr(0, item.name.size() - ext.size()) + "_" + std::to_string(counter) + ext;
+    return numberedName(entry.name, extensionOf(entry), counter);
 }
 
-// Entry i's later namesakes (names equal folding a to z) become name_2, name_3, ... in order.
+// Entry i's later namesakes (names equal letter case aside) become name_2, name_3, ... in order.
 // A new name that an earlier, final entry already bears is skipped, so that every entry of a
 // list can be told apart by its path. changes[j] gets Taken for each renamed entry.
 template <class Entry>
@@ -389,7 +390,7 @@ void makePathNames(std::vector<std::unique_ptr<Entry>>& list, const std::string&
     if (observer != nullptr) before.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         if (observer != nullptr) before.push_back(list[i]->name);
-        changes[i] = makePathName(list[i]->name);
+        changes[i] = makePathName(list[i]->name, extensionOf(*list[i]));
         addExtension(*list[i]);
         if (observer != nullptr) addExtension(before[i], *list[i]);
     }
@@ -432,6 +433,8 @@ void tdtDriveInfoList::postprocess(BuildObserver* observer) {
 }
 
 void tdtDriveInfoList::addCommands() {
+    absentSection = std::make_unique<TdtSectionTable>(false);
+    absentSection->values.push_back(std::make_unique<TdtSectionValues>(true));
     items.push_back(std::make_unique<tdtDriveInfo>(true));
     for (auto& drive : items) {
         if (drive->isCommand) continue;

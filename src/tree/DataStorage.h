@@ -264,6 +264,10 @@ class tdtDriveInfoList {
     bool gotoPath(Cursor& c, std::string_view path) const;
     bool findFirst(Cursor& c, TPathLevel& pathLevel, bool& __isCommand) const;
     bool findNext(Cursor& c, TPathLevel& pathLevel, bool& __isCommand) const;
+    // A folder at a section's depth in a drive that got no section (the host still shows one
+    // from before, as after a refresh with the core missing) is entered as one that holds only
+    // the command entry, so that the user can refresh there; false for any other path.
+    bool gotoAbsentSection(Cursor& c, std::string_view path) const;
     static const std::string& getCurrentPositionString(const Cursor& c) {
         return c.current_position.position;
     }
@@ -313,6 +317,7 @@ class tdtDriveInfoList {
 
     std::string core_path;
     Cursor cursor;
+    std::unique_ptr<TdtSectionTable> absentSection; // its command entry alone
     NameIndex driveIndex;
 };
 

@@ -3,6 +3,9 @@
 #include "runner/PipeRunner.h"
 #include "support/FileRead.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace talvix::tree {
 
 namespace {
@@ -12,6 +15,18 @@ std::string pathText(const config::StringList& path) {
     for (const auto& name : path)
         text += (text.empty() ? "" : ", ") + name;
     return "[" + text + "]";
+}
+
+// The text the names lead to from the top object; empty where they lead to none.
+std::string textAt(const support::JsonValue& document, const config::StringList& names) {
+    if (names.empty()) return {};
+    support::JsonValue node = document;
+    for (const auto& name : names) {
+        const auto member = node.isObject() ? node.find(name) : std::nullopt;
+        if (!member) return {};
+        node = *member;
+    }
+    return node.isString() ? std::string(node.text()) : std::string();
 }
 
 } // namespace
@@ -122,6 +137,7 @@ std::string contentsProblem(const support::JsonValue& document,
                             const config::TcfDataListRec& dataList) {
     if (dataList.contents.empty()) return "the list has no contents entries";
     std::string why;
+    std::vector<std::string> said;
     for (const auto& entry : dataList.contents) {
         support::JsonValue node = document;
         std::string problem;
@@ -134,10 +150,18 @@ std::string contentsProblem(const support::JsonValue& document,
             }
             node = *member;
         }
+        if (problem.empty() && node.isArray() && node.size() > 0)
+            problem = "none of the " + std::to_string(node.size()) + " entries at " +
+                      pathText(entry.path) + " gives an item";
         if (problem.empty())
             problem = node.isArray()
                           ? "the core program's document lists nothing at " + pathText(entry.path)
                           : "the contents entry at " + pathText(entry.path) + " gives no item";
+        // The document's own word for it, where the entry names one.
+        if (const auto own = textAt(document, entry.emptyReason); !own.empty()) problem = own;
+        // Entries that fail alike are said once.
+        if (std::find(said.begin(), said.end(), problem) != said.end()) continue;
+        said.push_back(problem);
         why += (why.empty() ? "" : "; ") + problem;
     }
     return why;

@@ -93,6 +93,20 @@ bool tdtDriveInfoList::gotoPath(Cursor& c, std::string_view path) const {
     return true;
 }
 
+bool tdtDriveInfoList::gotoAbsentSection(Cursor& c, std::string_view path) const {
+    const std::vector<std::string> names = splitPath(path);
+    tdtDriveInfo* drive = nullptr;
+    TdtSectionTable* section = nullptr;
+    // Only in a drive that got no section at all: where others came, a name that the data
+    // lacks names nothing.
+    if (names.size() != 2 || absentSection == nullptr || !findDrive(names[0], drive, false) ||
+        drive->sectionList.size() > 1 || findSection(names[1], *drive, section, true))
+        return false;
+    c.current_path = Cursor::CurrentPath{names[0] + "\\" + names[1], drive, absentSection.get()};
+    c.current_position = Cursor::CurrentPosition{};
+    return true;
+}
+
 int tdtDriveInfoList::beginStep(const Cursor& c, TPathLevel& pathLevel, bool& __isCommand) {
     const int lvl = level(c);
     pathLevel = static_cast<TPathLevel>(lvl < 2 ? lvl : 2);

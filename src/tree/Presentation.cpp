@@ -48,8 +48,13 @@ bool walkTemplate(std::string_view text, Literal literal, Name name, Part part,
 } // namespace
 
 std::string expandTemplate(std::string_view text, const StringDict& shortTexts) {
+    // A part that starts or ends in the separator joins it to what stands before or after it:
+    // where nothing does, the separator would dangle ("Health unknown, " of a disk without a
+    // size).
+    constexpr std::string_view SEPARATOR = ", ";
     std::string out, part;
     bool inPart = false, partComplete = true;
+    size_t joinsAt = std::string::npos; // where the last part's separator stands in out
     walkTemplate(
         text, [&](std::string_view s) { (inPart ? part : out) += s; },
         [&](std::string_view name) {
@@ -60,12 +65,22 @@ std::string expandTemplate(std::string_view text, const StringDict& shortTexts) 
                 (inPart ? part : out) += *value;
         },
         [&](bool open) {
-            if (!open && partComplete) out += part;
+            if (!open && partComplete && out.empty() && part.rfind(SEPARATOR, 0) == 0)
+                part.erase(0, SEPARATOR.size());
+            if (!open && partComplete && !part.empty()) {
+                out += part;
+                const bool joins =
+                    part.size() >= SEPARATOR.size() &&
+                    part.compare(part.size() - SEPARATOR.size(), SEPARATOR.size(), SEPARATOR) == 0;
+                joinsAt = joins ? out.size() - SEPARATOR.size() : std::string::npos;
+            }
             inPart = open;
             part.clear();
             partComplete = true;
         },
         nullptr);
+    if (joinsAt != std::string::npos && joinsAt + SEPARATOR.size() == out.size())
+        out.erase(joinsAt);
     return out;
 }
 
@@ -93,7 +108,11 @@ void presentItem(const TcfDataListContents& entry, const std::vector<size_t>& fr
             unit = entry.calibration.settings[static_cast<size_t>(calibration)].unit;
         const Shown s = showValue(std::string(text), unit, v.scale);
         shortTexts.add(name, s.shortText);
-        if (!v.hidden) item.shown.emplace_back(v.label.empty() ? name : v.label, s.longText);
+        const auto same = v.unlessSameAs.empty() || v.unlessSameAs == name
+                              ? std::nullopt
+                              : item.attrs.find(v.unlessSameAs);
+        if (!v.hidden && !(same && *same == text))
+            item.shown.emplace_back(v.label.empty() ? name : v.label, s.longText);
         if (name == entry.where) item.where = s.longText;
         if (name == entry.number && s.number) {
             item.number = s.columnNumber;

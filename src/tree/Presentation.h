@@ -15,8 +15,9 @@ void presentItem(const config::TcfDataListContents& entry, const std::vector<siz
                  int calibration, TdtSectionValues& item);
 
 // A template's text with each {name} replaced by that attribute's short text; a part in
-// [brackets] is left out when an attribute it names is missing. Texts of a name missing
-// outside brackets are empty.
+// [brackets] is left out when an attribute it names is missing; a part that starts (ends) in ", "
+// loses it where nothing is shown before (after) it. Texts of a name missing outside brackets
+// are empty.
 std::string expandTemplate(std::string_view text, const StringDict& shortTexts);
 
 // What is wrong with a template (an unclosed brace or bracket, a nested bracket), or empty;

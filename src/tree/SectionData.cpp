@@ -207,6 +207,7 @@ void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSect
         if (!p.entry.fileExtension.empty()) {
             item->extension = "." + escapeName(p.entry.fileExtension);
             spaceControls(item->extension);
+            makeExtension(item->extension);
         }
         // The size column holds the bytes copying it out writes, unless the entry names a
         // number.

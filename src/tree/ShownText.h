@@ -22,11 +22,27 @@ enum NameChange : unsigned {
     Unnamed = 8,        // nothing was left: named NO_NAME
     CommandsName = 16,  // the name of the refresh entry, which it would hide
     Taken = 32,         // an earlier entry bore the name (letter case aside)
+    DotsOnly = 64,      // dots alone, which name this folder or one above it
+    Cut = 128,          // longer than the host's find record holds
 };
 
+// The most UTF-16 units a listed name takes: the host's find record holds 260 with its zero.
+inline constexpr size_t MAX_NAME_UNITS = 259;
+// The most an extension takes, so that a name keeps room before it.
+inline constexpr size_t MAX_EXTENSION_UNITS = 64;
+
 // The name as a path can carry it: controls spaced, separators replaced, blanks trimmed in
-// that order, and a name for none. Returns what changed.
-unsigned makePathName(std::string& name);
+// that order, cut so that `extension` still fits after it, a name for none, and dots alone
+// made into full-width stops. Returns what changed.
+unsigned makePathName(std::string& name, std::string_view extension = {});
+
+// A namesake's new name: `name` (ending in `extension`) with "_N" before its extension, cut
+// so that the whole still fits a find record.
+std::string numberedName(std::string_view name, std::string_view extension, int counter);
+
+// A file-like item's extension (".csv") as a name carries it at its end: no blanks after it,
+// none where nothing but the dot is left, and cut to MAX_EXTENSION_UNITS.
+void makeExtension(std::string& extension);
 
 // The changes in words: "a tab became a space, blanks at the ends were cut".
 std::string describeNameChanges(unsigned changes, std::string_view before);

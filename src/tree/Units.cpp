@@ -1,5 +1,6 @@
 #include "Units.h"
 
+#include "support/CheckedNumber.h"
 #include "support/NumberFormat.h"
 #include "support/NumberText.h"
 
@@ -93,8 +94,7 @@ std::optional<uint64_t> sizeOf(const Number& n) {
         return v;
     }
     const double whole = std::round(n.value);
-    if (whole >= 0 && whole < 18446744073709551616.0) return static_cast<uint64_t>(whole);
-    return std::nullopt;
+    return support::checkedInteger<uint64_t>(whole);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "FakeSysTree.h"
 #include "Version.h"
 
-#include "runner/ChannelPath.h"
+#include "channel/ChannelPath.h"
 #include "support/JsonDocument.h"
 
 #include <gtest/gtest.h>

@@ -3,19 +3,16 @@
 #pragma once
 
 #include "FakeSysTree.h"
-#include "LinuxFixtures.h"
 #include "document/Document.h"
 #include "history/HistoryStore.h"
-#include "linux/Readers.h"
 
-#include "../unit/RecordedDisk.h"
+#include "../unit/HistoryDisks.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 namespace kyr::test {
@@ -26,20 +23,10 @@ namespace fs = std::filesystem;
 constexpr UnixTime T0 = 1793613600; // 2026-11-02T10:00:00Z
 constexpr UnixTime HOUR = 3600, DAY = 86400;
 
-using Figures = std::map<std::string, std::string>;
-
-// A recorded disk of the template `kind` ("ata", "nvme") with these figures.
-struct Disk {
-    std::string kind;
-    Figures figures;
-};
-
-inline std::string text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using talvix::test::ata;
+using talvix::test::Disk;
+using talvix::test::Figures;
+using talvix::test::nvme;
 
 class History : public testing::Test {
   protected:
@@ -69,29 +56,7 @@ class History : public testing::Test {
 
     // The queries of a run over the recorded disks.
     ReportQueries queriesFor(const std::vector<Disk>& disks) {
-        ReportQueries queries;
-        queries.computer = [] { return Json::object(); };
-        for (size_t i = 0; i < disks.size(); ++i) {
-            std::string fixture =
-                text(std::string(TALVIX_SOURCE_DIR) + "/tests/fixtures/disks/history-" +
-                     disks[i].kind + ".disk.in");
-            Figures figures = {{"SERIAL", "SER-1"},    {"REALLOCATED", "0"}, {"PENDING", "0"},
-                               {"TEMPERATURE", "36"},  {"LBAS", "1000"},     {"USED", "3"},
-                               {"WRITTEN", "1000000"}, {"UNSAFE", "10"},     {"HOURS", "10457"}};
-            for (const auto& [k, v] : disks[i].figures)
-                figures[k] = v;
-            for (const auto& [k, v] : figures)
-                for (size_t at; (at = fixture.find("@" + k + "@")) != std::string::npos;)
-                    fixture.replace(at, k.size() + 2, v);
-            const std::string path = folder_ + "/disk" + std::to_string(i) + ".disk";
-            std::ofstream(path) << fixture;
-            const auto disk = std::make_shared<talvix::test::RecordedDisk>(
-                talvix::test::RecordedDisk::load(path));
-            const int index = static_cast<int>(i);
-            queries.disks.push_back(
-                {[disk, index] { return diskReport(*disk, index); }, std::to_string(i), nullptr});
-        }
-        return queries;
+        return talvix::test::historyQueries(folder_, disks);
     }
 
     // Runs SQL on the store, as another program would.
@@ -118,13 +83,5 @@ class History : public testing::Test {
     std::string folder_, store_;
     std::shared_ptr<RunHistory> last_;
 };
-
-inline Disk ata(Figures f = {}) {
-    return {"ata", std::move(f)};
-}
-
-inline Disk nvme(Figures f = {}) {
-    return {"nvme", std::move(f)};
-}
 
 } // namespace kyr::test

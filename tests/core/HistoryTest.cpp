@@ -3,11 +3,13 @@
 #include "FakeSysTree.h"
 #include "HistoryRuns.h"
 #include "LinuxFixtures.h"
+#include "SvgPicture.h"
 #include "document/Document.h"
 #include "history/HistoryChart.h"
 #include "history/HistoryStore.h"
 #include "linux/Readers.h"
 
+#include "../unit/HistoryDisks.h"
 #include "../unit/RecordedDisk.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +28,9 @@
 using namespace kyr;
 namespace fs = std::filesystem;
 
-using namespace kyr::test;
-
 namespace {
+
+using namespace kyr::test;
 
 // No figure of the document's changes below 0, wherever it is.
 void expectNoNegative(const Json& j, const std::string& where = "") {
@@ -75,6 +77,56 @@ TEST_F(History, SectorsThatGrowGiveCautionWithTheGrowth) {
     EXPECT_FALSE(later["disks"][0]["changes"].contains("summary"));
 }
 
+// The chart of a disk whose reallocated sectors grew, as a viewer draws it: its title names the
+// disk and its verdict, and the counts have a plot of their own with the series from 8 to 24.
+// TALVIX_CHART_PNG names a file to keep the picture in.
+TEST_F(History, TheChartOfGrowingSectorsShowsThem) {
+    run(T0, {ata({{"REALLOCATED", "8"}, {"TEMPERATURE", "35"}})});
+    run(T0 + 5 * DAY, {ata({{"REALLOCATED", "12"}, {"TEMPERATURE", "41"}})});
+    Json doc = run(T0 + 12 * DAY, {ata({{"REALLOCATED", "24"}, {"TEMPERATURE", "38"}})});
+    const Json& svg = doc["disks"][0]["changes"]["svg"];
+    ASSERT_TRUE(svg.is_array());
+    std::string text;
+    for (const Json& line : svg)
+        text += line.get<std::string>() + "\n";
+    EXPECT_NE(text.find(">0 HISTORY TEST HDD: caution</text>"), std::string::npos) << text;
+    EXPECT_NE(text.find(">05 Reallocated Sectors Count: 8 &#8594; 24</text>"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(">temperature (&#176;C): 35 &#8594; 38 (35 to 41)</text>"),
+              std::string::npos);
+    // The counts' plot: 0 to 25 marked by fives, the series at 8, 12 and 24 of it.
+    const std::string REALLOCATED = "#e67e00";
+    EXPECT_NE(text.find("stroke=\"" + REALLOCATED +
+                        "\" stroke-width=\"2\" points=\"44,255.3 "
+                        "207.3,239.9 436,193.8\""),
+              std::string::npos)
+        << text;
+    for (const char* mark : {">0</text>", ">5</text>", ">25</text>"})
+        EXPECT_NE(text.find(mark), std::string::npos) << mark;
+
+    const std::string file = folder_ + "/chart.svg";
+    std::ofstream(file) << text;
+    const char* keep = std::getenv("TALVIX_CHART_PNG");
+    const std::string png = keep && *keep ? keep : folder_ + "/chart.png";
+    const kyr::test::Picture picture = kyr::test::drawSvg(file, png);
+    if (picture.how.empty()) GTEST_SKIP() << picture.problem;
+    EXPECT_EQ(picture.problem, "");
+    ASSERT_EQ(picture.width, 480);
+    // The series' colour where the viewer drew its line, in the counts' plot below the other.
+    int seen = 0;
+    for (int y = 190; y < std::min(picture.height, 286); ++y)
+        for (int x = 44; x < 436; ++x)
+            seen += picture.at(x, y) == 0xE67E00 ? 1 : 0;
+    EXPECT_GT(seen, 300) << "the reallocated series, drawn by " << picture.how;
+    // The title is drawn, in black, above the plots.
+    int title = 0;
+    for (int y = 4; y < 20; ++y)
+        for (int x = 8; x < 200; ++x)
+            title += picture.at(x, y) == 0 ? 1 : 0;
+    EXPECT_GT(title, 50);
+    EXPECT_TRUE(fs::exists(png));
+}
+
 // A reallocated count that packs more than the count into its high bits grows as the verdict
 // reads it: by its low 16 bits.
 TEST_F(History, TheReallocatedCountGrowsByItsLow16Bits) {
@@ -113,6 +165,14 @@ TEST_F(History, AnSsdWearingSteadilyHasItsLifeLeft) {
               Json({"14 GiB written a day; life about 2 years at this rate",
                     "+2 unsafe shutdowns in 30 days", "warmest 38 °C in 30 days"}));
     EXPECT_EQ(doc["disks"][0]["verdict"], "good") << "wear alone is no fault";
+    // The table's data written in bytes, under a name that says so.
+    const std::string header = changes["csv"][0].get<std::string>(),
+                      newest = changes["csv"].back().get<std::string>();
+    EXPECT_NE(header.find(",Data Written (bytes),"), std::string::npos) << header;
+    EXPECT_NE(header.find(",Percentage Used (%),"), std::string::npos) << header;
+    EXPECT_NE(newest.find("," + std::to_string((1000000LL + 60 * 30000) * 512000) + ","),
+              std::string::npos)
+        << newest;
 }
 
 // A disk is its model and serial: a replaced disk starts anew, one moved to another port keeps
@@ -131,6 +191,38 @@ TEST_F(History, ADiskIsItsSerialNotItsPort) {
     EXPECT_EQ(disks[2]["changes"]["first"], "2026-11-02T10:00:00Z");
 }
 
+// What a user reads of a disk's history, run after run: each disk's own "history" in words, and
+// for a list of histories that comes out empty, the cause once, naming the disks.
+TEST_F(History, EachDiskSaysWhatHistoryItHasAndTheListWhyNoneHasOne) {
+    const struct {
+        UnixTime at;
+        std::vector<Disk> disks;
+        std::vector<std::string> own; // each disk's "history"
+        std::string empty;            // the document's history.empty
+    } runs[] = {
+        {T0,
+         {ata(), ata({{"SERIAL", ""}})},
+         {"begins with this run's sample: what changed shows from the next hour's run on",
+          "none: the disk has no serial number to know it by"},
+         "no disk has a history yet: disk 0 has its first sample from this run; disk 1 has no "
+         "serial number"},
+        {T0 + 1200,
+         {ata(), ata({{"SERIAL", ""}})},
+         {"1 sample since 2 Nov 2026, 10:00 UTC",
+          "none: the disk has no serial number to know it by"},
+         ""},
+        {T0 + HOUR, {ata()}, {"2 samples since 2 Nov 2026, 10:00 UTC"}, ""},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.at - T0);
+        const Json doc = run(r.at, r.disks);
+        ASSERT_EQ(doc["disks"].size(), r.own.size());
+        for (size_t i = 0; i < r.own.size(); ++i)
+            EXPECT_EQ(doc["disks"][i].value("history", ""), r.own[i]) << i;
+        EXPECT_EQ(doc["history"].value("empty", ""), r.empty);
+    }
+}
+
 // One sample a disk an hour, whatever the runs; the history command gives them as CSV, oldest
 // first, and writes nothing.
 TEST_F(History, OneSampleAnHourAndTheCsvOfThem) {
@@ -147,11 +239,16 @@ TEST_F(History, OneSampleAnHourAndTheCsvOfThem) {
     EXPECT_EQ(entry["serial"], "SER-1");
     EXPECT_EQ(entry["first"], "2026-11-02T10:00:00Z");
     EXPECT_EQ(entry["samples"], 2);
-    EXPECT_EQ(entry["csv"],
-              Json({"time,verdict,temperature,05 value,05 raw,C2 value,C2 raw,C5 value,C5 raw,C6 "
-                    "value,C6 raw,F1 value,F1 raw",
-                    "2026-11-02T10:00:00Z,caution,36,200,0,36,36,200,1,200,0,100,1000",
-                    "2026-11-02T11:00:00Z,caution,41,200,0,36,41,200,3,200,0,100,1000"}));
+    EXPECT_EQ(
+        entry["csv"],
+        Json({"Time (UTC),Verdict,Temperature (Celsius),05 Reallocated Sectors Count "
+              "(normalised),05 Reallocated Sectors Count (raw),C2 Temperature (normalised),C2 "
+              "Temperature (raw),C5 Current Pending Sector Count (normalised),C5 Current "
+              "Pending Sector Count (raw),C6 Offline Uncorrectable Sector Count "
+              "(normalised),C6 Offline Uncorrectable Sector Count (raw),F1 Total LBAs "
+              "Written (normalised),F1 Total LBAs Written (raw)",
+              "2026-11-02T10:00:00Z,caution,36,200,0,36,36,200,1,200,0,100,1000",
+              "2026-11-02T11:00:00Z,caution,41,200,0,36,41,200,3,200,0,100,1000"}));
     // Reading took no sample.
     EXPECT_EQ(run(T0 + 2 * HOUR, {ata()})["disks"][0]["changes"]["samples"], 3);
 }
@@ -161,18 +258,20 @@ TEST_F(History, OneSampleAnHourAndTheCsvOfThem) {
 TEST_F(History, TheReportHasARowADayAndTheFiguresThatChange) {
     run(T0, {ata({{"PENDING", "1"}})});
     Json one = run(T0 + HOUR, {ata({{"PENDING", "2"}, {"TEMPERATURE", "41"}})});
-    EXPECT_EQ(one["disks"][0]["changes"]["csv"],
-              Json({"time,verdict,temperature", "2026-11-02T11:00:00Z,caution,41"}));
+    EXPECT_EQ(one["disks"][0]["changes"]["csv"], Json({"Time (UTC),Verdict,Temperature (Celsius)",
+                                                       "2026-11-02T11:00:00Z,caution,41"}));
     EXPECT_FALSE(one["disks"][0]["changes"].contains("svg"));
 
     Json doc = run(T0 + DAY, {ata({{"PENDING", "3"}, {"TEMPERATURE", "38"}})});
     const Json& changes = doc["disks"][0]["changes"];
     EXPECT_EQ(changes["samples"], 3);
-    EXPECT_EQ(changes["csv"], Json({"time,verdict,temperature,C2 raw,C5 raw",
+    EXPECT_EQ(changes["csv"], Json({"Time (UTC),Verdict,Temperature (Celsius),C2 Temperature "
+                                    "(raw),C5 Current Pending Sector Count (raw)",
                                     "2026-11-02T11:00:00Z,caution,41,41,2",
                                     "2026-11-03T10:00:00Z,caution,38,38,3"}));
-    const std::vector<std::string> chart =
-        historyChart({{T0 + HOUR, 41, std::nullopt}, {T0 + DAY, 38, std::nullopt}});
+    const std::vector<std::string> chart = historyChart(
+        {{T0 + HOUR, 41, std::nullopt, 0, 2, 0}, {T0 + DAY, 38, std::nullopt, 0, 3, 0}},
+        "0 HISTORY TEST HDD: caution");
     ASSERT_FALSE(chart.empty());
     EXPECT_EQ(changes["svg"], Json(chart));
 
@@ -199,16 +298,21 @@ TEST_F(History, TheReportsTableGrowsADayAtATimeAsItWouldBeDrawnAnew) {
     for (const auto& [when, figures] : runs)
         doc = run(when, {ata(figures)});
     const Json expected = {
-        "time,verdict,temperature,C2 raw,C5 raw", "2026-11-02T11:00:00Z,good,37,37,0",
-        "2026-11-03T11:00:00Z,good,39,39,0",      "2026-11-04T10:00:00Z,good,36,36,0",
-        "2026-11-05T11:00:00Z,caution,36,36,5",   "2026-11-07T10:00:00Z,caution,37,37,6"};
+        "Time (UTC),Verdict,Temperature (Celsius),C2 Temperature (raw),C5 Current Pending Sector "
+        "Count (raw)",
+        "2026-11-02T11:00:00Z,good,37,37,0",
+        "2026-11-03T11:00:00Z,good,39,39,0",
+        "2026-11-04T10:00:00Z,good,36,36,0",
+        "2026-11-05T11:00:00Z,caution,36,36,5",
+        "2026-11-07T10:00:00Z,caution,37,37,6"};
     EXPECT_EQ(doc["disks"][0]["changes"]["csv"], expected);
     const Json svg = doc["disks"][0]["changes"]["svg"];
-    EXPECT_EQ(svg, Json(historyChart({{T0 + HOUR, 37, std::nullopt},
-                                      {T0 + DAY + HOUR, 39, std::nullopt},
-                                      {T0 + 2 * DAY, 36, std::nullopt},
-                                      {T0 + 3 * DAY + HOUR, 36, std::nullopt},
-                                      {T0 + 5 * DAY, 37, std::nullopt}})));
+    EXPECT_EQ(svg, Json(historyChart({{T0 + HOUR, 37, std::nullopt, 0, 0, 0},
+                                      {T0 + DAY + HOUR, 39, std::nullopt, 0, 0, 0},
+                                      {T0 + 2 * DAY, 36, std::nullopt, 0, 0, 0},
+                                      {T0 + 3 * DAY + HOUR, 36, std::nullopt, 0, 5, 0},
+                                      {T0 + 5 * DAY, 37, std::nullopt, 0, 6, 0}},
+                                     "0 HISTORY TEST HDD: caution")));
     // Within the hour, as the store kept it; then drawn anew from the samples.
     Json again = run(T0 + 5 * DAY + 60, {ata({{"PENDING", "7"}})});
     EXPECT_EQ(again["disks"][0]["changes"]["csv"], expected);
@@ -266,10 +370,15 @@ TEST_F(History, ADamagedReportIsDrawnAnew) {
     run(T0, {ata({{"TEMPERATURE", "36"}})});
     Json doc = run(T0 + DAY, {ata({{"TEMPERATURE", "40"}})});
     ASSERT_EQ(doc["disks"][0]["changes"]["csv"].size(), 3u);
-    for (const char* damage : {"UPDATE report_days SET columns = x'ffffffffffffffffffff'",
-                               "UPDATE report_days SET rows = 'one\ntwo\nthree\n'",
-                               "UPDATE report_days SET points = x'01'",
-                               "UPDATE report_days SET rows = 'no end of line'"}) {
+    for (const char* damage :
+         {"UPDATE report_days SET columns = x'ffffffffffffffffffff'",
+          "UPDATE report_days SET rows = 'one\ntwo\nthree\n'",
+          "UPDATE report_days SET points = x'01'", "UPDATE report_days SET rows = 'no end of line'",
+          // A row of another width, and a point's time near the bottom of
+          // 64 bits (2^63 + 5 in 7-bit groups, then its temperature).
+          "UPDATE report_days SET rows = 'a,b,c,d,e,f,g,h,i,j,k,l,m,n\n'",
+          "UPDATE report_days SET points = "
+          "x'8580808080808080800101' || x'0000000000004240'"}) {
         SCOPED_TRACE(damage);
         change(damage);
         Json again = run(T0 + DAY + 60, {ata({{"TEMPERATURE", "40"}})});
@@ -304,8 +413,9 @@ TEST_F(History, AStoreOfAnEarlierVersionKeepsItsSamples) {
         Json doc = run(T0 + HOUR, {ata({{"PENDING", "2"}})});
         EXPECT_FALSE(doc["history"].contains("note"));
         EXPECT_EQ(doc["disks"][0]["changes"]["samples"], 2);
-        EXPECT_EQ(doc["disks"][0]["changes"]["csv"],
-                  Json({"time,verdict,temperature", "2026-11-02T11:00:00Z,caution,36"}));
+        EXPECT_EQ(
+            doc["disks"][0]["changes"]["csv"],
+            Json({"Time (UTC),Verdict,Temperature (Celsius)", "2026-11-02T11:00:00Z,caution,36"}));
         Json again = run(T0 + HOUR + 60, {ata({{"PENDING", "2"}})});
         EXPECT_EQ(again["disks"][0]["changes"]["csv"], doc["disks"][0]["changes"]["csv"]);
     }

@@ -185,6 +185,9 @@ TEST(LinuxVolumes, AHungMountDoesNotHoldUpTheDocument) {
         shown.push_back(v["mountPoint"].get<std::string>());
     EXPECT_EQ(shown, (std::vector<std::string>{"/", "/mnt/dead-share", "/data"}));
     EXPECT_FALSE(doc["volumes"][1].contains("total")) << "what mountinfo tells, no figures";
+    EXPECT_EQ(doc["volumes"][1].value("reason", ""), "not read: no answer within the core's time")
+        << "the volume itself says why it has none";
+    EXPECT_FALSE(doc["volumes"][0].contains("reason"));
     EXPECT_EQ(plain(doc["incomplete"]), nlohmann::json::parse(R"([{"part": "volume",
         "name": "/mnt/dead-share", "reason": "no answer within the core's time"}])"));
 }
@@ -334,20 +337,20 @@ TEST(LinuxHealth, SensorsOfTheDiskOnly) {
         // The CPU's sensor beside it belongs to no disk. Thresholds of 0 K and 65535 K are the
         // controller's unset ones: no limits.
         {"nvme-with-hwmon", "nvme0n1", R"([
-            {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850,
+            {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 38850, "number": "temp1", "monitor": "nvme", "value": 38.85,
              "celsius": 38.85, "max": 84.85, "critical": 84.85, "alarm": false},
-            {"disk": "nvme0n1", "id": "temp2", "name": "Sensor 1", "raw": 41850,
+            {"disk": "nvme0n1", "id": "temp2", "name": "Sensor 1", "raw": 41850, "number": "temp2", "monitor": "nvme", "value": 41.85,
              "celsius": 41.85},
             {"disk": "nvme0n1", "id": "state", "name": "Controller state",
-             "controller": "nvme0", "raw": "live"}])"},
+             "controller": "nvme0", "raw": "live", "value": "live"}])"},
         // The disk hangs on its subsystem; sensor and state belong to the controller.
         {"nvme-multipath-with-hwmon", "nvme0n1", R"([
-            {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 45850,
+            {"disk": "nvme0n1", "id": "temp1", "name": "Composite", "raw": 45850, "number": "temp1", "monitor": "nvme", "value": 45.85,
              "celsius": 45.85},
             {"disk": "nvme0n1", "id": "state", "name": "Controller state",
-             "controller": "nvme0", "raw": "live"}])"},
+             "controller": "nvme0", "raw": "live", "value": "live"}])"},
         {"sata-with-drivetemp", "sda", R"([
-            {"disk": "sda", "id": "temp1", "name": "Temperature", "raw": 31000, "celsius": 31.0,
+            {"disk": "sda", "id": "temp1", "name": "Temperature", "raw": 31000, "number": "temp1", "monitor": "drivetemp", "value": 31.0, "celsius": 31.0,
              "min": 0.0, "max": 70.0, "lowest": 22.0, "highest": 44.0}])"},
         {"devices-with-and-without-backing", "sda", "[]"},
     };

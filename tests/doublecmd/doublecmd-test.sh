@@ -78,6 +78,11 @@ plugin_folder() {
             "$TOP/tests/fixtures/kyr-two-disks.json" >"$1/core/document.json"
     fi
     [ "$SEP" != / ] || cp "$TOP/tests/fixtures/kyr-linux-busy-mounts.json" "$1/core/busy.json"
+    if [ "$SEP" = / ]; then
+        cp "$TOP/tests/fixtures/kyr-linux-history.json" "$1/core/history.json"
+    else
+        cp "$TOP/tests/fixtures/kyr-history.json" "$1/core/history.json"
+    fi
     serve "$1" document.json
 }
 
@@ -522,6 +527,79 @@ check_missing_core() {
     ok "with the core program missing, the drive's properties say: $why"
 }
 
+# serve_and_refresh DOCUMENT: the fake core serves that document, and ~UPDATE~ of /Local/Disks
+# has run it.
+serve_and_refresh() {
+    local runs
+    serve "$work/plugin" "$1"
+    dc_goto "$DISKS$SEP~UPDATE~"
+    runs=$(starts)
+    xdotool key Return
+    wait_until 30 eval '[ "$(starts)" -gt "$runs" ]' || dc_fail "~UPDATE~ did not start the core again"
+    dc_goto "$DISKS$SEP~UPDATE~"
+}
+
+# A machine whose disks have a history: the properties window shows every character the core
+# wrote (the arrow of "8 → 24", which code page 1252 lacks), and History copies with Ctrl+A
+# and F5, ~UPDATE~ selected with the files, with no message box.
+check_history() {
+    local grown w target=$work/right count
+    serve_and_refresh history.json
+    if [ "$SEP" = / ]; then grown="$DISKS/sda Samsung SSD 860"; else grown="$DISKS\\1 WDC WD20EZRZ-00Z5HB0"; fi
+    dc_goto "$grown"
+    w=$(dc_properties) || dc_fail "Alt+Enter showed no window captioned Vescara"
+    dc_text "$w" | tr -d '\r' >"$work/history-window.txt"
+    xdotool windowactivate --sync "$w" key alt+F4
+    wait_until 20 dc_gone '^Vescara$' || dc_fail "the properties window does not close"
+    panel_focus
+    grep -qxF "History = 160 samples since 14 Dec 2026, 09:00 UTC" "$work/history-window.txt" ||
+        dc_fail "the disk's properties do not say its history: $(paste -sd'|' "$work/history-window.txt")"
+    [ "$SEP" = / ] || grep -qF "8 → 24 in 12 days" "$work/history-window.txt" ||
+        dc_fail "the properties window lacks the arrow the core wrote: $(paste -sd'|' "$work/history-window.txt")"
+    xdotool key BackSpace
+    dc_enter "$(fs /Local/History)"
+    local -a names
+    mapfile -t names < <(items_of "$(dc_rows)")
+    count=${#names[@]}
+    [ "$count" -gt 0 ] || dc_fail "History lists no file"
+    # Into the other panel's folder, the copy dialog's own target.
+    xdotool key ctrl+a F5
+    w=$(dc_window '^Copy file\(s\)$' 20) || dc_fail "F5 in History opened no copy dialog"
+    xdotool windowactivate --sync "$w" key Return
+    wait_until 30 eval '[ -f "$target/~UPDATE~" ] && [ -f "$target/${names[-1]}" ]' ||
+        dc_fail "select all and F5 in History did not copy ${names[-1]} and ~UPDATE~"
+    ! wait_until 5 dc_find_window '^Double Commander$' >/dev/null ||
+        dc_fail "select all and F5 in History brought a message box"
+    local name
+    for name in "${names[@]}"; do
+        [ -s "$target/$name" ] || dc_fail "select all and F5 in History did not copy $name"
+    done
+    [ ! -s "$target/~UPDATE~" ] || dc_fail "~UPDATE~ copied out as a file with something in it"
+    xdotool key BackSpace
+    dc_enter "$DISKS"
+    serve_and_refresh document.json
+    dc_goto "$(fs "$ITEM")"
+    ok "a disk's history reads in its window, and select all and F5 in History copies $count files with no message box"
+}
+
+# With the core program gone, ~UPDATE~ in a section leaves the refresh entry in the folder, so
+# that the user refreshes there again, without going up a level.
+check_refresh_entry_stays() {
+    local program=$work/plugin/core/$core runs
+    mv "$program" "$program.away"
+    dc_goto "$DISKS$SEP~UPDATE~"
+    xdotool key Return
+    sleep 2
+    dc_goto "$DISKS$SEP~UPDATE~" || dc_fail "after ~UPDATE~ with the core missing, Disks lost its ~UPDATE~"
+    [ -z "$(items_of "$(dc_rows)")" ] || dc_fail "with the core missing, Disks shows items"
+    mv "$program.away" "$program"
+    runs=$(starts)
+    xdotool key Return
+    wait_until 30 eval '[ "$(starts)" -gt "$runs" ]' || dc_fail "~UPDATE~ did not start the core again"
+    dc_goto "$(fs "$ITEM")"
+    ok "with the core missing, ~UPDATE~ in Disks stays there, and brings the disks back once the core is"
+}
+
 # The item with an action asks for its parameter in the host's dialog ("Refresh routine"): OK
 # runs the core again, Cancel runs nothing.
 check_action() {
@@ -559,7 +637,7 @@ check_action() {
 CHECKS=(check_tree check_copy check_overwrite check_properties check_closes_on_escape
     check_closes_on_return check_update check_update_twice check_value_column
     check_refresh_while_reading check_copy_section check_copy_drive check_number_sort
-    check_volumes_read check_disk_health check_missing_core)
+    check_volumes_read check_disk_health check_missing_core check_refresh_entry_stays check_history)
 
 # Faults of the module that a check shows and that are not mended yet, with the message the
 # check then fails with: such a check must fail just so, and a check that passes again must
@@ -615,9 +693,10 @@ run_version() {
         rm -rf "$TALVIX_DC_WINEPREFIX"
         ;;
     win64-de)
-        # Wine keeps the regional settings in the prefix: prefixes of their own.
+        # Wine keeps the regional settings in the prefix: prefixes of their own, the stand-in's
+        # beside the one it uses otherwise (scripts/lib/wine.sh, wine_de_prefix).
         DC_WIN=win64 kind=win64 checks=(check_tree check_value_column check_decimal_separator check_number_sort)
-        export LC_ALL=de_DE.UTF-8 WINEPREFIX=$TOP/build/wineprefix-de TALVIX_DC_WINEPREFIX=$TOP/build/wineprefix-dc-de
+        export LC_ALL=de_DE.UTF-8 WINEPREFIX=${WINEPREFIX:-$TOP/build/wineprefix}-de TALVIX_DC_WINEPREFIX=$TOP/build/wineprefix-dc-de
         [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
         # Double Commander started a second time in a German prefix dies at start (EOleError,
         # Wine 8): a fresh prefix for each run.
@@ -644,7 +723,8 @@ run_version() {
     plugin_folder "$work/plugin"
     mkdir -p "$work/left" "$work/right"
     DC_CONFIG_EXTRA=""
-    dpkg --compare-versions "$(dc_version)" ge 1.1 || DC_CONFIG_EXTRA=$(dc_talvix_columns)
+    dpkg --compare-versions "$(dc_version)" ge 1.1 ||
+        DC_CONFIG_EXTRA=$(dc_talvix_columns "${host[@]}" "$work/plugin/${module##*/}")
     # The keys below are the English menus': an English interface, whatever the locale.
     [ -z "$DC_WIN" ] || DC_CONFIG_EXTRA="  <Language><POFileName>doublecmd.po</POFileName></Language>"
     copied="$work/right/${ITEM##*/}"

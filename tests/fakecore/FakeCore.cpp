@@ -15,6 +15,7 @@
 //                            descriptors lead; Windows: whether the handle of this hexadecimal
 //                            value is open in it)
 //   close                    close the channel
+//   closeinherited           close every descriptor it got but 0-2 and the channel (POSIX)
 //   exit CODE                end with this code
 //   crash                    end as a crash does (Linux: SIGSEGV; Windows: access violation)
 // Started as "kyr FOREIGN kyr_XXXX TEXT" it is such a copy: it connects, writes TEXT and ends.
@@ -109,6 +110,8 @@ int fakeCoreMain(const std::vector<std::string>& args) {
             if (!writeMessage(inheritedReport(arg))) return 4;
         } else if (verb == "close") {
             closeChannel();
+        } else if (verb == "closeinherited") {
+            closeInherited();
         } else if (verb == "crash") {
             crash();
         } else if (verb == "exit") {

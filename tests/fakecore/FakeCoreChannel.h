@@ -16,6 +16,9 @@ bool writeMessage(const std::string& bytes);
 void closeChannel();
 // What this program got from the one that started it (see the inherited step).
 std::string inheritedReport(const std::string& argument);
+// Closes every descriptor it got but the standard ones and the channel (POSIX; on Windows the
+// runner waits on the process itself, and nothing is closed).
+void closeInherited();
 unsigned long ownProcessId();
 // Ends this program as a crash does: on Linux by SIGSEGV, on Windows by an access violation
 // (0xC0000005) that no handler takes, with no error box or debugger.

@@ -1,6 +1,6 @@
 #include "FakeCoreChannel.h"
 
-#include "runner/ChannelClient.h"
+#include "channel/ChannelClient.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 extern char** environ;
 
@@ -43,26 +44,41 @@ void closeChannel() {
     channel.close();
 }
 
-// "0=/dev/null 1=/dev/null 2=/dev/null" and then every other descriptor but the channel's.
-std::string inheritedReport(const std::string&) {
-    std::string report;
-    DIR* fds = opendir("/proc/self/fd");
-    if (fds == nullptr) return "no /proc/self/fd";
+namespace {
+
+// Every open descriptor but the channel's, in order.
+std::vector<int> openDescriptors() {
     std::vector<int> open;
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return open;
     while (const dirent* e = readdir(fds)) {
         if (e->d_name[0] == '.') continue;
         const int fd = std::atoi(e->d_name);
         if (fd != dirfd(fds) && fd != channel.descriptor()) open.push_back(fd);
     }
+    closedir(fds);
     std::sort(open.begin(), open.end());
-    for (const int fd : open) {
+    return open;
+}
+
+} // namespace
+
+// "0=/dev/null 1=/dev/null 2=/dev/null" and then every other descriptor but the channel's.
+std::string inheritedReport(const std::string&) {
+    if (access("/proc/self/fd", R_OK) != 0) return "no /proc/self/fd";
+    std::string report;
+    for (const int fd : openDescriptors()) {
         std::error_code ignored;
         const auto target =
             std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ignored);
         report += (report.empty() ? "" : " ") + std::to_string(fd) + "=" + target.string();
     }
-    closedir(fds);
     return report;
+}
+
+void closeInherited() {
+    for (const int fd : openDescriptors())
+        if (fd > 2) close(fd);
 }
 
 unsigned long ownProcessId() {

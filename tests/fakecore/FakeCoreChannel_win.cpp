@@ -62,6 +62,8 @@ std::string inheritedReport(const std::string& handle) {
     return GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? "open" : "closed";
 }
 
+void closeInherited() {}
+
 unsigned long ownProcessId() {
     return GetCurrentProcessId();
 }

@@ -9,6 +9,8 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 using namespace talvix;
 using talvix::test::PluginFolder;
@@ -25,7 +27,8 @@ class GuiTest : public ::testing::Test {
         folder.writeFile("talvix.json", CONFIG);
         folder.installFakeCore("connect\nwrite {\"v\": [{\"n\": \"C\", \"free\": 42}, {\"n\": "
                                "\"D\", \"free\": 7}, {\"n\": \"Odd\", \"free\": "
-                               "\"a\\u0000b\\r\\nc\"}]}\n");
+                               "\"a\\u0000b\\r\\nc\"}, {\"n\": \"Grew\", \"free\": "
+                               "\"8 \\u2192 24\"}]}\n");
         p = &folder.load();
         host::setRequestEcho(false);
         ASSERT_NE(window.handle(), nullptr) << "no display";
@@ -129,6 +132,25 @@ TEST_F(GuiTest, EachContentLineIsOneMemoLine) {
     EXPECT_EQ(v.lines, expected);
     EXPECT_EQ(v.lineCount, static_cast<int>(expected.size()) + 1)
         << "the memo's count: the content lines and the empty one after the last line break";
+}
+
+// The window holds every character the core wrote, also one the ANSI code page lacks; only the
+// file copied out in that code page falls back, to a readable form.
+TEST_F(GuiTest, TheWindowShowsWhatTheCodePageLacks) {
+    listAll(L"\\Local\\Vol");
+    const host::PropertiesView v = host::showProperties(*p, window.handle(), L"\\Local\\Vol\\Grew");
+    ASSERT_TRUE(v.shown);
+    ASSERT_GE(v.lines.size(), 5u);
+    EXPECT_EQ(v.lines[1], L"Value: 8 \u2192 24");
+    EXPECT_EQ(v.lines[4], L"free = 8 \u2192 24");
+
+    const std::string file = folder.path("grew.txt");
+    std::wstring remote = L"\\Local\\Vol\\Grew", local = support::widen(file);
+    ASSERT_EQ(p->FsGetFileW(remote.data(), local.data(), 0, nullptr), 0);
+    std::ifstream in(test::fsPath(file), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("free = 8 -> 24\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
 }
 
 TEST_F(GuiTest, TheRefreshReachesTheHostAboutOneAndAHalfSecondsLater) {

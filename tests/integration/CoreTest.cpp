@@ -179,6 +179,22 @@ TEST(Core, PrintsItsDocumentAsUtf8Json) {
         ASSERT_TRUE(root.find(list) && root.find(list)->isArray()) << list;
     EXPECT_GT(root.find("volumes")->size(), 0u);
     EXPECT_GT(root.find("disks")->size(), 0u) << "Wine has one disk";
+    // Wine's disk has no serial number, so no history: the disk says why, and the document
+    // says once why no disk has one, for the History list's place in the drive's properties.
+    for (support::JsonValue disk : *root.find("disks")) {
+        if (disk.find("serial") || disk.find("index")->text() != "0") continue;
+        const auto history = root.find("history");
+        ASSERT_TRUE(history) << text;
+        if (history->find("note")) continue; // a store in trouble says that instead
+        ASSERT_TRUE(disk.find("history")) << text;
+        EXPECT_EQ(disk.find("history")->text(),
+                  "none: the disk has no serial number to know it by");
+        ASSERT_TRUE(history->find("empty")) << text;
+        EXPECT_EQ(std::string(history->find("empty")->text())
+                      .rfind("no disk has a history yet: disk 0 has no serial number", 0),
+                  0u)
+            << text;
+    }
 }
 
 // A volume query quiets the system's error boxes on its own thread only: another thread's

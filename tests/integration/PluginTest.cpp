@@ -562,6 +562,52 @@ TEST_F(PluginTest, CopyingAnItemOut) {
     EXPECT_EQ(host::lastError(), 77);
 }
 
+// Select all, then copy: the refresh entry comes along, and inside the host's copy it copies as
+// the empty file it is listed as, so that no error box stops the copy of the others. Outside a
+// copy it is no file.
+TEST_F(PluginTest, CopyingTheRefreshEntryWithTheItems) {
+    list("\\Local\\Plain");
+    const std::string target = folder.path("update.txt");
+    WideString folderPath = hostPath("\\Local\\Plain\\");
+    for (const int operation : {2, 3}) { // one file, several files
+        SCOPED_TRACE("operation " + std::to_string(operation));
+        std::filesystem::remove(test::fsPath(target));
+        p->FsStatusInfoW(folderPath.data(), 0, operation);
+        EXPECT_EQ(getFile("\\Local\\Plain\\Caf\xC3\xA9", folder.path("item.txt"), 1), 0);
+        EXPECT_EQ(getFile("\\Local\\Plain\\~UPDATE~", target), 0);
+        EXPECT_EQ(fileBytes(target), "");
+        EXPECT_EQ(getFile("\\Local\\~UPDATE~", target), 1) << "an existing file: the host asks";
+        EXPECT_EQ(getFile("\\Local\\Plain\\Nope", target), 2);
+        p->FsStatusInfoW(folderPath.data(), 1, operation);
+    }
+    EXPECT_EQ(getFile("\\Local\\Plain\\~UPDATE~", target), 2) << "outside a copy";
+}
+
+// With the core gone, a refresh leaves the drive without sections; the folder the host still
+// shows then holds the refresh entry, so that the user refreshes again there once the core is
+// back, without going up a level.
+TEST_F(PluginTest, TheRefreshEntryStaysInAFolderOfADriveWithoutSections) {
+    ASSERT_EQ(list("\\Local\\Vol").size(), 7u);
+    std::filesystem::remove(test::fsPath(folder.corePath()));
+    ASSERT_EQ(execute("\\Local\\Vol\\~UPDATE~", "open"), -2);
+    std::vector<Listed> listed = list("\\Local\\Vol");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "~UPDATE~");
+    EXPECT_EQ(listed[0].attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(list("\\Local\\Elsewhere").size(), 1u) << "any folder of the empty drive";
+    EXPECT_TRUE(list("\\Local\\Vol\\A").empty()) << "no deeper";
+    EXPECT_TRUE(list("\\Nowhere\\Vol").empty()) << "no other drive";
+    WideString folderPath = hostPath("\\Local\\Vol\\");
+    p->FsStatusInfoW(folderPath.data(), 0, 3);
+    EXPECT_TRUE(list("\\Local\\Vol").empty()) << "inside a copy: no file in it";
+    p->FsStatusInfoW(folderPath.data(), 1, 3);
+
+    folder.installFakeCore("connect\nwritefile doc.json 4096\n");
+    ASSERT_EQ(execute("\\Local\\Vol\\~UPDATE~", "open"), -2);
+    EXPECT_EQ(list("\\Local\\Vol").size(), 7u) << "the core back: the items again";
+    EXPECT_TRUE(list("\\Local\\Elsewhere").empty()) << "a drive with sections: no such folder";
+}
+
 // The file holds what the properties window shows: no zero, the name the item is listed by.
 TEST_F(PluginTest, CopyingOutAnItemWithControlCharacters) {
     folder.writeFile("core/doc.json", R"({"v": [{"n": "Z\u0000q", "shown": "s\u0000t"}]})");
@@ -665,10 +711,11 @@ TEST_F(PluginTest, TheValueColumn) {
 
     char contents[128], headers[128], widths[128], options[128];
     EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 128));
-    EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Where]\\n[=<fs>.Number]\\n[=<fs>.Unit]\\n["
-                           "=<fs>.Verdict]");
-    EXPECT_STREQ(headers, "Value\\nWhere\\nNumber\\nUnit\\nVerdict");
-    EXPECT_STREQ(widths, "150,30,200,160,80,50,90");
+    EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Where]\\n[=<fs>.Number]\\n[=<fs>.Unit]");
+    EXPECT_STREQ(headers, "Value\\nWhere\\nNumber\\nUnit");
+    // Half of a 1280-pixel screen: Number holds a disk's 13 digits; no Verdict beside the
+    // Value that leads with it.
+    EXPECT_STREQ(widths, "150,30,200,70,125,45");
     EXPECT_STREQ(options, "-1|0");
     // The wide form, which Double Commander prefers, gives the same texts, and cuts them as the
     // narrow one does.
@@ -914,8 +961,14 @@ TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
     ASSERT_EQ(getFile(std::string("\\Local\\Disks\\") + GROWING_DISK, diskFile), 0);
     const std::string diskLines = fileBytes(diskFile);
     for (const char* line : {"Change 1 = +16 reallocated sectors in 12 days",
-                             "First sample = 2026-12-14T09:00:00Z", "Samples kept = 160"})
+                             "History = 160 samples since 14 Dec 2026, 09:00 UTC"})
         EXPECT_NE(diskLines.find(std::string(line) + LINE_END), std::string::npos) << line;
+#ifdef _WIN32
+    // The arrow of the reason, which code page 1252 lacks, in a form it holds.
+    EXPECT_NE(diskLines.find("Why = Reallocated Sectors Count (05) 8 -> 24 in 12 days\r\n"),
+              std::string::npos)
+        << diskLines;
+#endif
 
     const std::vector<Listed> files = list("\\Local\\History");
     ASSERT_EQ(files.size(), 5u) << "a CSV file and a chart for each disk with a history";
@@ -942,5 +995,5 @@ TEST_F(PluginTest, TheDefaultConfigurationShowsADisksHistoryAndCopiesItOut) {
 
     // Its properties describe the file in a few lines; they are not its samples.
     EXPECT_EQ(value(remote, &text), 11);
-    EXPECT_EQ(text, "160 samples since 2026-12-14T09:00:00Z");
+    EXPECT_EQ(text, "160 samples since 14 Dec 2026, 09:00 UTC");
 }

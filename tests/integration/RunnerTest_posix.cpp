@@ -1,7 +1,7 @@
 // The runner's Linux part: the socket's directory and its removal.
 #include "RunnerTest.h"
 
-#include "runner/ChannelPath.h"
+#include "channel/ChannelPath.h"
 #include "runner/PipeRunner_posix.h"
 #include "runner/RunnerHooks.h"
 
@@ -343,6 +343,8 @@ TEST(RunnerPosix, WithoutPidfdsTheProgramsEndIsSeenAtOnce) {
         {"exits without connecting", "exit 1\n", ""},
         {"writes and ends", "connect\nwrite x\n", "x"},
         {"closes the channel, then ends", "connect\nwrite y\nclose\nsleep 200\n", "y"},
+        // Its end pipe closed while it runs, as an ending program's is just before its end.
+        {"closes what it inherited, then ends", "closeinherited\nsleep 200\nexit 1\n", ""},
     };
     for (const Case& c : cases) {
         CoreFolder folder;

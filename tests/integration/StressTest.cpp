@@ -163,8 +163,9 @@ class Stress {
                         {Names{"Vol", "Plain", "~UPDATE~"}, Names{"~UPDATE~"}});
             break;
         default:
+            // A drive without sections keeps the refresh entry in the folder.
             expectOneOf("\\Local\\Vol", list("\\Local\\Vol"),
-                        {Names{"A", "B", "~UPDATE~"}, std::nullopt});
+                        {Names{"A", "B", "~UPDATE~"}, Names{"~UPDATE~"}});
         }
     }
 

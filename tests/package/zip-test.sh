@@ -30,8 +30,10 @@ size=$(stat -c %s "$zip")
 # The budget: every binary optimised for size and stripped; raised from 1.5 to 1.6 MB when the
 # verdicts' words, the bounded readers and the numbers kept exact came in (1.52 MB then), and to
 # 1.8 MB for SQLite in the core (1.77 MB with its whole engine linked, before the store's code;
-# 1.76 MB with the store, its members deflated anew by advzip).
-[ "$size" -le 1800000 ] || fail "the zip has $size bytes, more than 1.8 MB"
+# 1.76 MB with the store, its members deflated anew by advzip); lowered to 1.5 MB when the
+# numbers' texts no longer took the runtime's floating-point tables and the terminate handler
+# no longer its demangler (1.43 MB).
+[ "$size" -le 1500000 ] || fail "the zip has $size bytes, more than 1.5 MB"
 echo "ok: the zip's layout, $size bytes"
 
 inf() { unzip -p "$zip" pluginst.inf | tr -d '\r' | sed -n "s/^$1=//p"; }

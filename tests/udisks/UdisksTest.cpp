@@ -3,6 +3,7 @@
 // with the real udisksd where this machine has it. The bus's address is the core's only seam.
 #include "linux/Udisks.h"
 #include "LinuxFixtures.h"
+#include "RecordedBus.h"
 #include "document/Document.h"
 #include "linux/DBus.h"
 #include "linux/Readers.h"
@@ -32,81 +33,14 @@ using namespace kyr;
 using kyr::test::fixture;
 using kyr::test::folderWithSpace;
 using kyr::test::plain;
+using kyr::test::PrivateBus;
+using kyr::test::Process;
+using kyr::test::RecordedUdisks;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* SERVICE = TALVIX_SOURCE_DIR "/tests/udisks/udisks-service.py";
 constexpr const char* UDISKSD = "/usr/libexec/udisks2/udisksd";
-
-// A program of the test's, ended with it; its first line of output is read.
-class Process {
-  public:
-    explicit Process(std::vector<std::string> words, const std::vector<std::string>& env = {}) {
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment(env);
-        for (char** e = environ; *e; ++e)
-            environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        out_ = out[0];
-    }
-    ~Process() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    // Its first line, or none when it gives none within ten seconds.
-    std::optional<std::string> firstLine() {
-        std::string line;
-        const auto until = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < until) {
-            pollfd p = {out_, POLLIN, 0};
-            if (poll(&p, 1, 100) != 1) continue;
-            char c;
-            if (read(out_, &c, 1) != 1) return std::nullopt;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return std::nullopt;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
-
-// A message bus of the test's own, with a session bus's rules: anyone may own any name.
-class PrivateBus {
-  public:
-    PrivateBus()
-        : daemon_({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1",
-                   "--address=unix:tmpdir=/tmp"}) {
-        address_ = daemon_.firstLine().value_or("");
-    }
-    const std::string& address() const { return address_; }
-
-  private:
-    Process daemon_;
-    std::string address_;
-};
 
 // A bus that starts udisks2 when asked for it, as the system bus does: the "daemon" it starts
 // only leaves a mark.
@@ -146,20 +80,6 @@ class ActivatingBus {
     std::string dir_;
     std::unique_ptr<Process> daemon_;
     std::string address_;
-};
-
-// The recorded daemon on a bus, once it owns its name.
-class RecordedUdisks {
-  public:
-    RecordedUdisks(const std::string& address, const char* scenario)
-        : service_({"/usr/bin/python3", SERVICE, address, scenario}) {
-        ready_ = service_.firstLine() == "ready";
-    }
-    bool ready() const { return ready_; }
-
-  private:
-    Process service_;
-    bool ready_ = false;
 };
 
 // A socket that takes connections and never says a word: a bus that hangs in its handshake.
@@ -252,55 +172,59 @@ TEST_F(RecordedDaemon, EachDriveByItsWholeDisksBlockDevice) {
     EXPECT_EQ(plain(drivesAsJson(*drives)), nlohmann::json::parse(R"({
         "sda": {"failurePredicted": false, "failing": false, "health": [
             {"disk": "sda", "id": 1, "name": "Raw Read Error Rate", "current": 200, "worst": 200,
-             "threshold": 51, "raw": 0},
+             "threshold": 51, "raw": 0, "number": "01", "value": 0},
             {"disk": "sda", "id": 5, "name": "Reallocated Sectors Count", "current": 200,
-             "worst": 200, "threshold": 140, "raw": 0},
+             "worst": 200, "threshold": 140, "raw": 0, "number": "05", "value": 0},
             {"disk": "sda", "id": 9, "name": "Power-On Hours", "current": 71, "worst": 71,
-             "threshold": 0, "raw": 21345},
+             "threshold": 0, "raw": 21345, "number": "09", "value": 21345},
             {"disk": "sda", "id": 194, "name": "Temperature", "current": 119, "worst": 103,
-             "threshold": 0, "raw": 31},
+             "threshold": 0, "raw": 31, "number": "C2", "value": 31},
             {"disk": "sda", "id": 197, "name": "Current Pending Sector Count", "current": 200,
-             "worst": 200, "threshold": 0, "raw": 0}],
+             "worst": 200, "threshold": 0, "raw": 0, "number": "C5", "value": 0}],
          "facts": {"smartFailing": false, "preFailure": [1, 5],
              "temperatures": [["Temperature", 31.0, -1, -1]]}},
         "sdb": {"failurePredicted": false, "failing": false, "health": [
             {"disk": "sdb", "id": 5, "name": "Reallocated Sectors Count", "current": 100,
-             "worst": 100, "threshold": 10, "raw": 0},
+             "worst": 100, "threshold": 10, "raw": 0, "number": "05", "value": 0},
             {"disk": "sdb", "id": 9, "name": "Power-On Hours", "current": 65, "worst": 65,
-             "threshold": 0, "raw": 30712},
+             "threshold": 0, "raw": 30712, "number": "09", "value": 30712},
             {"disk": "sdb", "id": 197, "name": "Current Pending Sector Count", "current": 100,
-             "worst": 100, "threshold": 0, "raw": 8},
+             "worst": 100, "threshold": 0, "raw": 8, "number": "C5", "value": 8},
             {"disk": "sdb", "id": 198, "name": "Offline Uncorrectable Sector Count",
-             "current": 100, "worst": 100, "threshold": 0, "raw": 8}],
+             "current": 100, "worst": 100, "threshold": 0, "raw": 8, "number": "C6", "value": 8}],
          "facts": {"smartFailing": false, "preFailure": [5],
              "temperatures": [["Temperature", 36.0, -1, -1]]}},
         "sdc": {"failurePredicted": true, "failing": true, "health": [
             {"disk": "sdc", "id": 5, "name": "Reallocated Sectors Count", "current": 1,
-             "worst": 1, "threshold": 36, "raw": 4104},
+             "worst": 1, "threshold": 36, "raw": 4104, "number": "05", "value": 4104},
             {"disk": "sdc", "id": 9, "name": "Power-On Hours", "current": 55, "worst": 55,
-             "threshold": 0, "raw": 40210},
-            {"disk": "sdc", "id": 240, "name": "Head Flying Hours", "raw": 39000}],
+             "threshold": 0, "raw": 40210, "number": "09", "value": 40210},
+            {"disk": "sdc", "id": 240, "name": "Head Flying Hours", "raw": 39000, "number": "F0", "value": 39000}],
          "facts": {"smartFailing": true, "preFailure": [5],
              "temperatures": [["Temperature", 39.0, -1, -1]]}},
         "nvme0n1": {"failurePredicted": true, "failing": true, "health": [
-            {"disk": "nvme0n1", "key": "criticalWarning", "name": "Critical Warning", "raw": 1,
+            {"disk": "nvme0n1", "key": "criticalWarning", "name": "Critical Warning", "number": "01", "raw": 1, "value": 1,
              "text": "available spare below threshold"},
-            {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "raw": 39},
-            {"disk": "nvme0n1", "key": "availableSpare", "name": "Available Spare", "raw": 5},
+            {"disk": "nvme0n1", "key": "temperature", "name": "Temperature", "number": "02", "raw": 39, "value": 39},
+            {"disk": "nvme0n1", "key": "availableSpare", "name": "Available Spare", "number": "03", "raw": 5, "value": 5},
             {"disk": "nvme0n1", "key": "availableSpareThreshold",
-             "name": "Available Spare Threshold", "raw": 10},
-            {"disk": "nvme0n1", "key": "percentageUsed", "name": "Percentage Used", "raw": 97},
-            {"disk": "nvme0n1", "key": "dataUnitsRead", "name": "Data Read", "raw": 123456},
+             "name": "Available Spare Threshold", "number": "04", "raw": 10, "value": 10},
+            {"disk": "nvme0n1", "key": "percentageUsed", "name": "Percentage Used", "number": "05", "raw": 97, "value": 97},
+            {"disk": "nvme0n1", "key": "dataUnitsRead", "name": "Data Read", "number": "06", "raw": 123456, "value": 63209472000},
             {"disk": "nvme0n1", "key": "dataUnitsWritten", "name": "Data Written",
-             "raw": 654321},
-            {"disk": "nvme0n1", "key": "powerCycles", "name": "Power Cycles", "raw": 1500},
-            {"disk": "nvme0n1", "key": "powerOnHours", "name": "Power-On Hours", "raw": 8123},
+"number": "07",
+             "raw": 654321, "value": 335012352000},
+            {"disk": "nvme0n1", "key": "powerCycles", "name": "Power Cycles", "number": "0B", "raw": 1500, "value": 1500},
+            {"disk": "nvme0n1", "key": "powerOnHours", "name": "Power-On Hours", "number": "0C", "raw": 8123, "value": 8123},
             {"disk": "nvme0n1", "key": "unsafeShutdowns", "name": "Unsafe Shutdowns",
-             "raw": 77},
+"number": "0D",
+             "raw": 77, "value": 77},
             {"disk": "nvme0n1", "key": "mediaErrors", "name": "Media and Data Integrity Errors",
-             "raw": 0},
+"number": "0E",
+             "raw": 0, "value": 0},
             {"disk": "nvme0n1", "key": "errorLogEntries", "name": "Error Log Entries",
-             "raw": 3}],
+"number": "0F",
+             "raw": 3, "value": 3}],
          "nvme": {"disk": "nvme0n1", "criticalWarning": 1, "spareBelowThreshold": true,
              "temperatureOutOfRange": false, "reliabilityDegraded": false, "readOnly": false,
              "volatileBackupFailed": false, "persistentMemoryReadOnly": false,
@@ -401,6 +325,10 @@ TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
           "Reallocated Sectors Count (05) value 1 <= threshold 36: failing now",
           "Reallocated Sectors Count (05) raw 4104 > 0",
           "udisks2 gave 1 attribute row that could not be read: left out"}},
+        {"sdn",
+         "good",
+         {"no warnings",
+          "Spin Retry Count (0A) value 0, threshold 10: no valid value, not judged"}},
         {"nvme1n1", "bad", {"Critical Warning bit 5: persistent memory region read-only"}},
         {"nvme2n1", "bad", {"NVMe controller state: dead"}},
     };
@@ -420,6 +348,9 @@ TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
     // The drive's own status agrees with the verdict on every critical warning bit but the
     // temperature's.
     EXPECT_EQ(drives->at("nvme1n1").failurePredicted, true);
+    // A value of 0 against its threshold is none: the status does not call it failing either.
+    EXPECT_EQ(drives->at("sdn").failing, false);
+    EXPECT_EQ(drives->at("sdm").failing, true);
     EXPECT_EQ(drives->at("sdf").health[1]["name"], "Total Count of Read Sectors");
     EXPECT_FALSE(drives->at("sdh").health[1].contains("raw")) << "a pretty value of unknown unit";
     // udisks2's own name where ours has none; its power-on time where no attribute gives it.
@@ -433,6 +364,38 @@ TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
     ASSERT_EQ(odd.size(), 2u);
     EXPECT_EQ(odd[0]["id"], 5);
     EXPECT_EQ(odd[1]["key"], "powerOnHours");
+}
+
+// udisks2's figures past their type's range, and numbers of a type its interface does not
+// have: the count as the drive gave it, no temperature no whole degree holds, no age for a time
+// no clock reaches, and a row or figure of the wrong type left out.
+TEST(UdisksVerdict, FiguresPastTheirRangeAreLeftOutOrKept) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    RecordedUdisks udisks(bus.address(), "hostile");
+    ASSERT_TRUE(udisks.ready());
+    const auto drives = readUdisks(bus.address(), Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(drives);
+    const auto& nvme = drives->at("nvme3n1");
+    ASSERT_TRUE(nvme.facts.nvme);
+    EXPECT_EQ(nvme.facts.nvme->mediaErrors, 18446744073709551615u);
+    EXPECT_EQ(nvme.nvme["mediaErrors"], 18446744073709551615u);
+    const DiskVerdict v = judgeDisk(nvme.facts);
+    ASSERT_FALSE(v.reasons.empty());
+    EXPECT_EQ(v.reasons[0].text, "Media and Data Integrity Errors 18446744073709551615 > 0");
+    for (const char* disk : {"sdn", "sdo", "sdp"}) {
+        SCOPED_TRACE(disk);
+        EXPECT_TRUE(drives->at(disk).facts.temperatures.empty());
+        EXPECT_EQ(judgeDisk(drives->at(disk).facts).temperature, std::nullopt);
+    }
+    EXPECT_EQ(drives->at("sdq").readAt, "");
+    const auto& odd = drives->at("sdr");
+    EXPECT_EQ(odd.facts.badSectors, std::nullopt);
+    ASSERT_EQ(odd.facts.ata.size(), 1u);
+    EXPECT_EQ(odd.facts.ata[0].id, 9);
+    ASSERT_FALSE(odd.facts.unreadable.empty());
+    EXPECT_EQ(odd.facts.unreadable[0],
+              "udisks2 gave 1 attribute row that could not be read: left out");
 }
 
 // Where no udisks2 answers, the core gives what it gives without one, and is not held up; one

@@ -216,6 +216,9 @@ RULE_DRIVES = {
          dbus.Int32(0), dbus.Int64(1000 * HOUR_MS), dbus.String("hours", variant_level=1),
          dbus.Dictionary({}, signature="sv"))],
         SmartFailing=dbus.Boolean(True)),
+    # A pre-failure attribute whose value 0 is none: neither failing nor well.
+    "no_valid_value": rule_drive("sdn", "SPIN ZERO HDD", attributes=[
+        HOURS, ata_row(10, "spin-retry-count", 0x13, 0, 0, 10, 0, DIMENSIONLESS)]),
     "pmr_read_only": rule_drive("nvme1n1", "PMR NVME", nvme=nvme_controller(["pmr_readonly"]),
                                 nvme_attributes=NVME_FINE),
     "dead": rule_drive("nvme2n1", "DEAD NVME", nvme=nvme_controller([], state="dead"),
@@ -313,6 +316,46 @@ class ValuelessNvme(dbus.service.Object):
     def SmartGetAttributes(self, options):
         return None
 
+U64_MAX = 2**64 - 1
+
+# Figures past their type's range, in udisks2's own types, and numbers of a type its interface
+# does not have.
+HOSTILE_DRIVES = {
+    "nvme_all_ones": rule_drive("nvme3n1", "ALL ONES NVME", nvme=nvme_controller([]),
+                                nvme_attributes={
+                                    "avail_spare": dbus.Byte(100), "spare_thresh": dbus.Byte(10),
+                                    "percent_used": dbus.Byte(1),
+                                    "media_errors": dbus.UInt64(U64_MAX),
+                                    "unsafe_shutdowns": dbus.UInt64(U64_MAX),
+                                    "total_data_written": dbus.UInt64(U64_MAX)}),
+    "nan": rule_drive("sdn", "NAN TEMPERATURE HDD", attributes=[HOURS],
+                      SmartTemperature=dbus.Double(float("nan"))),
+    "inf": rule_drive("sdo", "INF TEMPERATURE HDD", attributes=[HOURS],
+                      SmartTemperature=dbus.Double(float("inf"))),
+    "huge": rule_drive("sdp", "HUGE TEMPERATURE HDD", attributes=[HOURS],
+                       SmartTemperature=dbus.Double(1e300)),
+    "far_update": rule_drive("sdq", "FAR UPDATE HDD", attributes=[HOURS],
+                             SmartUpdated=dbus.UInt64(2**63)),
+    # A double where the interface gives an integer: the pretty value of its first row, and
+    # the bad sector count.
+    "double_raw": rule_drive("sdr", "DOUBLE RAW HDD", attributes=[
+        (dbus.Byte(5), "reallocated-sector-count", dbus.UInt16(0x33), dbus.Int32(100),
+         dbus.Int32(100), dbus.Int32(36), dbus.Double(1e300, variant_level=1),
+         dbus.Int32(SECTORS, variant_level=1), dbus.Dictionary({}, signature="sv")),
+        (dbus.Byte(9), "power-on-hours", dbus.UInt16(0x32), dbus.Int32(99), dbus.Int32(99),
+         dbus.Int32(0), dbus.Int64(1000 * HOUR_MS, variant_level=1),
+         dbus.Int32(MILLISECONDS, variant_level=1), dbus.Dictionary({}, signature="sv"))],
+        SmartNumBadSectors=dbus.Double(1e300)),
+}
+
+
+class AnyNumberAtaDrive(AtaDrive):
+    """A table whose pretty value and its unit are variants of any number type."""
+
+    @dbus.service.method(ATA, in_signature="a{sv}", out_signature="a(ysqiiivva{sv})")
+    def SmartGetAttributes(self, options):
+        return self.attributes
+
 
 def main():
     address, scenario = sys.argv[1], sys.argv[2]
@@ -330,7 +373,7 @@ def main():
         print("ready", flush=True)
         GLib.MainLoop().run()
         return
-    drives = RULE_DRIVES if scenario == "rules" else DRIVES
+    drives = {"rules": RULE_DRIVES, "hostile": HOSTILE_DRIVES}.get(scenario, DRIVES)
     keep = [Root(bus, ROOT, drives)]
     for name, drive in drives.items():
         path = ROOT + "/drives/" + name
@@ -341,6 +384,8 @@ def main():
         kind = AtaDrive if ATA in drive["interfaces"] else NvmeDrive
         if name == "odd_row":
             kind = OddAtaDrive
+        if name == "double_raw":
+            kind = AnyNumberAtaDrive
         keep.append(kind(bus, path, drive["attributes"]))
     bus.request_name(NAME)
     print("ready", flush=True)

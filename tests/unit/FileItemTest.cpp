@@ -81,6 +81,43 @@ TEST_F(TreeTest, FileNamesKeepTheirExtension) {
         << "an extension is one name's end, never a separator";
 }
 
+// Every listed name opens what it names: it ends in no blank, fits the host's find record of
+// 259 UTF-16 units with its extension, and stays apart from the others within that length.
+TEST_F(TreeTest, FileNamesFitTheFindRecordAndEndInNoBlank) {
+    const std::string model(10000, 'M');
+    struct Case {
+        const char* extension;
+        std::string document;
+        Names listed;
+    };
+    const Case cases[] = {
+        {"   ", R"({"history": [{"name": "mixed", "csv": ["1"]}]})", {"mixed"}},
+        {"\\u0001\\u0002", R"({"history": [{"name": "mixed", "csv": ["1"]}]})", {"mixed"}},
+        {"c v ", R"({"history": [{"name": "mixed", "csv": ["1"]}]})", {"mixed.c v"}},
+        {"csv",
+         R"({"history": [{"name": ")" + model + R"(", "csv": ["1"]}, {"name": ")" + model +
+             R"(x", "csv": ["2"]}]})",
+         {std::string(255, 'M') + ".csv", std::string(253, 'M') + "_2.csv"}},
+        {"csv",
+         R"({"history": [{"name": ")" + std::string(254, 'e') + R"(\u00e9\u00e9", "csv": ["1"]},
+                         {"name": ")" +
+             std::string(254, 'e') + R"(\u00c9\u00c9", "csv": ["2"]}]})",
+         {std::string(254, 'e') + "\xC3\xA9.csv", std::string(253, 'e') + "_2.csv"}},
+    };
+    for (const Case& c : cases) {
+        runnerDouble().reset();
+        auto t = build(
+            fileConfig(R"("file": ["csv"], "file-extension": ")" + std::string(c.extension) + "\""),
+            c.document);
+        Names listed = listing(*t, "\\Local\\History");
+        ASSERT_FALSE(listed.empty());
+        listed.pop_back();
+        EXPECT_EQ(listed, c.listed) << c.extension;
+        for (const std::string& name : listed)
+            EXPECT_EQ(t->entryKind("\\Local\\History\\" + name), ITEM) << name.size();
+    }
+}
+
 TEST_F(TreeTest, AFilePathWalksObjectsAndNumberedElements) {
     const char* document = R"({"disks": [{"name": "sda",
         "changes": {"csv": ["a"], "parts": [["b"], ["c", "d"]]}}]})";

@@ -148,6 +148,14 @@ TEST(Templates, PartsInBracketsNeedEveryAttributeTheyName) {
         const char* expanded;
     } cases[] = {
         {"[{Health}, ]{Size}[, {Temperature}]", "Good, 256 GiB"},
+        // Nothing after a part's separator: it does not dangle.
+        {"[{Health}, ]{Temperature}[, {Speed}]", "Good"},
+        {"[{Health}, ][{Temperature}]", "Good"},
+        {"[{Health}, ]", "Good"},
+        {"[{Temperature}][, {Size}][, {Health}]", "256 GiB, Good"},
+        {"[{Temperature}, ][, {Size}]", "256 GiB"},
+        {"{Temperature}[, {Size}]", "256 GiB"},
+        {"[{Health}][, {Temperature}][, {Size}]", "Good, 256 GiB"},
         {"{Temperature} at {Size}", " at 256 GiB"},
         {"[{Temperature} and {Size}]", ""},
         {"plain", "plain"},

@@ -195,31 +195,34 @@ TEST_F(TreeTest, NumbersBeyondTheDoubleRangeShowAsWrittenAndAreNotCalibrated) {
                          }));
 }
 
-// Best fit turns U+FF02 and U+FF3C into '"' and '\': in a name or a string, they are text.
-TEST_F(TreeTest, TextFromTheCodePageNeverBecomesStructure) {
+// Every character the core wrote stays as it is, also those the ANSI code page lacks (best fit
+// would turn U+FF02 and U+FF3C into '"' and '\\'); in a name or a string they are text, never
+// structure.
+TEST_F(TreeTest, TextFromTheCoreStaysAsWrittenAndNeverBecomesStructure) {
     const std::string config = R"({"lists": [{"id": "Vol", "contents": [{"path": ["v"],
         "primary": ["n"], "display": "value", "values": [{"id": "n"}, {"id": "label"},
         {"id": "value"}]}]}, {"id": "Other", "contents": [{"id": "o", "values": [{"id": "k"}]}]}]})";
     const std::string quote = "\xEF\xBC\x82", backslash = "\xEF\xBC\xBC";
-    // Read as one text, the round-tripped labels would forge a "value" of 999 that the
-    // first-member lookup takes, and escape a closing quote, breaking the document.
+    // Read as one text after a round trip through the code page, these labels would forge a
+    // "value" of 999 that the first-member lookup takes, and escape a closing quote.
     const std::string forged = "x" + quote + ", " + quote + "value" + quote + ": " + quote + "999";
     const std::string escaping = "end" + backslash;
+    const std::string arrow = "8 \xE2\x86\x92 24"; // U+2192, not in code page 1252
     const std::string document = R"({"v": [{"n": "C", "label": ")" + forged +
                                  R"(", "value": 7}, {"n": "D", "label": ")" + escaping +
-                                 R"(", "value": 8}], "k": "\uff02kept\uff02"})";
+                                 R"(", "value": 8}, {"n": ")" + arrow + R"(", "label": ")" + arrow +
+                                 R"(", "value": 9}], "k": "\uff02kept\uff02"})";
     auto t = build(config, document);
     EXPECT_EQ(listing(*t, "\\Local"), (Names{"Vol", "Other", "~UPDATE~"}));
-    EXPECT_EQ(
-        items(*t, 0),
-        (std::vector<Item>{
-            {"C", {{"n", "C"}, {"label", support::ansiRoundTrip(forged)}, {"value", "7"}}, "7"},
-            {"D", {{"n", "D"}, {"label", support::ansiRoundTrip(escaping)}, {"value", "8"}}, "8"},
-        }));
+    EXPECT_EQ(items(*t, 0), (std::vector<Item>{
+                                {"C", {{"n", "C"}, {"label", forged}, {"value", "7"}}, "7"},
+                                {"D", {{"n", "D"}, {"label", escaping}, {"value", "8"}}, "8"},
+                                {arrow, {{"n", arrow}, {"label", arrow}, {"value", "9"}}, "9"},
+                            }));
     const auto other = items(*t, 1);
     ASSERT_EQ(other.size(), 1u);
-    EXPECT_EQ(other[0].attrs, (Pairs{{"k", "\"kept\""}}))
-        << "a \\u escape is converted like any other text";
+    EXPECT_EQ(other[0].attrs, (Pairs{{"k", quote + "kept" + quote}}))
+        << "a \\u escape is resolved, and its character kept";
 }
 
 // Expressions have neither exponents nor a unary minus: the value goes in positionally, a

@@ -144,7 +144,28 @@ TEST(TreeNames, DuplicateItemNamesBecomeUnique) {
         // A name for none, which opens its own item.
         {{"", ""}, {"(no name)", "(no name)_2"}},
         {{"x", "y", "z"}, {"x", "y", "z"}},
-        {{"\xC3\xA4", "\xC3\x84"}, {"\xC3\xA4", "\xC3\x84"}},
+        // Hosts compare names letter case aside in every script, not only from a to z.
+        {{"\xC3\xA4", "\xC3\x84"}, {"\xC3\xA4", "\xC3\x84_2"}},
+        {{"\xC3\xA9 M", "\xC3\x89 M", "\xD0\xB6", "\xD0\x96", "\xCF\x82", "\xCE\xA3"},
+         {"\xC3\xA9 M", "\xC3\x89 M_2", "\xD0\xB6", "\xD0\x96_2", "\xCF\x82", "\xCE\xA3_2"}},
+        // Dots alone name this folder or the one above: each dot becomes a full-width stop,
+        // also where the cleaning leaves nothing else.
+        {{"..", ".", "a:b", "\x7F..", " . "},
+         {"\xEF\xBC\x8E\xEF\xBC\x8E", "\xEF\xBC\x8E", "a:b", "\xEF\xBC\x8E\xEF\xBC\x8E_2",
+          "\xEF\xBC\x8E_2"}},
+        {{"...x", "a."}, {"...x", "a."}},
+        // The host's find record holds 259 UTF-16 units: longer names are cut first, between
+        // characters, and then made unique within that length.
+        {{std::string(300, 'x'), std::string(259, 'x') + "y"},
+         {std::string(259, 'x'), std::string(257, 'x') + "_2"}},
+        {{std::string(258, 'x') + "\xF0\x9F\x98\x80", std::string(258, 'x') + " \xC3\xA9"},
+         {std::string(258, 'x'), std::string(257, 'x') + "_2"}},
+        {{std::string(259, '.') + "x"}, {[] {
+             std::string stops;
+             for (int i = 0; i < 259; ++i)
+                 stops += "\xEF\xBC\x8E";
+             return stops;
+         }()}},
         // A name an earlier item already bears is skipped; the plain steps would give
         // A_2, A, A_2 here, and the third item could never be reached.
         {{"A_2", "A", "A"}, {"A_2", "A", "A_3"}},
@@ -192,14 +213,15 @@ TEST(TreeNames, DuplicateItemNamesBecomeUnique) {
     }
 }
 
-TEST_F(TreeTest, CharactersTheAnsiCodePageLacksArriveReplaced) {
+// The properties window and the columns take UTF-16: a character the ANSI code page lacks (a
+// Cyrillic letter, the arrow of a reason) arrives as the core wrote it.
+TEST_F(TreeTest, CharactersTheAnsiCodePageLacksArriveAsWritten) {
     auto t =
         build(R"({"lists": [{"id": "S", "contents": [{"id": "a", "values": [{"id": "x"}]}]}]})",
-              "{\"x\": \"caf\xC3\xA9 \xD0\x96\"}");
+              "{\"x\": \"caf\xC3\xA9 \xD0\x96 8 \xE2\x86\x92 24\"}");
     const auto sl = lines(*t, "\\Local\\S\\a");
     ASSERT_GE(sl.size(), 3u);
-    EXPECT_EQ(sl[2].substr(0, 9), "x = caf\xC3\xA9");
-    EXPECT_EQ(sl[2].find("\xD0\x96"), std::string::npos);
+    EXPECT_EQ(sl[2], "x = caf\xC3\xA9 \xD0\x96 8 \xE2\x86\x92 24");
 }
 
 // Names the host gets whole: every item is found under the name it is listed with, and its

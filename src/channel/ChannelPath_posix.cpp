@@ -1,4 +1,4 @@
-#include "ChannelPath.h"
+#include "channel/ChannelPath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "ChannelClient.h"
+#include "channel/ChannelClient.h"
 
-#include "ChannelPath.h"
+#include "channel/ChannelPath.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
