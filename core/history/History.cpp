@@ -120,6 +120,15 @@ DiskPast summaryAfter(const std::optional<DiskPast>& past, const DiskSample& sam
     return next;
 }
 
+// The disk's power-on hours: the NVMe log's, or ATA attribute 9's raw value (its low 32 bits,
+// which every maker counts hours in).
+std::optional<double> powerOnHours(const DiskSample& s) {
+    if (s.powerOnHours) return s.powerOnHours;
+    for (const AtaFigure& a : s.ata)
+        if (a.id == 9 && a.raw) return static_cast<double>(*a.raw & 0xFFFFFFFFu);
+    return std::nullopt;
+}
+
 } // namespace
 
 UnixTime historyNow() {
@@ -253,6 +262,18 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     const UnixTime now = history->now();
     DiskSample sample = diskSample(now, disk, facts);
     auto past = history->past(*identity, now);
+    if (past) {
+        const DiskSample* newest = past->newest          ? &*past->newest
+                                   : !past->days.empty() ? &past->days.back()
+                                                         : nullptr;
+        const auto before = newest ? powerOnHours(*newest) : std::nullopt;
+        const auto hours = powerOnHours(sample);
+        // Far back, not a counter's glitch: another disk of the same name.
+        if (before && hours && *hours + 48 <= *before && *hours * 2 < *before) {
+            history->newLife(*identity, *before, *hours);
+            past.reset();
+        }
+    }
     if (past && past->samples > 0) facts.growth = sectorGrowth(*past, sample, facts);
     facts.accepted = history->accepted(*identity);
     addVerdict(disk, facts);

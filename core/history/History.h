@@ -108,6 +108,10 @@ class DiskHistory {
     // Keeps what the next runs ask of the disk, as this run leaves it, so that they read it in
     // one row: the summary, and its table where `table` is set (where it changed).
     virtual void keep(const DiskIdentity& /*disk*/, const DiskPast& /*summary*/) {}
+    // The disk began a new life (another disk of the same model and serial, its power-on hours
+    // gone far back): its samples so far are kept apart, and this run's start the new life's.
+    virtual void newLife(const DiskIdentity& /*disk*/, double /*hoursBefore*/,
+                         double /*hoursNow*/) {}
     // The counts the user accepted of the disk (the watch's record, watch/Acceptance.h).
     virtual std::vector<AcceptedCount> accepted(const DiskIdentity& /*disk*/) { return {}; }
     // Hears the facts the disk was judged on, this run's (the watch reads its counts).

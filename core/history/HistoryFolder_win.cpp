@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kyr {
@@ -94,6 +95,61 @@ bool historyFileExists(const std::string& path) {
 
 bool renameHistoryFile(const std::string& from, const std::string& to) {
     return MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) != 0;
+}
+
+bool removeHistoryFile(const std::string& path) {
+    return DeleteFileW(wide(path).c_str()) != 0;
+}
+
+std::string systemErrorText(int error) {
+    return errorText(static_cast<DWORD>(error));
+}
+
+std::string readHistoryFile(const std::string& path, std::size_t most) {
+    std::string out;
+    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return out;
+    out.resize(most);
+    std::size_t got = 0;
+    while (got < out.size()) {
+        DWORD n = 0;
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 20));
+        if (!ReadFile(file, out.data() + got, ask, &n, nullptr) || n == 0) break;
+        got += n;
+    }
+    out.resize(got);
+    CloseHandle(file);
+    return out;
+}
+
+unsigned long long historyFileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::vector<std::string> historyFilesBeside(const std::string& path, const std::string& suffix) {
+    const size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::vector<std::string> out;
+    WIN32_FIND_DATAW found = {};
+    const HANDLE find = FindFirstFileW(wide(path + suffix + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return out;
+    do
+        out.push_back(folder + "\\" + utf8(found.cFileName));
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    return out;
+}
+
+// The user's own profile folder gives the rights; a link in its place is not followed.
+std::string prepareHistoryFile(const std::string& path, bool /*create*/) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return "is a symbolic link, which the store is never opened through";
+    return {};
 }
 
 } // namespace kyr

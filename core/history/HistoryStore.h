@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kyr {
 
@@ -27,6 +28,19 @@ std::string historyFile(const std::string& folder);
 // Paths in UTF-8.
 bool historyFileExists(const std::string& path);
 bool renameHistoryFile(const std::string& from, const std::string& to);
+bool removeHistoryFile(const std::string& path);
+// What the system's error number (SQLite's sqlite3_system_errno) says, in words.
+std::string systemErrorText(int error);
+// The file's first `most` bytes (all of it where it is shorter); empty where it cannot be read.
+std::string readHistoryFile(const std::string& path, std::size_t most);
+// The file's size in bytes; 0 where it is missing.
+unsigned long long historyFileSize(const std::string& path);
+// The full paths of the files beside `path` whose names begin with its own and then `suffix`.
+std::vector<std::string> historyFilesBeside(const std::string& path, const std::string& suffix);
+// Readies the store's file for SQLite to open: never through a symbolic link, made the user's
+// own (0600) where `create` and it is missing, and it and the files SQLite keeps beside it
+// narrowed to the user where they are wider. Empty, or why it is not to be opened.
+std::string prepareHistoryFile(const std::string& path, bool create);
 
 enum class HistoryMode {
     Record, // reads and adds this run's samples

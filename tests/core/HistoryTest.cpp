@@ -1,6 +1,7 @@
 // The disk history: the core's document through a sequence of runs under a clock the test sets,
 // on recorded disks whose figures change from run to run, and the store's bounds and failures.
 #include "FakeSysTree.h"
+#include "HistoryRuns.h"
 #include "LinuxFixtures.h"
 #include "SvgPicture.h"
 #include "document/Document.h"
@@ -29,69 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UnixTime T0 = 1793613600; // 2026-11-02T10:00:00Z
-constexpr UnixTime HOUR = 3600, DAY = 86400;
-
-using talvix::test::ata;
-using talvix::test::Disk;
-using talvix::test::Figures;
-using talvix::test::nvme;
-
-class History : public testing::Test {
-  protected:
-    void SetUp() override {
-        folder_ = kyr::test::scratchFolder("kyr-history");
-        ASSERT_FALSE(folder_.empty());
-        store_ = folder_ + "/history.sqlite";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-
-    // One run of the core at `now` over the disks, in this order of their indexes.
-    Json run(UnixTime now, const std::vector<Disk>& disks, HistoryMode mode = HistoryMode::Record) {
-        ReportQueries queries = queriesFor(disks);
-        last_ = openHistory(store_, now, mode);
-        queries.history = last_;
-        return assemble(std::move(queries));
-    }
-
-    static Json assemble(ReportQueries queries) {
-        return assembleDocument(std::move(queries),
-                                std::chrono::steady_clock::now() + std::chrono::seconds(20));
-    }
-
-    // The queries of a run over the recorded disks.
-    ReportQueries queriesFor(const std::vector<Disk>& disks) {
-        return talvix::test::historyQueries(folder_, disks);
-    }
-
-    // Runs SQL on the store, as another program would.
-    void change(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-        sqlite3_close(db);
-    }
-
-    long long count(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* s = nullptr;
-        long long n = -1;
-        if (sqlite3_open(store_.c_str(), &db) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        return n;
-    }
-
-    std::string folder_, store_;
-    std::shared_ptr<RunHistory> last_;
-};
+using namespace kyr::test;
 
 // No figure of the document's changes below 0, wherever it is.
 void expectNoNegative(const Json& j, const std::string& where = "") {

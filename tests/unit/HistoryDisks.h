@@ -45,7 +45,8 @@ inline kyr::ReportQueries historyQueries(const std::string& folder,
         std::string fixture = s.str();
         Figures figures = {{"SERIAL", "SER-1"},    {"REALLOCATED", "0"}, {"PENDING", "0"},
                            {"TEMPERATURE", "36"},  {"LBAS", "1000"},     {"USED", "3"},
-                           {"WRITTEN", "1000000"}, {"UNSAFE", "10"},     {"KELVIN", "311"}};
+                           {"WRITTEN", "1000000"}, {"UNSAFE", "10"},     {"KELVIN", "311"},
+                           {"HOURS", "10457"}};
         for (const auto& [k, v] : disks[i].figures)
             figures[k] = v;
         for (const auto& [k, v] : figures)
