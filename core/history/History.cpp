@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -266,11 +267,12 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
         const DiskSample* newest = past->newest          ? &*past->newest
                                    : !past->days.empty() ? &past->days.back()
                                                          : nullptr;
-        const auto before = newest ? powerOnHours(*newest) : std::nullopt;
-        const auto hours = powerOnHours(sample);
-        // Far back, not a counter's glitch: another disk of the same name.
-        if (before && hours && *hours + 48 <= *before && *hours * 2 < *before) {
-            history->newLife(*identity, *before, *hours);
+        // Far back, not a counter's glitch: another disk of the same name. (NaN for none, so
+        // that no comparison holds; an optional here makes -Os warn of a use uninitialised.)
+        const double before = newest ? powerOnHours(*newest).value_or(NAN) : NAN;
+        const double hours = powerOnHours(sample).value_or(NAN);
+        if (hours + 48 <= before && hours * 2 < before) {
+            history->newLife(*identity, before, hours);
             past.reset();
         }
     }
