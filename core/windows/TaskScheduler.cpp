@@ -7,10 +7,6 @@
 
 #include "support/WideText.h"
 
-#include <initguid.h> // the task scheduler's class and interface ids, defined here
-
-#include <mstask.h>
-
 #include <cstdio>
 
 namespace kyr {
