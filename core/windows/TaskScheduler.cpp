@@ -42,6 +42,9 @@ std::string failure(HRESULT hr) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
     if (hr == E_ACCESSDENIED) return std::string("access denied (") + code + ")";
+    if (hr == SCHED_E_SERVICE_NOT_RUNNING)
+        return std::string("the Task Scheduler service does not run (") + code +
+               "): start it in Services";
     return std::string("error ") + code;
 }
 

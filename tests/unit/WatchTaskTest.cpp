@@ -142,8 +142,22 @@ TEST(WatchTask, NotMade) {
 }
 
 // The system's task scheduler keeps the task as it was made, and removes it whole. A name of the
-// test's own, so that a user's own watch stays as it is.
+// test's own, so that a user's own watch stays as it is. Windows starts the Task Scheduler with
+// the system; a fresh Wine prefix starts it only when asked.
 TEST(WatchTask, SystemSchedulerKeepsAndRemovesIt) {
+    if (const SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)) {
+        if (const SC_HANDLE service =
+                OpenServiceW(manager, L"Schedule", SERVICE_START | SERVICE_QUERY_STATUS)) {
+            StartServiceW(service, 0, nullptr); // fails where it runs already
+            SERVICE_STATUS status = {};
+            for (int i = 0; i < 300 && QueryServiceStatus(service, &status) &&
+                            status.dwCurrentState == SERVICE_START_PENDING;
+                 ++i)
+                Sleep(100);
+            CloseServiceHandle(service);
+        }
+        CloseServiceHandle(manager);
+    }
     std::string why;
     const auto scheduler = kyr::systemTaskScheduler(why);
     ASSERT_TRUE(scheduler) << why;
