@@ -67,6 +67,19 @@ bool missing(HRESULT hr) {
            hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
 }
 
+// A task is a file of the scheduler's folder, which its service opens a moment after each
+// change (Wine's does too): an attempt that meets it there is made again, for up to a second.
+template <class F> HRESULT shared(F attempt) {
+    HRESULT hr = attempt();
+    for (int i = 0; i < 20 && (hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) ||
+                               hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION));
+         ++i) {
+        Sleep(50);
+        hr = attempt();
+    }
+    return hr;
+}
+
 class SystemScheduler : public TaskScheduler {
   public:
     SystemScheduler(ITaskScheduler* scheduler, bool initialized)
@@ -99,13 +112,13 @@ class SystemScheduler : public TaskScheduler {
         Held<IPersistFile> file;
         if (FAILED(hr = item->QueryInterface(__uuidof(IPersistFile),
                                              reinterpret_cast<void**>(&file.p))) ||
-            FAILED(hr = file->Save(nullptr, TRUE)))
+            FAILED(hr = shared([&] { return file->Save(nullptr, TRUE); })))
             return failure(hr);
         return {};
     }
 
     bool remove(const std::wstring& name, std::string& why) override {
-        const HRESULT hr = scheduler_->Delete(name.c_str());
+        const HRESULT hr = shared([&] { return scheduler_->Delete(name.c_str()); });
         if (SUCCEEDED(hr) || missing(hr)) return true;
         why = failure(hr);
         return false;
