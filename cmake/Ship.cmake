@@ -15,7 +15,7 @@ if(TALVIX_SHIP)
     add_link_options(-Wl,--gc-sections)
 endif()
 
-# For each binary that goes into a package.
+# For each binary that goes into a package; WITHOUT_CXX_RUNTIME for one that uses none of it.
 function(talvix_ship target)
     if(NOT TALVIX_SHIP)
         return()
@@ -24,7 +24,7 @@ function(talvix_ship target)
         talvix_glibc_floor(${target})
     endif()
     # The runtime is linked in whole on Windows: its terminate handler without the demangler.
-    if(WIN32)
+    if(WIN32 AND NOT "WITHOUT_CXX_RUNTIME" IN_LIST ARGN)
         target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/support/Terminate_win.cpp)
     endif()
     set(file $<TARGET_FILE_NAME:${target}>)

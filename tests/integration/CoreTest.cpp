@@ -26,9 +26,12 @@ using talvix::test::PluginFolder;
 
 namespace {
 
-// The core's exit code; with `output`, what it wrote to its standard output.
-DWORD runCore(const std::wstring& arguments, std::string* output = nullptr) {
-    std::wstring command = L"\"" + support::widen(test::binDirectory()) + L"kyr.exe\" " + arguments;
+// The core's exit code (or that of `program` beside it); with `output`, what it wrote to its
+// standard output.
+DWORD runCore(const std::wstring& arguments, std::string* output = nullptr,
+              const wchar_t* program = L"kyr.exe") {
+    std::wstring command =
+        L"\"" + support::widen(test::binDirectory()) + program + L"\" " + arguments;
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -220,6 +223,20 @@ TEST(Core, CommandLine) {
     EXPECT_EQ(runCore(L"PIPE ..\\..\\somewhere"), 2u) << "only a pipe name of ours";
     EXPECT_EQ(runCore(L"PIPE kyr_abc"), 2u);
     EXPECT_EQ(runCore(L"PIPE kyr_FFFF0001"), 3u) << "no such pipe";
+}
+
+// What the watch's scheduled task starts: kyrw.exe, without a console, starts kyr.exe beside it
+// with its own words, and ends with its exit code.
+TEST(Core, LauncherStartsTheCoreWithItsWords) {
+    EXPECT_EQ(runCore(L"--version", nullptr, L"kyrw.exe"), 0u);
+    EXPECT_EQ(runCore(L"", nullptr, L"kyrw.exe"), 2u);
+    EXPECT_EQ(runCore(L"PIPE kyr_FFFF0001", nullptr, L"kyrw.exe"), 3u) << "its words, in order";
+    EXPECT_EQ(runCore(L"\"PIPE\"   kyr_FFFF0001", nullptr, L"kyrw.exe"), 3u);
+    const auto imports = importsOf(support::widen(test::binDirectory()) + L"kyrw.exe");
+    std::set<std::string> dlls;
+    for (const auto& [dll, names] : imports)
+        dlls.insert(dll);
+    EXPECT_EQ(dlls, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
 }
 
 // The SQLite the core carries is the one its build pinned, and it says so.

@@ -23,7 +23,7 @@ trap cleanup EXIT
 
 # --- The archive: pluginst.inf and the plugin's files at its root, nothing else.
 expected=$(printf '%s\n' Talvix.wfx Talvix.wfx64 talvix.sample.json pluginst.inf talvix-check.exe \
-    core/ core/kyr.exe | sort)
+    core/ core/kyr.exe core/kyrw.exe | sort)
 actual=$(unzip -Z1 "$zip" | sort)
 [ "$actual" = "$expected" ] || fail "the zip holds:"$'\n'"$actual"$'\n'"instead of:"$'\n'"$expected"
 size=$(stat -c %s "$zip")
@@ -54,7 +54,8 @@ floor_table="$TOP/tests/package/newer-than-floor.txt"
 shipped=$(mktemp -d "$work/shipped.XXXXXX")
 unzip -q "$zip" -d "$shipped"
 for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin/Talvix.wfx" \
-    "core/kyr.exe 5.1 win32/bin/kyr.exe" "talvix-check.exe 5.1 win32/bin/talvix-check32.exe"; do
+    "core/kyr.exe 5.1 win32/bin/kyr.exe" "core/kyrw.exe 5.1 win32/bin/kyrw.exe" \
+    "talvix-check.exe 5.1 win32/bin/talvix-check32.exe"; do
     set -- $entry
     file="$shipped/$1" floor=$2 built="$TOP/build/$3"
     debug=$("$OBJDUMP" -h "$file" | awk '$2 ~ /^\.debug/ {print $2}' | tr '\n' ' ')
@@ -85,6 +86,11 @@ for entry in "Talvix.wfx64 5.2 win64/bin/Talvix.wfx64" "Talvix.wfx 5.1 win32/bin
     [ -z "$newer" ] || fail "$1 imports functions newer than Windows $floor:"$'\n'"$newer"
     echo "ok: $1 carries no debug information and loads on Windows $floor ($(echo "$imports" | wc -l) imports)"
 done
+
+# --- The watch's task starts the launcher, which must open no console: the Windows subsystem.
+subsystem=$("$OBJDUMP" -p "$shipped/core/kyrw.exe" | awk '$1 == "Subsystem" {print $2}')
+[ "$subsystem" = 00000002 ] || fail "core/kyrw.exe is not of the Windows subsystem (Subsystem $subsystem)"
+echo "ok: core/kyrw.exe opens no console"
 
 # --- The module's first icon group is the computer (icon 1, drive.ico): a host that shows a
 # module's first icon (ExtractIconEx index 0, Double Commander in its network root) shows it.
