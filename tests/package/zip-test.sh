@@ -32,8 +32,9 @@ size=$(stat -c %s "$zip")
 # 1.8 MB for SQLite in the core (1.77 MB with its whole engine linked, before the store's code;
 # 1.76 MB with the store, its members deflated anew by advzip); lowered to 1.5 MB when the
 # numbers' texts no longer took the runtime's floating-point tables and the terminate handler
-# no longer its demangler (1.43 MB).
-[ "$size" -le 1500000 ] || fail "the zip has $size bytes, more than 1.5 MB"
+# no longer its demangler (1.43 MB); 1.6 MB with the hourly watch and its windowless launcher,
+# the store that mends itself and the chart of the counts (1.54 MB).
+[ "$size" -le 1600000 ] || fail "the zip has $size bytes, more than 1.6 MB"
 echo "ok: the zip's layout, $size bytes"
 
 inf() { unzip -p "$zip" pluginst.inf | tr -d '\r' | sed -n "s/^$1=//p"; }
