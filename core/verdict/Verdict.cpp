@@ -2,7 +2,7 @@
 #include "verdict/Attributes.h"
 
 #include "support/CheckedNumber.h"
-#include "support/FloatText.h"
+#include "support/FigureText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,13 +16,7 @@ namespace kyr {
 
 namespace {
 
-// Numbers in reasons as a user reads them: whole numbers without decimals, never the C
-// locale's mercy.
-std::string number(double value) {
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(*talvix::support::checkedInteger<long long>(value));
-    return talvix::support::shortestFloatText(value);
-}
+using talvix::support::reasonFigure;
 
 // "Current Pending Sector Count (C5)"
 std::string attributeLabel(const AtaAttributeFacts& a) {
@@ -86,8 +80,8 @@ void smartStatusFailing(const DiskFacts& f, std::vector<Reason>& reasons) {
 void ataFailingNow(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (a.preFailure && a.state == AtaState::FailingNow)
-            reasons.push_back({attributeLabel(a) + " value " + number(*a.current) +
-                                   " <= threshold " + number(*a.threshold) + ": failing now",
+            reasons.push_back({attributeLabel(a) + " value " + reasonFigure(*a.current) +
+                                   " <= threshold " + reasonFigure(*a.threshold) + ": failing now",
                                attributeName(a) + " failing",
                                "an attribute that its maker counts toward failure is at the "
                                "drive's limit",
@@ -101,8 +95,8 @@ void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
         if (a.preFailure || a.state != AtaState::FailingNow) continue;
         const bool hot = measuresTemperature(a);
         reasons.push_back(
-            {attributeLabel(a) + " value " + number(*a.current) + " <= threshold " +
-                 number(*a.threshold) + ": old-age attribute at its threshold" +
+            {attributeLabel(a) + " value " + reasonFigure(*a.current) + " <= threshold " +
+                 reasonFigure(*a.threshold) + ": old-age attribute at its threshold" +
                  (hot ? " (temperature)" : ""),
              hot ? "temperature at the drive's limit" : attributeName(a) + " at its limit",
              hot ? "the drive is as hot as its maker allows; an old-age attribute, so a sign "
@@ -118,8 +112,9 @@ void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
 void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (a.preFailure && a.state == AtaState::FailedInThePast)
-            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
-                                   number(*a.threshold) + ": failed in the past",
+            reasons.push_back({attributeLabel(a) + " worst " + reasonFigure(*a.worst) +
+                                   " <= threshold " + reasonFigure(*a.threshold) +
+                                   ": failed in the past",
                                attributeName(a) + " failed in the past",
                                "an attribute that its maker counts toward failure was at the "
                                "drive's limit once, and is above it now",
@@ -129,8 +124,8 @@ void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
 void ataOldAgeFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (!a.preFailure && a.state == AtaState::FailedInThePast)
-            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
-                                   number(*a.threshold) +
+            reasons.push_back({attributeLabel(a) + " worst " + reasonFigure(*a.worst) +
+                                   " <= threshold " + reasonFigure(*a.threshold) +
                                    ": old-age attribute at its threshold in the past",
                                attributeName(a) + " at its limit once",
                                "an old-age attribute was at the drive's limit once (for the "
@@ -144,8 +139,8 @@ void ataNoValidValue(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (a.state == AtaState::NoValidValue)
             reasons.push_back({attributeLabel(a) + " value " +
-                                   (a.current ? number(*a.current) : std::string("unread")) +
-                                   ", threshold " + number(a.threshold.value_or(0)) +
+                                   (a.current ? reasonFigure(*a.current) : std::string("unread")) +
+                                   ", threshold " + reasonFigure(a.threshold.value_or(0)) +
                                    ": no valid value, not judged",
                                attributeName(a) + " without a valid value",
                                "the drive gives a value that counts as none (valid ones run from "
@@ -242,16 +237,17 @@ void nvmeSpareBelowThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
     const int spare = *f.nvme->availableSpare, threshold = *f.nvme->availableSpareThreshold;
     if (spare < threshold)
         reasons.push_back(
-            {"Available Spare " + number(spare) + " % < threshold " + number(threshold) + " %",
-             "spare " + number(spare) + " %, below " + number(threshold) + " %",
+            {"Available Spare " + reasonFigure(spare) + " % < threshold " +
+                 reasonFigure(threshold) + " %",
+             "spare " + reasonFigure(spare) + " %, below " + reasonFigure(threshold) + " %",
              "the drive has used up the spare blocks that replace worn ones", REPLACE});
 }
 
 void nvmeWornOut(const DiskFacts& f, std::vector<Reason>& reasons) {
     if (f.nvme && f.nvme->percentageUsed && *f.nvme->percentageUsed >= 90)
-        reasons.push_back({"Percentage Used " + number(*f.nvme->percentageUsed) +
+        reasons.push_back({"Percentage Used " + reasonFigure(*f.nvme->percentageUsed) +
                                " % >= 90 % (life left 10 % or less)",
-                           number(*f.nvme->percentageUsed) + " % of its rated life used",
+                           reasonFigure(*f.nvme->percentageUsed) + " % of its rated life used",
                            "the drive has taken most of the writes its maker rates it for",
                            "plan to replace the drive, and keep your backups current"});
 }
@@ -282,17 +278,17 @@ void temperatureAtWarning(const DiskFacts& f, std::vector<Reason>& reasons) {
     constexpr const char* COOL = "improve the drive's cooling and watch the temperature";
     for (const auto& t : f.temperatures) {
         const std::string name = t.name.empty() ? "Temperature" : t.name;
-        const std::string now = number(t.celsius) + " °C";
+        const std::string now = reasonFigure(t.celsius) + " °C";
         const auto warning = limit(t.warning), critical = limit(t.critical);
         if (warning && t.celsius >= *warning)
             reasons.push_back(
-                {name + " " + now + " >= warning threshold " + number(*warning) + " °C",
-                 "hot: " + now + ", limit " + number(*warning) + " °C",
+                {name + " " + now + " >= warning threshold " + reasonFigure(*warning) + " °C",
+                 "hot: " + now + ", limit " + reasonFigure(*warning) + " °C",
                  "the drive is at or past the temperature its maker warns at", COOL});
         else if (!warning && critical && t.celsius >= *critical)
             reasons.push_back(
-                {name + " " + now + " >= critical threshold " + number(*critical) + " °C",
-                 "hot: " + now + ", limit " + number(*critical) + " °C",
+                {name + " " + now + " >= critical threshold " + reasonFigure(*critical) + " °C",
+                 "hot: " + now + ", limit " + reasonFigure(*critical) + " °C",
                  "the drive is at or past its critical temperature", COOL});
         else if (t.alarm)
             reasons.push_back({name + " " + now + ": the sensor's alarm is set",
@@ -546,9 +542,7 @@ void addVerdict(Json& disk, const DiskFacts& facts) {
 }
 
 std::string acceptedKey(int ataId) {
-    char key[8];
-    std::snprintf(key, sizeof key, "%02X", static_cast<unsigned>(ataId & 0xFF));
-    return key;
+    return ataAttributeNumber(ataId);
 }
 
 std::string acceptedCountWords(const std::string& key, std::uint64_t n) {
