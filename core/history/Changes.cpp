@@ -1,5 +1,7 @@
 #include "history/Changes.h"
 
+#include "run/SpanWords.h"
+
 #include "support/CheckedNumber.h"
 #include "support/FigureText.h"
 #include "verdict/Attributes.h"
@@ -130,20 +132,6 @@ std::string bytesWords(double bytes) {
     return roundedFigure(bytes, bytes < 10 && unit > 0 ? 1 : 0) + " " + UNITS[unit];
 }
 
-// "about 6 years at this rate"
-std::string lifeWords(double days) {
-    std::string about;
-    if (days > LONGEST_ESTIMATE_YEARS * 365.25)
-        about = "more than " + roundedFigure(LONGEST_ESTIMATE_YEARS, 0) + " years";
-    else if (days < 60)
-        about = "about " + roundedFigure(days, 0) + " days";
-    else if (days < 730)
-        about = "about " + roundedFigure(days / 30.44, 0) + " months";
-    else
-        about = "about " + roundedFigure(days / 365.25, 0) + " years";
-    return about + " at this rate";
-}
-
 std::string counted(double n, const char* one, const char* many) {
     return "+" + roundedFigure(n, 0) + " " + (std::round(n) == 1 ? one : many);
 }
@@ -206,7 +194,8 @@ Json diskChanges(const DiskPast& past, const DiskSample& now, const DiskFacts& f
         say(counted(*told.mediaErrors, "media error", "media errors") + in, true);
     std::string wear;
     if (told.writtenPerDay) wear = bytesWords(*told.writtenPerDay) + " written a day";
-    if (lifeDays) wear += (wear.empty() ? "life " : "; life ") + lifeWords(*lifeDays);
+    if (lifeDays)
+        wear += (wear.empty() ? "life " : "; life ") + lifeWords(*lifeDays, LONGEST_ESTIMATE_YEARS);
     if (!wear.empty()) say(wear, lifeDays.has_value());
     if (told.unsafeShutdowns.value_or(0) > 0)
         say(counted(*told.unsafeShutdowns, "unsafe shutdown", "unsafe shutdowns") + in, false);
@@ -218,7 +207,7 @@ Json diskChanges(const DiskPast& past, const DiskSample& now, const DiskFacts& f
     if (month) j["last30Days"] = spanJson(*month);
     j["sinceFirst"] = spanJson(all);
     if (lifeDays) {
-        j["lifeLeft"] = lifeWords(*lifeDays);
+        j["lifeLeft"] = lifeWords(*lifeDays, LONGEST_ESTIMATE_YEARS);
         putWhole(j, "lifeLeftDays", lifeDays);
     }
     return j;

@@ -5,6 +5,7 @@
 #include "history/History.h"
 #include "linux/DBus.h"
 #include "run/Deadline.h"
+#include "run/SpanWords.h"
 #include "support/CheckedNumber.h"
 
 #include <algorithm>
@@ -168,10 +169,7 @@ std::string readingAge(unsigned long long updated) {
     if (!then) return {};
     // The core's own clock, which a test may set.
     const long long age = historyNow() - *then;
-    if (age < 60) return "read just now";
-    if (age < 3600) return "read " + std::to_string(age / 60) + " min ago";
-    if (age < 2 * 86400) return "read " + std::to_string(age / 3600) + " h ago";
-    return "read " + std::to_string(age / 86400) + " days ago";
+    return "read " + agoWords(age);
 }
 
 // udisks2's SmartSelftestStatus words, for ATA drives and NVMe controllers alike.

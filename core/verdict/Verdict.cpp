@@ -1,6 +1,8 @@
 #include "verdict/Verdict.h"
 #include "verdict/Attributes.h"
 
+#include "run/SpanWords.h"
+
 #include "support/CheckedNumber.h"
 #include "support/FigureText.h"
 
@@ -380,17 +382,6 @@ std::optional<std::uint64_t> sectorCount(const DiskFacts& f, const AtaAttributeF
 std::string sectorWords(int id, std::uint64_t count) {
     const char* kind = id == 0x05 ? "reallocated" : id == 0xC5 ? "pending" : "uncorrectable";
     return std::string(kind) + (count == 1 ? " sector" : " sectors");
-}
-
-std::string spanWords(double days) {
-    if (!(days >= 0)) days = 0;
-    if (days < 2) {
-        const long long hours = *talvix::support::checkedInteger<long long>(std::round(days * 24));
-        return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
-    }
-    // Past what a 64-bit count of days holds, no clock has run.
-    const auto whole = talvix::support::checkedInteger<long long>(std::round(days));
-    return whole ? std::to_string(*whole) + " days" : "? days";
 }
 
 const NvmeWarningBit NVME_WARNING_BITS[6] = {
