@@ -326,83 +326,7 @@ bool hasHealthData(const DiskFacts& f) {
     return f.smartFailing.has_value() || !f.ata.empty() || f.nvme.has_value();
 }
 
-// A model family whose maker defines an attribute otherwise than the common reading: the model
-// `prefix` itself where there is no `suffix`; otherwise models that start with `prefix` and end
-// with `suffix`, with only digits between (a capacity).
-struct MakersAttribute {
-    const char* prefix;
-    const char* suffix;
-    int id;
-    const char* meaning;
-};
-
-// Kept to the families whose makers' own attribute lists say so; never another tool's list.
-constexpr MakersAttribute MAKERS_ATTRIBUTES[] = {
-    // Drives on Indilinx's Barefoot controller (the first OCZ Vertex and Agility, Crucial's
-    // M225) count the sectors the host read in C6 and failed read blocks in C5. Source: the
-    // SMART attribute list of the Barefoot controller that its drive makers published for these
-    // series (OCZ Technology's and Crucial's support documents). C5 still counts failures, so
-    // only C6 is exempt.
-    {"OCZ-VERTEX", "", 0xC6, "Total Count of Read Sectors"},
-    {"OCZ-AGILITY", "", 0xC6, "Total Count of Read Sectors"},
-    {"CT", "M225", 0xC6, "Total Count of Read Sectors"},
-};
-
-bool inFamily(const std::string& model, const MakersAttribute& row) {
-    const std::string_view m(model), prefix(row.prefix), suffix(row.suffix);
-    if (m.size() < prefix.size() + suffix.size() || m.substr(0, prefix.size()) != prefix ||
-        m.substr(m.size() - suffix.size()) != suffix)
-        return false;
-    const std::string_view between =
-        m.substr(prefix.size(), m.size() - prefix.size() - suffix.size());
-    if (suffix.empty()) return between.empty();
-    return !between.empty() && between.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 } // namespace
-
-// udisks2's names of the attributes the sector rules read, where it gives the common meaning.
-constexpr std::pair<int, const char*> SECTOR_ATTRIBUTES[] = {
-    {0x05, "reallocated-sector-count"},
-    {0xC5, "current-pending-sector"},
-    {0xC6, "offline-uncorrectable"},
-};
-
-// A source or a maker that names the attribute otherwise has told us it counts something else.
-std::optional<std::uint64_t> sectorCount(const DiskFacts& f, const AtaAttributeFacts& a) {
-    for (const auto& [id, name] : SECTOR_ATTRIBUTES) {
-        if (a.id != id) continue;
-        if (!a.raw || makersMeaning(f.model, a.id)) return std::nullopt;
-        if (!a.sourceName.empty() && a.sourceName != name) return std::nullopt;
-        return ataFigure(a.id, *a.raw);
-    }
-    return std::nullopt;
-}
-
-std::string sectorWords(int id, std::uint64_t count) {
-    const char* kind = id == 0x05 ? "reallocated" : id == 0xC5 ? "pending" : "uncorrectable";
-    return std::string(kind) + (count == 1 ? " sector" : " sectors");
-}
-
-const NvmeWarningBit NVME_WARNING_BITS[6] = {
-    {0, "spareBelowThreshold", "available spare below threshold", "spare below threshold"},
-    {1, "temperatureOutOfRange", "temperature out of range", "temperature out of range"},
-    {2, "reliabilityDegraded", "reliability degraded", "reliability degraded"},
-    {3, "readOnly", "media read-only", "media read-only"},
-    {4, "volatileBackupFailed", "volatile memory backup failed", "memory backup failed"},
-    {5, "persistentMemoryReadOnly", "persistent memory region read-only",
-     "persistent memory read-only"},
-};
-
-bool nvmeWarningPredictsFailure(std::uint8_t bits) {
-    return (bits & ~(1u << NVME_TEMPERATURE_BIT)) != 0;
-}
-
-const char* makersMeaning(const std::string& model, int id) {
-    for (const MakersAttribute& row : MAKERS_ATTRIBUTES)
-        if (row.id == id && inFamily(model, row)) return row.meaning;
-    return nullptr;
-}
 
 const char* verdictText(Verdict verdict) {
     switch (verdict) {
@@ -490,46 +414,6 @@ DiskVerdict judgeDisk(const DiskFacts& facts) {
         v.reasons.push_back(
             {facts.noHealthData.empty() ? "no health data" : facts.noHealthData, "", "", ""});
     return v;
-}
-
-std::string verdictSummary(const DiskVerdict& v) {
-    if (v.verdict == Verdict::Good) {
-        std::string accepted;
-        for (const std::string& words : v.accepted)
-            accepted += (accepted.empty() ? "" : "; ") + words;
-        return accepted.empty() ? "Health good" : "Health good (" + accepted + ")";
-    }
-    if (v.verdict == Verdict::Unknown || v.reasons.empty()) return "Health unknown";
-    const Reason& first = v.reasons.front();
-    return std::string(v.verdict == Verdict::Bad ? "Bad: " : "Caution: ") +
-           (first.words.empty() ? first.text : first.words);
-}
-
-void addVerdict(Json& disk, const DiskFacts& facts) {
-    const DiskVerdict v = judgeDisk(facts);
-    disk["verdict"] = verdictText(v.verdict);
-    Json reasons = Json::array(), explained = Json::object();
-    std::string reason;
-    for (const auto& r : v.reasons) {
-        reasons.push_back(r.text);
-        reason += (reason.empty() ? "" : "; ") + r.text;
-        std::string line = r.words.empty() ? r.text : r.words;
-        if (!r.meaning.empty()) line += ": " + r.meaning;
-        if (!r.advice.empty()) line += ". What to do: " + r.advice;
-        explained[std::to_string(explained.size() + 1)] = line;
-    }
-    disk["reasons"] = std::move(reasons);
-    disk["reason"] = reason;
-    disk["summary"] = verdictSummary(v);
-    disk["explained"] = std::move(explained);
-    if (v.temperature) {
-        const double t = *v.temperature;
-        if (t == std::floor(t) && std::fabs(t) < 1e9)
-            disk["temperature"] = static_cast<long long>(t);
-        else
-            disk["temperature"] = t;
-    }
-    if (facts.asleep) disk["asleep"] = true;
 }
 
 std::string acceptedKey(int ataId) {
