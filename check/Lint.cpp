@@ -1,5 +1,7 @@
 #include "Lint.h"
+#include "SyntaxPlace.h"
 
+#include "config/ConfigKeys.h"
 #include "expr/MathExpParser.h"
 #include "support/Ansi.h"
 #include "support/JsonDocument.h"
@@ -23,50 +25,14 @@ using support::JsonValue;
 
 namespace {
 
-enum class Kind { Text, Whole, TextList, Records, Truth, Ignored };
-
-struct Schema;
-struct Key {
-    const char* name;
-    Kind kind;
-    const Schema* records = nullptr;
-};
-struct Schema {
-    std::vector<Key> keys;
-};
-
-const Schema CALIBRATION{
-    {{"pattern", Kind::Text}, {"expression", Kind::Text}, {"unit", Kind::Text}}};
-const Schema VALUE{{{"id", Kind::Text},
-                    {"name", Kind::Text},
-                    {"path", Kind::TextList},
-                    {"label", Kind::Text},
-                    {"unit", Kind::Text},
-                    {"scale", Kind::Text},
-                    {"hidden", Kind::Truth},
-                    {"unless-same-as", Kind::Text}}};
-const Schema CONTENTS{{{"id", Kind::Text},
-                       {"path", Kind::TextList},
-                       {"primary", Kind::TextList},
-                       {"display", Kind::Text},
-                       {"calibration", Kind::Records, &CALIBRATION},
-                       {"values", Kind::Records, &VALUE},
-                       {"exec", Kind::TextList},
-                       {"exec-params", Kind::TextList},
-                       {"exec-separator", Kind::Text},
-                       {"text", Kind::Text},
-                       {"number", Kind::Text},
-                       {"where", Kind::Text},
-                       {"file", Kind::TextList},
-                       {"file-extension", Kind::Text},
-                       {"empty-reason", Kind::TextList}}};
-const Schema LIST{{{"id", Kind::Text},
-                   {"cmd", Kind::TextList},
-                   {"timelimit", Kind::Whole},
-                   {"waittimer", Kind::Whole},
-                   {"contents", Kind::Records, &CONTENTS}}};
-const Schema TOP{
-    {{"lists", Kind::Records, &LIST}, {"drives", Kind::Ignored}, {"driveid", Kind::Ignored}}};
+using Kind = config::KeyKind;
+using Key = config::ConfigKey;
+using Schema = config::ConfigSchema;
+const Schema& CALIBRATION = config::CALIBRATION_KEYS;
+const Schema& VALUE = config::VALUE_KEYS;
+const Schema& CONTENTS = config::CONTENTS_KEYS;
+const Schema& LIST = config::LIST_KEYS;
+const Schema& TOP = config::TOP_KEYS;
 
 const char* kindName(JsonKind k) {
     switch (k) {
@@ -222,14 +188,14 @@ class Linter {
     // A list's command words, as the plugin reads them: they name its run.
     static std::vector<std::string> commandWords(const JsonValue& list) {
         std::vector<std::string> words;
-        if (const auto cmd = list.find("cmd"); cmd && cmd->isArray())
+        if (const auto cmd = list.find(config::key::CMD); cmd && cmd->isArray())
             for (JsonValue w : *cmd)
                 if (w.isString() || w.isNumber()) words.emplace_back(w.text());
         return words;
     }
 
     static std::string listName(const JsonValue& list, size_t index) {
-        const auto id = list.find("id");
+        const auto id = list.find(config::key::ID);
         if (id && (id->isString() || id->isNumber()) && !id->text().empty())
             return quoted(std::string(id->text()));
         return "lists[" + std::to_string(index) + "]";
@@ -262,8 +228,8 @@ class Linter {
     }
 
     void limits(const JsonValue& list, const std::string& at, const JsonValue& lists) {
-        const auto t = list.find("timelimit");
-        const auto w = list.find("waittimer");
+        const auto t = list.find(config::key::TIMELIMIT);
+        const auto w = list.find(config::key::WAITTIMER);
         const auto whole = [](const std::optional<JsonValue>& m) -> std::optional<int32_t> {
             if (!m || !m->isNumber() || !isWhole32(m->text())) return std::nullopt;
             int32_t v = 0;
@@ -283,7 +249,7 @@ class Linter {
 
     // A unit that looks like a misspelt one of ours; any other text is a label of its own.
     void unit(const JsonValue& obj, const std::string& at) {
-        const auto u = obj.find("unit");
+        const auto u = obj.find(config::key::UNIT);
         if (!u || !u->isString()) return;
         const std::string given(u->text());
         for (std::string_view known : tree::KNOWN_UNITS) {
@@ -303,7 +269,7 @@ class Linter {
 
     void valueEntry(const JsonValue& v, const std::string& at) {
         unit(v, at);
-        const auto scale = v.find("scale");
+        const auto scale = v.find(config::key::SCALE);
         if (scale && (scale->isString() || scale->isNumber()) &&
             !tree::readScale(*support::jsonText(*scale)))
             report_.problem(at + ".scale " + quoted(std::string(scale->text())) +
@@ -317,14 +283,14 @@ class Linter {
     // only those.
     void presentation(const JsonValue& entry, const std::string& at) {
         std::set<std::string> names;
-        if (const auto values = entry.find("values"); values && values->isArray())
+        if (const auto values = entry.find(config::key::VALUES); values && values->isArray())
             for (JsonValue v : *values) {
                 if (!v.isObject()) continue;
-                const std::string id = config::TcfDataList::ReadStringValue(v, "id");
-                const std::string name = config::TcfDataList::ReadStringValue(v, "name");
+                const std::string id = config::TcfDataList::ReadStringValue(v, config::key::ID);
+                const std::string name = config::TcfDataList::ReadStringValue(v, config::key::NAME);
                 names.insert(name.empty() ? id : name);
             }
-        if (const auto text = entry.find("text"); text && text->isString()) {
+        if (const auto text = entry.find(config::key::TEXT); text && text->isString()) {
             std::vector<std::string> used;
             const std::string problem = tree::templateProblem(text->text(), &used);
             if (!problem.empty())
@@ -335,14 +301,14 @@ class Linter {
                     report_.problem(at + ".text names {" + name +
                                     "}, which no value entry gives: it is always missing");
         }
-        if (const auto display = entry.find("display"); display && display->isString()) {
+        if (const auto display = entry.find(config::key::DISPLAY); display && display->isString()) {
             const std::string name(display->text());
             if (!name.empty() && names.count(name) == 0)
                 report_.problem(at + ".display " + quoted(name) +
                                 " is not an attribute any value entry gives: the items show no "
                                 "value");
         }
-        if (const auto number = entry.find("number"); number && number->isString()) {
+        if (const auto number = entry.find(config::key::NUMBER); number && number->isString()) {
             const std::string name(number->text());
             if (!name.empty() && names.count(name) == 0)
                 report_.problem(at + ".number " + quoted(name) +
@@ -350,7 +316,7 @@ class Linter {
                                 "number");
         }
         fileLike(entry, at);
-        if (const auto where = entry.find("where"); where && where->isString()) {
+        if (const auto where = entry.find(config::key::WHERE); where && where->isString()) {
             const std::string name(where->text());
             if (!name.empty() && names.count(name) == 0)
                 report_.problem(at + ".where " + quoted(name) +
@@ -363,7 +329,7 @@ class Linter {
     // file's path starts at the item's object, whose members have names: a number first
     // reaches nothing, and every item is dropped.
     void fileLike(const JsonValue& entry, const std::string& at) {
-        if (const auto file = entry.find("file"); file && file->isArray())
+        if (const auto file = entry.find(config::key::FILE); file && file->isArray())
             for (JsonValue first : *file) {
                 if (first.isNumber())
                     report_.problem(at + ".file starts with the number " +
@@ -372,12 +338,12 @@ class Linter {
                                     "path reaches no lines and every item is dropped");
                 break;
             }
-        const auto extension = entry.find("file-extension");
+        const auto extension = entry.find(config::key::FILE_EXTENSION);
         if (!extension || !(extension->isString() || extension->isNumber())) return;
         const std::string text = *support::jsonText(*extension);
         // The default: no extension, which needs no file and no words.
         if (text.empty()) return;
-        if (config::TcfDataList::ReadStringList(entry, "file").empty())
+        if (config::TcfDataList::ReadStringList(entry, config::key::FILE).empty())
             report_.problem(at + ".file-extension " + quoted(text) +
                             " without a file: the items are no files, and their names carry no "
                             "extension");
@@ -392,7 +358,7 @@ class Linter {
 
     void calibration(const JsonValue& c, const std::string& at) {
         unit(c, at);
-        if (const auto pattern = c.find("pattern"); pattern && pattern->isString()) {
+        if (const auto pattern = c.find(config::key::PATTERN); pattern && pattern->isString()) {
             size_t offset = 0;
             const std::string error = support::Regex::compileError(pattern->text(), &offset);
             if (!error.empty())
@@ -400,7 +366,7 @@ class Linter {
                                 " does not compile: " + error + " at offset " +
                                 std::to_string(offset) + "; it matches nothing");
         }
-        if (const auto e = c.find("expression"); e && (e->isString() || e->isNumber())) {
+        if (const auto e = c.find(config::key::EXPRESSION); e && (e->isString() || e->isNumber())) {
             if (e->text().size() > config::MAX_EXPRESSION_LENGTH) {
                 report_.problem(at + ".expression is " + std::to_string(e->text().size()) +
                                 " bytes long, more than the " +
@@ -423,98 +389,6 @@ class Linter {
 
     Report& report_;
 };
-
-// Line and column of a byte offset.
-std::string position(const std::string& text, size_t byte) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n')
-            ++line, column = 1;
-        else
-            ++column;
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-// Follows a parse to the member it fails in: names and array positions of the open
-// containers, as the problems above name members.
-class MemberPath : public nlohmann::json_sax<nlohmann::json> {
-  public:
-    bool null() override { return done(); }
-    bool boolean(bool) override { return done(); }
-    bool number_integer(number_integer_t) override { return done(); }
-    bool number_unsigned(number_unsigned_t) override { return done(); }
-    bool number_float(number_float_t, const string_t&) override { return done(); }
-    bool string(string_t&) override { return done(); }
-    bool binary(binary_t&) override { return done(); }
-    bool start_object(std::size_t) override { return open(false); }
-    bool start_array(std::size_t) override { return open(true); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-    bool key(string_t& k) override {
-        levels_.back().key = k;
-        levels_.back().read = false;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        std::string path, after;
-        for (const Level& l : levels_) {
-            if (l.array) {
-                path += "[" + std::to_string(l.count) + "]";
-            } else if (l.key.empty()) {
-                break;
-            } else if (l.read) { // between members: after the last one read
-                after = l.key;
-                break;
-            } else {
-                path += (path.empty() ? "" : ".") + l.key;
-            }
-        }
-        if (!after.empty())
-            where = (path.empty() ? std::string("the top object") : path) + ", after " +
-                    check::quoted(after);
-        else
-            where = path;
-        return false;
-    }
-
-    std::string where;
-
-  private:
-    struct Level {
-        bool array = false;
-        size_t count = 0;  // elements completed
-        std::string key;   // the member being read, or the last one read
-        bool read = false; // that member's value is complete
-    };
-    bool done() {
-        if (levels_.empty()) return true;
-        if (levels_.back().array)
-            ++levels_.back().count;
-        else
-            levels_.back().read = true;
-        return true;
-    }
-    bool open(bool array) {
-        Level level;
-        level.array = array;
-        levels_.push_back(std::move(level));
-        return true;
-    }
-    bool close() {
-        levels_.pop_back();
-        return done();
-    }
-    std::vector<Level> levels_;
-};
-
-// Where a text that does not parse fails, as a member: "lists[0].contents[1].id"; empty at
-// the top.
-std::string memberAtError(const std::string& text) {
-    MemberPath path;
-    nlohmann::json::sax_parse(text, &path);
-    return path.where;
-}
 
 } // namespace
 
@@ -551,7 +425,7 @@ FileVerdict lintConfiguration(const std::string& bytes, Report& report) {
     if (!root.isObject()) return none("the top value is not an object");
     Linter linter(report);
     linter.object(root, TOP, "");
-    const auto lists = root.find("lists");
+    const auto lists = root.find(config::key::LISTS);
     if (!lists) return none("\"lists\" is missing");
     if (!lists->isArray()) return none("\"lists\" is not an array");
     if (lists->size() == 0) return none("\"lists\" is empty");

@@ -1,6 +1,9 @@
 #include "history/Changes.h"
 
+#include "run/SpanWords.h"
+
 #include "support/CheckedNumber.h"
+#include "support/FigureText.h"
 #include "verdict/Attributes.h"
 
 #include <algorithm>
@@ -24,19 +27,7 @@ double daysBetween(UnixTime from, UnixTime to) {
     return std::max(0.0, (static_cast<double>(to) - static_cast<double>(from)) / DAY);
 }
 
-// "47", "38.5": a dot whatever the locale, in whole tenths at most (in integers: the floating
-// formatter with a precision would double the core's size).
-std::string decimal(double value, int places = 1) {
-    if (!std::isfinite(value) || std::fabs(value) > MOST_TOLD) return "?";
-    const long long scale = places > 0 ? 10 : 1;
-    const long long n =
-        talvix::support::checkedInteger<long long>(std::round(value * static_cast<double>(scale)))
-            .value_or(0);
-    const long long whole = n / scale, tenth = std::llabs(n % scale);
-    std::string text = (n < 0 && whole == 0 ? "-" : "") + std::to_string(whole);
-    if (tenth != 0) text += "." + std::to_string(tenth);
-    return text;
-}
+using talvix::support::roundedFigure;
 
 const AtaAttributeFacts* attribute(const DiskFacts& facts, int id) {
     const auto a = std::find_if(facts.ata.begin(), facts.ata.end(),
@@ -138,25 +129,11 @@ std::string bytesWords(double bytes) {
         bytes /= 1024;
         ++unit;
     }
-    return decimal(bytes, bytes < 10 && unit > 0 ? 1 : 0) + " " + UNITS[unit];
-}
-
-// "about 6 years at this rate"
-std::string lifeWords(double days) {
-    std::string about;
-    if (days > LONGEST_ESTIMATE_YEARS * 365.25)
-        about = "more than " + decimal(LONGEST_ESTIMATE_YEARS, 0) + " years";
-    else if (days < 60)
-        about = "about " + decimal(days, 0) + " days";
-    else if (days < 730)
-        about = "about " + decimal(days / 30.44, 0) + " months";
-    else
-        about = "about " + decimal(days / 365.25, 0) + " years";
-    return about + " at this rate";
+    return roundedFigure(bytes, bytes < 10 && unit > 0 ? 1 : 0) + " " + UNITS[unit];
 }
 
 std::string counted(double n, const char* one, const char* many) {
-    return "+" + decimal(n, 0) + " " + (std::round(n) == 1 ? one : many);
+    return "+" + roundedFigure(n, 0) + " " + (std::round(n) == 1 ? one : many);
 }
 
 } // namespace
@@ -217,18 +194,20 @@ Json diskChanges(const DiskPast& past, const DiskSample& now, const DiskFacts& f
         say(counted(*told.mediaErrors, "media error", "media errors") + in, true);
     std::string wear;
     if (told.writtenPerDay) wear = bytesWords(*told.writtenPerDay) + " written a day";
-    if (lifeDays) wear += (wear.empty() ? "life " : "; life ") + lifeWords(*lifeDays);
+    if (lifeDays)
+        wear += (wear.empty() ? "life " : "; life ") + lifeWords(*lifeDays, LONGEST_ESTIMATE_YEARS);
     if (!wear.empty()) say(wear, lifeDays.has_value());
     if (told.unsafeShutdowns.value_or(0) > 0)
         say(counted(*told.unsafeShutdowns, "unsafe shutdown", "unsafe shutdowns") + in, false);
-    if (told.temperatureMax) say("warmest " + decimal(*told.temperatureMax) + " °C" + in, false);
+    if (told.temperatureMax)
+        say("warmest " + roundedFigure(*told.temperatureMax) + " °C" + in, false);
 
     if (summary) j["summary"] = *summary;
     j["texts"] = texts;
     if (month) j["last30Days"] = spanJson(*month);
     j["sinceFirst"] = spanJson(all);
     if (lifeDays) {
-        j["lifeLeft"] = lifeWords(*lifeDays);
+        j["lifeLeft"] = lifeWords(*lifeDays, LONGEST_ESTIMATE_YEARS);
         putWhole(j, "lifeLeftDays", lifeDays);
     }
     return j;

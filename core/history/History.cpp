@@ -1,6 +1,7 @@
 #include "history/History.h"
 #include "history/Changes.h"
 #include "history/HistoryCsv.h"
+#include "run/JsonMembers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,17 +18,6 @@ namespace {
 constexpr UnixTime DAY = 86400;
 
 thread_local DiskHistory* current = nullptr;
-
-std::optional<double> number(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number()) return std::nullopt;
-    return found->get<double>();
-}
-
-std::string text(const Json& disk, const char* key) {
-    const auto found = disk.find(key);
-    return found != disk.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 // The chart's title: the disk as the Disks list names it, and the verdict of the newest sample
 // the chart draws.

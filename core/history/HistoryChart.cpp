@@ -2,7 +2,7 @@
 
 #include "history/History.h"
 #include "support/CheckedNumber.h"
-#include "support/FloatText.h"
+#include "support/FigureText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,35 +22,11 @@ constexpr double MOST_MARKS = 5;
 // Bytes of the title that fit the picture's width in its bold face.
 constexpr size_t LONGEST_TITLE = 64;
 
-// One decimal, "." whatever the locale, added to `out`; a whole number without it.
-void appendNumber(std::string& out, double v) {
-    const double tenths = std::round(v * 10);
-    if (!std::isfinite(v)) {
-        out += '0';
-        return;
-    }
-    if (!(std::fabs(tenths) < 1e15)) {
-        // A scale's end for figures far from zero: the shortest text that reads back.
-        out += talvix::support::shortestFloatText(v);
-        return;
-    }
-    auto n = *talvix::support::checkedInteger<long long>(tenths);
-    if (n < 0) {
-        out += '-';
-        n = -n;
-    }
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, n / 10);
-    out.append(buffer, static_cast<size_t>(r.ptr - buffer));
-    if (n % 10 != 0) {
-        out += '.';
-        out += static_cast<char>('0' + n % 10);
-    }
-}
+using talvix::support::appendChartFigure;
 
 std::string number(double v) {
     std::string text;
-    appendNumber(text, v);
+    appendChartFigure(text, v);
     return text;
 }
 
@@ -253,9 +229,9 @@ std::vector<std::string> historyChart(std::vector<ChartSample> samples, const st
             for (const ChartSample& s : samples)
                 if (const auto& v = s.*f.member; finite(v)) {
                     if (!points.empty()) points += ' ';
-                    appendNumber(points, x(s.time));
+                    appendChartFigure(points, x(s.time));
                     points += ',';
-                    appendNumber(points, scale.y(*v));
+                    appendChartFigure(points, scale.y(*v));
                 }
             // The first figure of a plot (or the counts' one scale) marks its values at the
             // left with lines across; a second one at the right.

@@ -4,7 +4,7 @@
 #include "verdict/Attributes.h"
 
 #include "support/CheckedNumber.h"
-#include "support/FloatText.h"
+#include "support/FigureText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,17 +15,7 @@ namespace kyr {
 
 namespace {
 
-// A figure for a CSV field: whole numbers without decimals, a dot whatever the locale.
-std::string csvNumber(double value) {
-    if (value == std::floor(value) && std::fabs(value) < 1e18) {
-        char text[24];
-        const auto end = std::to_chars(text, text + sizeof text,
-                                       *talvix::support::checkedInteger<long long>(value))
-                             .ptr;
-        return std::string(text, end);
-    }
-    return talvix::support::shortestFloatText(value);
-}
+using talvix::support::csvFigure;
 
 // A field never holds a line end, which keeps the table's rows apart (and a copied-out file's
 // lines, where a line break becomes a space all the same): each becomes a space.
@@ -40,7 +30,7 @@ std::string csvField(const std::string& text) {
 }
 
 std::string csvOptional(const std::optional<double>& v) {
-    return v ? csvNumber(*v) : std::string();
+    return v ? csvFigure(*v) : std::string();
 }
 
 // The columns, by key: time, verdict and temperature always (FIXED); then the NVMe log's
@@ -97,7 +87,7 @@ std::string field(const DiskSample& s, int key) {
     if (key == TEMPERATURE) return csvOptional(s.temperature);
     if (key < ATA) {
         const auto& v = s.*LOGS[key - LOG].member;
-        return v ? csvNumber(*v * LOGS[key - LOG].scale) : std::string();
+        return v ? csvFigure(*v * LOGS[key - LOG].scale) : std::string();
     }
     const int id = (key - ATA) / 2;
     const bool raw = (key - ATA) % 2 != 0;

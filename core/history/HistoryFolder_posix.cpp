@@ -1,6 +1,8 @@
 // Where the Linux core keeps the disk history: $XDG_STATE_HOME/talvix, or ~/.local/state/talvix.
 #include "history/HistoryStore.h"
 
+#include "support/SystemError.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace kyr {
 
@@ -21,7 +22,7 @@ std::string absolute(const char* variable) {
 }
 
 std::string errorText(int error) {
-    std::string text = std::strerror(error);
+    std::string text = talvix::support::systemErrorWords(error);
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;

@@ -2,6 +2,7 @@
 // hardware-monitor drivers (nvme, drivetemp) register for it, and an NVMe controller's state.
 #include "linux/Readers.h"
 #include "linux/SysFile.h"
+#include "run/JsonMembers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -74,12 +75,6 @@ std::vector<std::string> controllersOf(const std::string& block) {
                 controllers.push_back(*controller);
     }
     return controllers;
-}
-
-std::optional<double> number(const Json& entry, const char* key) {
-    const auto found = entry.find(key);
-    if (found == entry.end() || !found->is_number()) return std::nullopt;
-    return found->get<double>();
 }
 
 } // namespace

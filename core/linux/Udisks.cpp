@@ -1,10 +1,12 @@
 #include "linux/Udisks.h"
+#include "run/JsonMembers.h"
 
 #include "decode/AtaSmart.h"
 #include "decode/NvmeHealth.h"
 #include "history/History.h"
 #include "linux/DBus.h"
 #include "run/Deadline.h"
+#include "run/SpanWords.h"
 #include "support/CheckedNumber.h"
 
 #include <algorithm>
@@ -25,48 +27,11 @@ constexpr const char* ATA = "org.freedesktop.UDisks2.Drive.Ata";
 constexpr const char* NVME = "org.freedesktop.UDisks2.NVMe.Controller";
 constexpr const char* DRIVE = "org.freedesktop.UDisks2.Drive";
 
-const Json& member(const Json& object, const char* key) {
-    static const Json none;
-    if (!object.is_object()) return none;
-    const auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
-
-// A number of the type asked for: a floating-point one must be finite, an integer one must be
-// an integer the type holds. A double where an integer is due is none, as a text would be.
-template <class T> std::optional<T> numberOf(const Json& value) {
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!value.is_number()) return std::nullopt;
-        const auto x = value.get<double>();
-        return std::isfinite(x) ? std::optional<T>(static_cast<T>(x)) : std::nullopt;
-    } else {
-        if (value.is_number_unsigned())
-            return talvix::support::checkedInteger<T>(value.get<std::uint64_t>());
-        if (value.is_number_integer())
-            return talvix::support::checkedInteger<T>(value.get<std::int64_t>());
-        return std::nullopt;
-    }
-}
-
-template <class T> std::optional<T> number(const Json& object, const char* key) {
-    return numberOf<T>(member(object, key));
-}
-
 // A reply's first value; null where the reply has none. A daemon of another version (or
 // something else that owns its name) may answer with fewer values than its methods give.
 const Json& firstValue(const std::optional<Json>& reply) {
     static const Json none;
     return reply && reply->is_array() && !reply->empty() ? (*reply)[0] : none;
-}
-
-bool flag(const Json& object, const char* key) {
-    const Json& value = member(object, key);
-    return value.is_boolean() && value.get<bool>();
-}
-
-std::string text(const Json& object, const char* key) {
-    const Json& value = member(object, key);
-    return value.is_string() ? value.get<std::string>() : std::string();
 }
 
 // Kelvin to whole degrees Celsius, as the drives count; 0 means no reading, and a figure no
@@ -94,7 +59,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 template <class T> std::optional<T> field(const Json& row, std::size_t i) {
     if (i >= row.size()) return std::nullopt;
-    return numberOf<T>(row[i]);
+    return numberAs<T>(row[i]);
 }
 
 // One row of SmartGetAttributes' answer; none where the row is not one a daemon of the
@@ -168,10 +133,7 @@ std::string readingAge(unsigned long long updated) {
     if (!then) return {};
     // The core's own clock, which a test may set.
     const long long age = historyNow() - *then;
-    if (age < 60) return "read just now";
-    if (age < 3600) return "read " + std::to_string(age / 60) + " min ago";
-    if (age < 2 * 86400) return "read " + std::to_string(age / 3600) + " h ago";
-    return "read " + std::to_string(age / 86400) + " days ago";
+    return "read " + agoWords(age);
 }
 
 // udisks2's SmartSelftestStatus words, for ATA drives and NVMe controllers alike.
@@ -218,18 +180,18 @@ UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, D
         return drive;
     }
     // The daemon has just started, or cannot read the drive.
-    if (number<unsigned long long>(ata, "SmartUpdated").value_or(0) == 0) {
+    if (numberAs<unsigned long long>(ata, "SmartUpdated").value_or(0) == 0) {
         drive.facts.noHealthData = "udisks2 has not read the drive's SMART data yet";
         return drive;
     }
-    drive.readAt = readingAge(*number<unsigned long long>(ata, "SmartUpdated"));
+    drive.readAt = readingAge(*numberAs<unsigned long long>(ata, "SmartUpdated"));
     drive.failurePredicted = flag(ata, "SmartFailing");
     drive.failing = drive.failurePredicted;
     drive.facts.smartFailing = drive.failurePredicted;
     drive.facts.selfTest = selfTest(ata);
-    if (const auto bad = number<long long>(ata, "SmartNumBadSectors"); bad && *bad >= 0)
+    if (const auto bad = numberAs<long long>(ata, "SmartNumBadSectors"); bad && *bad >= 0)
         drive.facts.badSectors = static_cast<std::uint64_t>(*bad);
-    if (const auto t = celsius(number<double>(ata, "SmartTemperature"))) {
+    if (const auto t = celsius(numberAs<double>(ata, "SmartTemperature"))) {
         TemperatureFacts temperature;
         temperature.name = "Temperature";
         temperature.celsius = static_cast<double>(*t);
@@ -240,7 +202,7 @@ UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, D
     // Power-on time where the drive has no attribute 9 for it.
     const bool hours = std::any_of(drive.facts.ata.begin(), drive.facts.ata.end(),
                                    [](const AtaAttributeFacts& a) { return a.id == 9; });
-    if (const auto seconds = number<unsigned long long>(ata, "SmartPowerOnSeconds");
+    if (const auto seconds = numberAs<unsigned long long>(ata, "SmartPowerOnSeconds");
         seconds && *seconds > 0 && !hours) {
         Json entry = Json::object();
         entry["key"] = "powerOnHours";
@@ -266,11 +228,11 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
                 if (word.is_string() && word.get<std::string>() == WARNING_WORDS[bit])
                     bits |= 1u << bit;
     log["criticalWarning"] = bits;
-    if (const auto t = celsius(number<double>(controller, "SmartTemperature")))
+    if (const auto t = celsius(numberAs<double>(controller, "SmartTemperature")))
         log["temperature"] = *t;
     // In whole numbers: a count of all 64 bits stays as the drive gave it.
     const auto put = [&](const char* key, const char* from, double divisor = 1) {
-        if (const auto value = number<unsigned long long>(attributes, from))
+        if (const auto value = numberAs<unsigned long long>(attributes, from))
             log[key] = *value / static_cast<unsigned long long>(divisor);
     };
     put("availableSpare", "avail_spare");
@@ -281,7 +243,7 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
     put("dataUnitsWritten", "total_data_written", NVME_DATA_UNIT_BYTES);
     put("controllerBusyMinutes", "ctrl_busy_time");
     put("powerCycles", "power_cycles");
-    if (const auto hours = number<unsigned long long>(controller, "SmartPowerOnHours"))
+    if (const auto hours = numberAs<unsigned long long>(controller, "SmartPowerOnHours"))
         log["powerOnHours"] = *hours;
     put("unsafeShutdowns", "unsafe_shutdowns");
     put("mediaErrors", "media_errors");
@@ -291,7 +253,7 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
     const Json& sensors = member(attributes, "temp_sensors");
     if (sensors.is_array())
         for (size_t i = 0; i < sensors.size() && i < 8; ++i)
-            if (const auto t = celsius(numberOf<double>(sensors[i])))
+            if (const auto t = celsius(numberAs<double>(sensors[i])))
                 log["temperatureSensor" + std::to_string(i + 1)] = *t;
     return log;
 }
@@ -299,11 +261,11 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
 UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& controller,
                       Deadline deadline, UdisksDrive drive) {
     drive.facts.controllerState = text(controller, "State");
-    if (number<unsigned long long>(controller, "SmartUpdated").value_or(0) == 0) {
+    if (numberAs<unsigned long long>(controller, "SmartUpdated").value_or(0) == 0) {
         drive.facts.noHealthData = "udisks2 has not read the drive's health log yet";
         return drive;
     }
-    drive.readAt = readingAge(*number<unsigned long long>(controller, "SmartUpdated"));
+    drive.readAt = readingAge(*numberAs<unsigned long long>(controller, "SmartUpdated"));
     drive.facts.selfTest = selfTest(controller);
     const auto reply = client.call({SERVICE, path, NVME, "SmartGetAttributes"}, true, deadline);
     const Json& attributes = firstValue(reply);
@@ -315,9 +277,9 @@ UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& contr
         temperature.name = "Composite";
         temperature.celsius = *health.temperature;
         // The controller's own limits for its composite temperature.
-        if (const auto t = celsius(number<double>(attributes, "wctemp")))
+        if (const auto t = celsius(numberAs<double>(attributes, "wctemp")))
             temperature.warning = static_cast<double>(*t);
-        if (const auto t = celsius(number<double>(attributes, "cctemp")))
+        if (const auto t = celsius(numberAs<double>(attributes, "cctemp")))
             temperature.critical = static_cast<double>(*t);
         drive.facts.temperatures.push_back(std::move(temperature));
     }

@@ -1,8 +1,10 @@
 #include "verdict/Verdict.h"
 #include "verdict/Attributes.h"
 
+#include "run/SpanWords.h"
+
 #include "support/CheckedNumber.h"
-#include "support/FloatText.h"
+#include "support/FigureText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,13 +18,7 @@ namespace kyr {
 
 namespace {
 
-// Numbers in reasons as a user reads them: whole numbers without decimals, never the C
-// locale's mercy.
-std::string number(double value) {
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(*talvix::support::checkedInteger<long long>(value));
-    return talvix::support::shortestFloatText(value);
-}
+using talvix::support::reasonFigure;
 
 // "Current Pending Sector Count (C5)"
 std::string attributeLabel(const AtaAttributeFacts& a) {
@@ -86,8 +82,8 @@ void smartStatusFailing(const DiskFacts& f, std::vector<Reason>& reasons) {
 void ataFailingNow(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (a.preFailure && a.state == AtaState::FailingNow)
-            reasons.push_back({attributeLabel(a) + " value " + number(*a.current) +
-                                   " <= threshold " + number(*a.threshold) + ": failing now",
+            reasons.push_back({attributeLabel(a) + " value " + reasonFigure(*a.current) +
+                                   " <= threshold " + reasonFigure(*a.threshold) + ": failing now",
                                attributeName(a) + " failing",
                                "an attribute that its maker counts toward failure is at the "
                                "drive's limit",
@@ -101,8 +97,8 @@ void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
         if (a.preFailure || a.state != AtaState::FailingNow) continue;
         const bool hot = measuresTemperature(a);
         reasons.push_back(
-            {attributeLabel(a) + " value " + number(*a.current) + " <= threshold " +
-                 number(*a.threshold) + ": old-age attribute at its threshold" +
+            {attributeLabel(a) + " value " + reasonFigure(*a.current) + " <= threshold " +
+                 reasonFigure(*a.threshold) + ": old-age attribute at its threshold" +
                  (hot ? " (temperature)" : ""),
              hot ? "temperature at the drive's limit" : attributeName(a) + " at its limit",
              hot ? "the drive is as hot as its maker allows; an old-age attribute, so a sign "
@@ -118,8 +114,9 @@ void ataOldAgeAtThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
 void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (a.preFailure && a.state == AtaState::FailedInThePast)
-            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
-                                   number(*a.threshold) + ": failed in the past",
+            reasons.push_back({attributeLabel(a) + " worst " + reasonFigure(*a.worst) +
+                                   " <= threshold " + reasonFigure(*a.threshold) +
+                                   ": failed in the past",
                                attributeName(a) + " failed in the past",
                                "an attribute that its maker counts toward failure was at the "
                                "drive's limit once, and is above it now",
@@ -129,8 +126,8 @@ void ataFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
 void ataOldAgeFailedInThePast(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (!a.preFailure && a.state == AtaState::FailedInThePast)
-            reasons.push_back({attributeLabel(a) + " worst " + number(*a.worst) + " <= threshold " +
-                                   number(*a.threshold) +
+            reasons.push_back({attributeLabel(a) + " worst " + reasonFigure(*a.worst) +
+                                   " <= threshold " + reasonFigure(*a.threshold) +
                                    ": old-age attribute at its threshold in the past",
                                attributeName(a) + " at its limit once",
                                "an old-age attribute was at the drive's limit once (for the "
@@ -144,8 +141,8 @@ void ataNoValidValue(const DiskFacts& f, std::vector<Reason>& reasons) {
     for (const auto& a : f.ata)
         if (a.state == AtaState::NoValidValue)
             reasons.push_back({attributeLabel(a) + " value " +
-                                   (a.current ? number(*a.current) : std::string("unread")) +
-                                   ", threshold " + number(a.threshold.value_or(0)) +
+                                   (a.current ? reasonFigure(*a.current) : std::string("unread")) +
+                                   ", threshold " + reasonFigure(a.threshold.value_or(0)) +
                                    ": no valid value, not judged",
                                attributeName(a) + " without a valid value",
                                "the drive gives a value that counts as none (valid ones run from "
@@ -242,16 +239,17 @@ void nvmeSpareBelowThreshold(const DiskFacts& f, std::vector<Reason>& reasons) {
     const int spare = *f.nvme->availableSpare, threshold = *f.nvme->availableSpareThreshold;
     if (spare < threshold)
         reasons.push_back(
-            {"Available Spare " + number(spare) + " % < threshold " + number(threshold) + " %",
-             "spare " + number(spare) + " %, below " + number(threshold) + " %",
+            {"Available Spare " + reasonFigure(spare) + " % < threshold " +
+                 reasonFigure(threshold) + " %",
+             "spare " + reasonFigure(spare) + " %, below " + reasonFigure(threshold) + " %",
              "the drive has used up the spare blocks that replace worn ones", REPLACE});
 }
 
 void nvmeWornOut(const DiskFacts& f, std::vector<Reason>& reasons) {
     if (f.nvme && f.nvme->percentageUsed && *f.nvme->percentageUsed >= 90)
-        reasons.push_back({"Percentage Used " + number(*f.nvme->percentageUsed) +
+        reasons.push_back({"Percentage Used " + reasonFigure(*f.nvme->percentageUsed) +
                                " % >= 90 % (life left 10 % or less)",
-                           number(*f.nvme->percentageUsed) + " % of its rated life used",
+                           reasonFigure(*f.nvme->percentageUsed) + " % of its rated life used",
                            "the drive has taken most of the writes its maker rates it for",
                            "plan to replace the drive, and keep your backups current"});
 }
@@ -282,17 +280,17 @@ void temperatureAtWarning(const DiskFacts& f, std::vector<Reason>& reasons) {
     constexpr const char* COOL = "improve the drive's cooling and watch the temperature";
     for (const auto& t : f.temperatures) {
         const std::string name = t.name.empty() ? "Temperature" : t.name;
-        const std::string now = number(t.celsius) + " °C";
+        const std::string now = reasonFigure(t.celsius) + " °C";
         const auto warning = limit(t.warning), critical = limit(t.critical);
         if (warning && t.celsius >= *warning)
             reasons.push_back(
-                {name + " " + now + " >= warning threshold " + number(*warning) + " °C",
-                 "hot: " + now + ", limit " + number(*warning) + " °C",
+                {name + " " + now + " >= warning threshold " + reasonFigure(*warning) + " °C",
+                 "hot: " + now + ", limit " + reasonFigure(*warning) + " °C",
                  "the drive is at or past the temperature its maker warns at", COOL});
         else if (!warning && critical && t.celsius >= *critical)
             reasons.push_back(
-                {name + " " + now + " >= critical threshold " + number(*critical) + " °C",
-                 "hot: " + now + ", limit " + number(*critical) + " °C",
+                {name + " " + now + " >= critical threshold " + reasonFigure(*critical) + " °C",
+                 "hot: " + now + ", limit " + reasonFigure(*critical) + " °C",
                  "the drive is at or past its critical temperature", COOL});
         else if (t.alarm)
             reasons.push_back({name + " " + now + ": the sensor's alarm is set",
@@ -328,94 +326,7 @@ bool hasHealthData(const DiskFacts& f) {
     return f.smartFailing.has_value() || !f.ata.empty() || f.nvme.has_value();
 }
 
-// A model family whose maker defines an attribute otherwise than the common reading: the model
-// `prefix` itself where there is no `suffix`; otherwise models that start with `prefix` and end
-// with `suffix`, with only digits between (a capacity).
-struct MakersAttribute {
-    const char* prefix;
-    const char* suffix;
-    int id;
-    const char* meaning;
-};
-
-// Kept to the families whose makers' own attribute lists say so; never another tool's list.
-constexpr MakersAttribute MAKERS_ATTRIBUTES[] = {
-    // Drives on Indilinx's Barefoot controller (the first OCZ Vertex and Agility, Crucial's
-    // M225) count the sectors the host read in C6 and failed read blocks in C5. Source: the
-    // SMART attribute list of the Barefoot controller that its drive makers published for these
-    // series (OCZ Technology's and Crucial's support documents). C5 still counts failures, so
-    // only C6 is exempt.
-    {"OCZ-VERTEX", "", 0xC6, "Total Count of Read Sectors"},
-    {"OCZ-AGILITY", "", 0xC6, "Total Count of Read Sectors"},
-    {"CT", "M225", 0xC6, "Total Count of Read Sectors"},
-};
-
-bool inFamily(const std::string& model, const MakersAttribute& row) {
-    const std::string_view m(model), prefix(row.prefix), suffix(row.suffix);
-    if (m.size() < prefix.size() + suffix.size() || m.substr(0, prefix.size()) != prefix ||
-        m.substr(m.size() - suffix.size()) != suffix)
-        return false;
-    const std::string_view between =
-        m.substr(prefix.size(), m.size() - prefix.size() - suffix.size());
-    if (suffix.empty()) return between.empty();
-    return !between.empty() && between.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 } // namespace
-
-// udisks2's names of the attributes the sector rules read, where it gives the common meaning.
-constexpr std::pair<int, const char*> SECTOR_ATTRIBUTES[] = {
-    {0x05, "reallocated-sector-count"},
-    {0xC5, "current-pending-sector"},
-    {0xC6, "offline-uncorrectable"},
-};
-
-// A source or a maker that names the attribute otherwise has told us it counts something else.
-std::optional<std::uint64_t> sectorCount(const DiskFacts& f, const AtaAttributeFacts& a) {
-    for (const auto& [id, name] : SECTOR_ATTRIBUTES) {
-        if (a.id != id) continue;
-        if (!a.raw || makersMeaning(f.model, a.id)) return std::nullopt;
-        if (!a.sourceName.empty() && a.sourceName != name) return std::nullopt;
-        return ataFigure(a.id, *a.raw);
-    }
-    return std::nullopt;
-}
-
-std::string sectorWords(int id, std::uint64_t count) {
-    const char* kind = id == 0x05 ? "reallocated" : id == 0xC5 ? "pending" : "uncorrectable";
-    return std::string(kind) + (count == 1 ? " sector" : " sectors");
-}
-
-std::string spanWords(double days) {
-    if (!(days >= 0)) days = 0;
-    if (days < 2) {
-        const long long hours = *talvix::support::checkedInteger<long long>(std::round(days * 24));
-        return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
-    }
-    // Past what a 64-bit count of days holds, no clock has run.
-    const auto whole = talvix::support::checkedInteger<long long>(std::round(days));
-    return whole ? std::to_string(*whole) + " days" : "? days";
-}
-
-const NvmeWarningBit NVME_WARNING_BITS[6] = {
-    {0, "spareBelowThreshold", "available spare below threshold", "spare below threshold"},
-    {1, "temperatureOutOfRange", "temperature out of range", "temperature out of range"},
-    {2, "reliabilityDegraded", "reliability degraded", "reliability degraded"},
-    {3, "readOnly", "media read-only", "media read-only"},
-    {4, "volatileBackupFailed", "volatile memory backup failed", "memory backup failed"},
-    {5, "persistentMemoryReadOnly", "persistent memory region read-only",
-     "persistent memory read-only"},
-};
-
-bool nvmeWarningPredictsFailure(std::uint8_t bits) {
-    return (bits & ~(1u << NVME_TEMPERATURE_BIT)) != 0;
-}
-
-const char* makersMeaning(const std::string& model, int id) {
-    for (const MakersAttribute& row : MAKERS_ATTRIBUTES)
-        if (row.id == id && inFamily(model, row)) return row.meaning;
-    return nullptr;
-}
 
 const char* verdictText(Verdict verdict) {
     switch (verdict) {
@@ -505,50 +416,8 @@ DiskVerdict judgeDisk(const DiskFacts& facts) {
     return v;
 }
 
-std::string verdictSummary(const DiskVerdict& v) {
-    if (v.verdict == Verdict::Good) {
-        std::string accepted;
-        for (const std::string& words : v.accepted)
-            accepted += (accepted.empty() ? "" : "; ") + words;
-        return accepted.empty() ? "Health good" : "Health good (" + accepted + ")";
-    }
-    if (v.verdict == Verdict::Unknown || v.reasons.empty()) return "Health unknown";
-    const Reason& first = v.reasons.front();
-    return std::string(v.verdict == Verdict::Bad ? "Bad: " : "Caution: ") +
-           (first.words.empty() ? first.text : first.words);
-}
-
-void addVerdict(Json& disk, const DiskFacts& facts) {
-    const DiskVerdict v = judgeDisk(facts);
-    disk["verdict"] = verdictText(v.verdict);
-    Json reasons = Json::array(), explained = Json::object();
-    std::string reason;
-    for (const auto& r : v.reasons) {
-        reasons.push_back(r.text);
-        reason += (reason.empty() ? "" : "; ") + r.text;
-        std::string line = r.words.empty() ? r.text : r.words;
-        if (!r.meaning.empty()) line += ": " + r.meaning;
-        if (!r.advice.empty()) line += ". What to do: " + r.advice;
-        explained[std::to_string(explained.size() + 1)] = line;
-    }
-    disk["reasons"] = std::move(reasons);
-    disk["reason"] = reason;
-    disk["summary"] = verdictSummary(v);
-    disk["explained"] = std::move(explained);
-    if (v.temperature) {
-        const double t = *v.temperature;
-        if (t == std::floor(t) && std::fabs(t) < 1e9)
-            disk["temperature"] = static_cast<long long>(t);
-        else
-            disk["temperature"] = t;
-    }
-    if (facts.asleep) disk["asleep"] = true;
-}
-
 std::string acceptedKey(int ataId) {
-    char key[8];
-    std::snprintf(key, sizeof key, "%02X", static_cast<unsigned>(ataId & 0xFF));
-    return key;
+    return ataAttributeNumber(ataId);
 }
 
 std::string acceptedCountWords(const std::string& key, std::uint64_t n) {

@@ -182,9 +182,6 @@ std::optional<std::uint64_t> sectorCount(const DiskFacts& facts, const AtaAttrib
 // "reallocated sectors", "pending sectors", "uncorrectable sectors" (singular for one).
 std::string sectorWords(int id, std::uint64_t count);
 
-// A span of time in a user's words: "5 hours", "12 days".
-std::string spanWords(double days);
-
 // The table, in the order its reasons are listed.
 const std::vector<VerdictRule>& verdictRules();
 

@@ -1,4 +1,5 @@
 #include "watch/Notices.h"
+#include "run/JsonMembers.h"
 
 #include <vector>
 
@@ -7,14 +8,6 @@ namespace kyr {
 namespace {
 
 constexpr UnixTime DAY = 86400;
-
-std::string text(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end()) return {};
-    if (found->is_string()) return found->get<std::string>();
-    if (found->is_number_integer()) return found->dump();
-    return {};
-}
 
 int rank(const std::string& verdict) {
     return verdict == "bad" ? 2 : verdict == "caution" ? 1 : 0;
@@ -31,19 +24,19 @@ std::optional<double> lifeLeftDays(const Json& disk) {
 } // namespace
 
 std::string diskTreeName(const Json& disk) {
-    std::string name = text(disk, "name");
-    if (name.empty()) name = text(disk, "index");
-    const std::string model = text(disk, "model");
+    std::string name = textOrInteger(disk, "name");
+    if (name.empty()) name = textOrInteger(disk, "index");
+    const std::string model = textOrInteger(disk, "model");
     if (!model.empty()) name += (name.empty() ? "" : " ") + model;
     return name;
 }
 
 std::optional<Notice> noticeFor(const Json& disk, const DiskCounts& counts, WatchDisk& seen,
                                 UnixTime now) {
-    const std::string verdict = text(disk, "verdict");
+    const std::string verdict = textOrInteger(disk, "verdict");
     if (verdict != "good" && verdict != "caution" && verdict != "bad") return std::nullopt;
     seen.name = diskTreeName(disk);
-    const std::string summary = text(disk, "summary");
+    const std::string summary = textOrInteger(disk, "summary");
     std::vector<std::string> changed;
     // Each kind of notice once a day at most: a figure around its limit raises one, not many.
     const auto raise = [&](const std::string& key, std::string what) {
@@ -77,7 +70,7 @@ std::optional<Notice> noticeFor(const Json& disk, const DiskCounts& counts, Watc
     const bool lifeShort = life && *life < LIFE_NOTICE_DAYS;
     if (lifeShort && !seen.lifeShort) {
         const auto changes = disk.find("changes");
-        raise("life", "life left " + text(*changes, "lifeLeft"));
+        raise("life", "life left " + textOrInteger(*changes, "lifeLeft"));
     }
 
     seen.verdict = verdict;
@@ -93,7 +86,7 @@ std::optional<Notice> noticeFor(const Json& disk, const DiskCounts& counts, Watc
         // The leading reason in the words of the properties, with what to do.
         if (const auto explained = disk.find("explained");
             explained != disk.end() && explained->is_object())
-            n.body += text(*explained, "1");
+            n.body += textOrInteger(*explained, "1");
     } else {
         n.body += "Health good now.";
     }

@@ -1,5 +1,6 @@
 #include "watch/Watch.h"
 #include "document/Document.h"
+#include "run/JsonMembers.h"
 
 #include <functional>
 
@@ -31,11 +32,6 @@ const Json* findDisk(const Json& doc, const std::string& name) {
         for (const Json& disk : *disks)
             if (named(disk, name)) return &disk;
     return nullptr;
-}
-
-std::string text(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
 } // namespace

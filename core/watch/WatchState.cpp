@@ -1,4 +1,5 @@
 #include "watch/WatchState.h"
+#include "run/JsonMembers.h"
 #include "watch/WatchFile.h"
 
 #include "support/FileCreate.h"
@@ -9,16 +10,6 @@ namespace kyr {
 namespace {
 
 constexpr const char* STORE_NAME = "history.sqlite";
-
-template <class T> T member(const Json& object, const char* key, T otherwise) {
-    const auto found = object.find(key);
-    if (found == object.end()) return otherwise;
-    try {
-        return found->get<T>();
-    } catch (const Json::exception&) {
-        return otherwise;
-    }
-}
 
 Json diskJson(const WatchDisk& d) {
     Json j = Json::object();
@@ -41,17 +32,17 @@ Json diskJson(const WatchDisk& d) {
 
 WatchDisk diskOf(const Json& j) {
     WatchDisk d;
-    d.name = member<std::string>(j, "name", "");
-    d.verdict = member<std::string>(j, "verdict", "");
-    d.counts = member<std::map<std::string, std::uint64_t>>(j, "counts", {});
-    d.lifeShort = member<bool>(j, "lifeShort", false);
-    d.noticed = member<std::map<std::string, UnixTime>>(j, "noticed", {});
+    d.name = memberOr<std::string>(j, "name", "");
+    d.verdict = memberOr<std::string>(j, "verdict", "");
+    d.counts = memberOr<std::map<std::string, std::uint64_t>>(j, "counts", {});
+    d.lifeShort = memberOr<bool>(j, "lifeShort", false);
+    d.noticed = memberOr<std::map<std::string, UnixTime>>(j, "noticed", {});
     if (const auto last = j.find("last"); last != j.end() && last->is_object())
         d.last = WatchNotice{
-            member<UnixTime>(*last, "time", 0), member<std::string>(*last, "title", ""),
-            member<std::string>(*last, "body", ""), member<bool>(*last, "shown", false)};
-    d.accepted = member<std::map<std::string, std::uint64_t>>(j, "accepted", {});
-    d.acceptedTime = member<UnixTime>(j, "acceptedTime", 0);
+            memberOr<UnixTime>(*last, "time", 0), memberOr<std::string>(*last, "title", ""),
+            memberOr<std::string>(*last, "body", ""), memberOr<bool>(*last, "shown", false)};
+    d.accepted = memberOr<std::map<std::string, std::uint64_t>>(j, "accepted", {});
+    d.acceptedTime = memberOr<UnixTime>(j, "acceptedTime", 0);
     return d;
 }
 
@@ -75,7 +66,7 @@ WatchState readWatchState(const std::string& file) {
     if (!j.is_object() || disks == j.end() || !disks->is_object()) return state;
     for (auto it = disks->begin(); it != disks->end(); ++it)
         if (it->is_object()) state.disks[it.key()] = diskOf(*it);
-    state.lastRun = member<UnixTime>(j, "lastRun", 0);
+    state.lastRun = memberOr<UnixTime>(j, "lastRun", 0);
     return state;
 }
 

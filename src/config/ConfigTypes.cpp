@@ -1,4 +1,5 @@
 #include "ConfigTypes.h"
+#include "ConfigKeys.h"
 
 #include "support/Ansi.h"
 #include "support/AsciiFold.h"
@@ -23,21 +24,22 @@ template <class F> void forEachObject(const JsonValue& obj, std::string_view id,
 
 TcfDataListContents readContents(const JsonValue& obj) {
     TcfDataListContents c;
-    c.id = TcfDataList::ReadStringValue(obj, "id");
-    c.path = TcfDataList::ReadStringList(obj, "path");
-    c.primary = TcfDataList::ReadStringList(obj, "primary");
-    c.display = TcfDataList::ReadStringValue(obj, "display");
-    c.calibration = TcfDataList::ReadCalibrations(obj, "calibration", "pattern", "expression");
-    c.values = TcfDataList::ReadValueRec(obj, "values");
-    c.exec = TcfDataList::ReadStringList(obj, "exec");
-    c.execParams = TcfDataList::ReadStringList(obj, "exec-params");
-    c.execSeparator = TcfDataList::ReadStringValue(obj, "exec-separator");
-    c.text = TcfDataList::ReadStringValue(obj, "text");
-    c.number = TcfDataList::ReadStringValue(obj, "number");
-    c.where = TcfDataList::ReadStringValue(obj, "where");
-    c.file = TcfDataList::ReadStringList(obj, "file");
-    c.fileExtension = TcfDataList::ReadStringValue(obj, "file-extension");
-    c.emptyReason = TcfDataList::ReadStringList(obj, "empty-reason");
+    c.id = TcfDataList::ReadStringValue(obj, key::ID);
+    c.path = TcfDataList::ReadStringList(obj, key::PATH);
+    c.primary = TcfDataList::ReadStringList(obj, key::PRIMARY);
+    c.display = TcfDataList::ReadStringValue(obj, key::DISPLAY);
+    c.calibration =
+        TcfDataList::ReadCalibrations(obj, key::CALIBRATION, key::PATTERN, key::EXPRESSION);
+    c.values = TcfDataList::ReadValueRec(obj, key::VALUES);
+    c.exec = TcfDataList::ReadStringList(obj, key::EXEC);
+    c.execParams = TcfDataList::ReadStringList(obj, key::EXEC_PARAMS);
+    c.execSeparator = TcfDataList::ReadStringValue(obj, key::EXEC_SEPARATOR);
+    c.text = TcfDataList::ReadStringValue(obj, key::TEXT);
+    c.number = TcfDataList::ReadStringValue(obj, key::NUMBER);
+    c.where = TcfDataList::ReadStringValue(obj, key::WHERE);
+    c.file = TcfDataList::ReadStringList(obj, key::FILE);
+    c.fileExtension = TcfDataList::ReadStringValue(obj, key::FILE_EXTENSION);
+    c.emptyReason = TcfDataList::ReadStringList(obj, key::EMPTY_REASON);
     return c;
 }
 
@@ -69,18 +71,18 @@ std::unique_ptr<TcfDataList> TcfDataList::cfReadDataLists(const std::string& pat
 std::unique_ptr<TcfDataList> TcfDataList::cfReadDataListsFromBytes(std::string_view bytes) {
     const auto doc = support::JsonDocument::parse(support::ansiToUtf8(bytes));
     if (!doc || !doc->root().isObject()) return nullptr;
-    const auto lists = doc->root().find("lists");
+    const auto lists = doc->root().find(key::LISTS);
     if (!lists || !lists->isArray() || lists->size() == 0) return nullptr;
 
     auto result = std::make_unique<TcfDataList>();
     for (JsonValue element : *lists) {
         if (!element.isObject()) continue;
         TcfDataListRec rec;
-        rec.id = ReadStringValue(element, "id");
-        rec.cmd = ReadStringList(element, "cmd");
-        rec.timelimit = ReadIntValue(element, "timelimit");
-        rec.waittimer = ReadIntValue(element, "waittimer");
-        forEachObject(element, "contents",
+        rec.id = ReadStringValue(element, key::ID);
+        rec.cmd = ReadStringList(element, key::CMD);
+        rec.timelimit = ReadIntValue(element, key::TIMELIMIT);
+        rec.waittimer = ReadIntValue(element, key::WAITTIMER);
+        forEachObject(element, key::CONTENTS,
                       [&](const JsonValue& c) { rec.contents.push_back(readContents(c)); });
         result->items.push_back(std::move(rec));
     }
@@ -115,13 +117,13 @@ StringList TcfDataList::ReadStringList(const Json& obj, std::string_view id) {
 std::vector<TcfValueRec> TcfDataList::ReadValueRec(const Json& obj, std::string_view id) {
     std::vector<TcfValueRec> out;
     forEachObject(obj, id, [&](const JsonValue& v) {
-        TcfValueRec rec{ReadStringValue(v, "id"), ReadStringValue(v, "name"),
-                        ReadStringList(v, "path")};
-        rec.label = ReadStringValue(v, "label");
-        rec.unit = ReadStringValue(v, "unit");
-        rec.scale = ReadStringValue(v, "scale");
-        rec.hidden = ReadTruthValue(v, "hidden");
-        rec.unlessSameAs = ReadStringValue(v, "unless-same-as");
+        TcfValueRec rec{ReadStringValue(v, key::ID), ReadStringValue(v, key::NAME),
+                        ReadStringList(v, key::PATH)};
+        rec.label = ReadStringValue(v, key::LABEL);
+        rec.unit = ReadStringValue(v, key::UNIT);
+        rec.scale = ReadStringValue(v, key::SCALE);
+        rec.hidden = ReadTruthValue(v, key::HIDDEN);
+        rec.unlessSameAs = ReadStringValue(v, key::UNLESS_SAME_AS);
         out.push_back(std::move(rec));
     });
     return out;
@@ -132,7 +134,7 @@ TcfCalibrations TcfDataList::ReadCalibrations(const Json& obj, std::string_view 
     TcfCalibrations out;
     forEachObject(obj, id, [&](const JsonValue& c) {
         TcfCalibration calibration{ReadStringValue(c, pat), ReadStringValue(c, exp),
-                                   ReadStringValue(c, "unit")};
+                                   ReadStringValue(c, key::UNIT)};
         if (calibration.expression.size() > MAX_EXPRESSION_LENGTH) {
             std::string().swap(calibration.expression);
             calibration.expressionRefused = true;

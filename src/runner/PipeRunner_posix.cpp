@@ -16,6 +16,7 @@
 #include "RunnerPlatform.h"
 #include "Waits_posix.h"
 #include "channel/ChannelPath.h"
+#include "support/SystemError.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -94,7 +95,7 @@ struct Channel::State {
     explicit State(const Signal& c) : cancel(c) {}
 
     bool fail(int error) {
-        failure = systemWords(error);
+        failure = support::systemErrorWords(error);
         return false;
     }
 

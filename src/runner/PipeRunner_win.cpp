@@ -5,6 +5,7 @@
 
 #include "support/LateBound.h"
 #include "support/ModuleThread.h"
+#include "support/SystemError.h"
 #include "support/WideText.h"
 
 #include <shellapi.h>
@@ -156,24 +157,6 @@ HANDLE programsJob() {
         return j;
     }();
     return job;
-}
-
-// The system's words for an error code, without the closing full stop; a "%1" in them names
-// the file.
-std::string systemWords(DWORD error, const std::wstring& file = L"the file") {
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
-    if (text != nullptr) LocalFree(text);
-    while (!words.empty() && (words.back() == L'.' || iswspace(words.back())))
-        words.pop_back();
-    for (size_t at = words.find(L"%1"); at != std::wstring::npos;
-         at = words.find(L"%1", at + file.size()))
-        words.replace(at, 2, file);
-    if (words.empty()) return "error " + std::to_string(error);
-    return support::narrow(words);
 }
 
 // The crashes a program's exit status names; other statuses of the error kind are crashes
@@ -335,7 +318,7 @@ struct Channel::State {
     explicit State(const Signal& c) : cancel(c) {}
 
     bool fail(DWORD error, const std::wstring& file = L"the file") {
-        failure = systemWords(error, file);
+        failure = support::systemErrorWords(error, file.c_str());
         return false;
     }
 

@@ -41,13 +41,6 @@ int pollFor(pollfd* fds, nfds_t count, uint32_t ms) {
     }
 }
 
-std::string systemWords(int error) {
-    char buffer[256] = {};
-    // The GNU form returns its text, which may or may not be the buffer.
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return text != nullptr ? text : "error " + std::to_string(error);
-}
-
 bool readable(const pollfd& p) {
     return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }

@@ -21,7 +21,5 @@ void closeFd(int& fd);
 // poll() that restarts after a signal with what is left of the time.
 int pollFor(pollfd* fds, nfds_t count, uint32_t ms);
 bool readable(const pollfd& p);
-// The system's words for an error number.
-std::string systemWords(int error);
 
 } // namespace talvix::runner

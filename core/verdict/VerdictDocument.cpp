@@ -1,0 +1,48 @@
+// A disk's verdict in its document: the summary, the reasons and their words.
+#include "verdict/Verdict.h"
+
+#include <cmath>
+
+namespace kyr {
+
+std::string verdictSummary(const DiskVerdict& v) {
+    if (v.verdict == Verdict::Good) {
+        std::string accepted;
+        for (const std::string& words : v.accepted)
+            accepted += (accepted.empty() ? "" : "; ") + words;
+        return accepted.empty() ? "Health good" : "Health good (" + accepted + ")";
+    }
+    if (v.verdict == Verdict::Unknown || v.reasons.empty()) return "Health unknown";
+    const Reason& first = v.reasons.front();
+    return std::string(v.verdict == Verdict::Bad ? "Bad: " : "Caution: ") +
+           (first.words.empty() ? first.text : first.words);
+}
+
+void addVerdict(Json& disk, const DiskFacts& facts) {
+    const DiskVerdict v = judgeDisk(facts);
+    disk["verdict"] = verdictText(v.verdict);
+    Json reasons = Json::array(), explained = Json::object();
+    std::string reason;
+    for (const auto& r : v.reasons) {
+        reasons.push_back(r.text);
+        reason += (reason.empty() ? "" : "; ") + r.text;
+        std::string line = r.words.empty() ? r.text : r.words;
+        if (!r.meaning.empty()) line += ": " + r.meaning;
+        if (!r.advice.empty()) line += ". What to do: " + r.advice;
+        explained[std::to_string(explained.size() + 1)] = line;
+    }
+    disk["reasons"] = std::move(reasons);
+    disk["reason"] = reason;
+    disk["summary"] = verdictSummary(v);
+    disk["explained"] = std::move(explained);
+    if (v.temperature) {
+        const double t = *v.temperature;
+        if (t == std::floor(t) && std::fabs(t) < 1e9)
+            disk["temperature"] = static_cast<long long>(t);
+        else
+            disk["temperature"] = t;
+    }
+    if (facts.asleep) disk["asleep"] = true;
+}
+
+} // namespace kyr
