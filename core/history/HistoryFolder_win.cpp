@@ -1,4 +1,6 @@
 // Where the Windows core keeps the disk history: %LOCALAPPDATA%\Talvix, or the shell's folder for
+
+#include "support/WideText.h"
 // it.
 #include "history/HistoryStore.h"
 #include "run/SystemText.h"
@@ -12,16 +14,6 @@
 namespace kyr {
 
 namespace {
-
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 
 std::wstring variable(const wchar_t* name) {
     wchar_t value[MAX_PATH * 2];
@@ -67,7 +59,7 @@ HistoryFolder historyFolder() {
 }
 
 std::string makeHistoryFolder(const std::string& folder) {
-    const std::wstring path = wide(folder);
+    const std::wstring path = talvix::support::widen(folder);
     // Each missing folder on the way, from the first below the drive or share.
     for (size_t slash = path.find_first_of(L"\\/", 3);;
          slash = path.find_first_of(L"\\/", slash + 1)) {
@@ -90,15 +82,16 @@ std::string historyFile(const std::string& folder) {
 }
 
 bool historyFileExists(const std::string& path) {
-    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(talvix::support::widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool renameHistoryFile(const std::string& from, const std::string& to) {
-    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) != 0;
+    return MoveFileExW(talvix::support::widen(from).c_str(), talvix::support::widen(to).c_str(),
+                       0) != 0;
 }
 
 bool removeHistoryFile(const std::string& path) {
-    return DeleteFileW(wide(path).c_str()) != 0;
+    return DeleteFileW(talvix::support::widen(path).c_str()) != 0;
 }
 
 std::string systemErrorText(int error) {
@@ -107,7 +100,7 @@ std::string systemErrorText(int error) {
 
 std::string readHistoryFile(const std::string& path, std::size_t most) {
     std::string out;
-    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(talvix::support::widen(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return out;
@@ -126,7 +119,8 @@ std::string readHistoryFile(const std::string& path, std::size_t most) {
 
 unsigned long long historyFileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+    if (!GetFileAttributesExW(talvix::support::widen(path).c_str(), GetFileExInfoStandard, &data))
+        return 0;
     return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
@@ -135,7 +129,7 @@ std::vector<std::string> historyFilesBeside(const std::string& path, const std::
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     std::vector<std::string> out;
     WIN32_FIND_DATAW found = {};
-    const HANDLE find = FindFirstFileW(wide(path + suffix + "*").c_str(), &found);
+    const HANDLE find = FindFirstFileW(talvix::support::widen(path + suffix + "*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return out;
     do
         out.push_back(folder + "\\" + utf8(found.cFileName));
@@ -146,7 +140,7 @@ std::vector<std::string> historyFilesBeside(const std::string& path, const std::
 
 // The user's own profile folder gives the rights; a link in its place is not followed.
 std::string prepareHistoryFile(const std::string& path, bool /*create*/) {
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(talvix::support::widen(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return "is a symbolic link, which the store is never opened through";
     return {};

@@ -1,4 +1,6 @@
 // Notices on Windows: a balloon in the notification area that goes away by itself, and its icon
+
+#include "support/WideText.h"
 // with it. The window that owns the icon is a message-only one: nothing is ever shown but the
 // balloon. The core imports nothing but kernel32 and the C runtime: the window's and the shell's
 // functions are loaded when a notice is shown.
@@ -12,15 +14,6 @@ namespace kyr {
 namespace {
 
 constexpr const wchar_t* WINDOW_CLASS = L"TalvixNotice";
-
-std::wstring wide(const std::string& text) {
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 
 // Into a field of `size` characters with its terminating zero: cut with "…" where it is longer,
 // never inside a surrogate pair.
@@ -113,8 +106,8 @@ class AreaNotices : public Notifier {
         icon.uCallbackMessage = AREA_NOTICE_MESSAGE;
         icon.hIcon = w->loadIcon(nullptr, notice.urgent ? IDI_ERROR : IDI_WARNING);
         fit(icon.szTip, L"Talvix");
-        fit(icon.szInfoTitle, wide(notice.title));
-        fit(icon.szInfo, wide(notice.body.empty() ? notice.title : notice.body));
+        fit(icon.szInfoTitle, talvix::support::widen(notice.title));
+        fit(icon.szInfo, talvix::support::widen(notice.body.empty() ? notice.title : notice.body));
         icon.uTimeout = 10000; // Windows XP's; later versions take the user's own setting
         icon.dwInfoFlags = notice.urgent ? NIIF_ERROR : NIIF_WARNING;
         const bool shown = notify_(NIM_ADD, &icon) != FALSE;

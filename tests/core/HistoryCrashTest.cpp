@@ -25,18 +25,6 @@ long long setting(const char* name, long long otherwise) {
 
 class HistoryCrash : public History {
   protected:
-    std::string integrity() {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* s = nullptr;
-        std::string out = "cannot open";
-        if (sqlite3_open_v2(store_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        return out;
-    }
     // A number the store gives, read without changing it (a connection that may write would
     // fold the log in as it closes); -1 where it cannot be read.
     long long number(const char* sql, long long bound = 0) {

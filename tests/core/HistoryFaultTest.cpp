@@ -61,18 +61,6 @@ class HistoryFaults : public History {
                 out.push_back(name);
         return out;
     }
-    std::string integrity() {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* s = nullptr;
-        std::string out = "cannot open";
-        if (sqlite3_open_v2(store_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        return out;
-    }
     // What `kyr --print history` prints of the disk: its samples as CSV lines, header first.
     std::vector<std::string> printed(UnixTime now) {
         const auto reader = openHistory(store_, now, HistoryMode::Read);

@@ -80,6 +80,20 @@ class History : public testing::Test {
         return n;
     }
 
+    // The store's integrity check, read without changing the store: "ok" when it is whole.
+    std::string integrity() {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* s = nullptr;
+        std::string out = "cannot open";
+        if (sqlite3_open_v2(store_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    }
+
     std::string folder_, store_;
     std::shared_ptr<RunHistory> last_;
 };

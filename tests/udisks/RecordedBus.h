@@ -51,10 +51,11 @@ class Process {
         }
         if (out_ >= 0) close(out_);
     }
-    // Its first line, or none when it gives none within ten seconds.
+    // Its first line, or none when it gives none within twenty seconds (a loaded machine may
+    // take long to start a bus or a Python service).
     std::optional<std::string> firstLine() {
         std::string line;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until) {
             pollfd p = {out_, POLLIN, 0};
             if (poll(&p, 1, 100) != 1) continue;

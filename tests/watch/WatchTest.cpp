@@ -12,6 +12,7 @@
 #include "watch/Schedule.h"
 #include "watch/WatchFile.h"
 
+#include "../udisks/RecordedBus.h"
 #include "../unit/RecordedDisk.h"
 
 #include <gtest/gtest.h>
@@ -54,62 +55,14 @@ std::string text(const std::string& path) {
     return s.str();
 }
 
-// A program of the test's, ended with it; its first line of output is read.
-class Process {
-  public:
-    explicit Process(std::vector<std::string> words) {
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        out_ = out[0];
-    }
-    ~Process() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    // Its first line, or none when it gives none within twenty seconds.
-    std::optional<std::string> firstLine() {
-        std::string line;
-        const auto until = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < until) {
-            pollfd p = {out_, POLLIN, 0};
-            if (poll(&p, 1, 100) != 1) continue;
-            char c;
-            if (read(out_, &c, 1) != 1) return std::nullopt;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return std::nullopt;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
-
 // A session bus of the test's own with the notification service on it, which writes each
 // notice it is given to `record`, one JSON object a line.
 class NotificationService {
   public:
     explicit NotificationService(const std::string& record)
-        : bus_({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1",
-                "--address=unix:tmpdir=/tmp"}),
-          record_(record) {
-        address_ = bus_.firstLine().value_or("");
+        : record_(record), address_(bus_.address()) {
         if (address_.empty()) return;
-        service_ = std::make_unique<Process>(
+        service_ = std::make_unique<kyr::test::Process>(
             std::vector<std::string>{"/usr/bin/python3", SERVICE, address_, record});
         ready_ = service_->firstLine() == "ready";
     }
@@ -125,9 +78,9 @@ class NotificationService {
     }
 
   private:
-    Process bus_;
+    kyr::test::PrivateBus bus_;
     std::string record_, address_;
-    std::unique_ptr<Process> service_;
+    std::unique_ptr<kyr::test::Process> service_;
     bool ready_ = false;
 };
 
