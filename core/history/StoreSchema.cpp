@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace kyr::store {
 
@@ -193,6 +195,26 @@ void HistoryStore::cannotOpen(int rc) {
     close();
 }
 
+namespace {
+
+// SQLite's checksum of its log over `bytes` (whole 8-byte steps), on from s0 and s1: the words
+// in the byte order the log's magic number names.
+void logChecksum(std::string_view bytes, bool bigEndian, std::uint32_t& s0, std::uint32_t& s1) {
+    const auto word = [&](size_t at) {
+        const auto b = [&](size_t i) {
+            return std::uint32_t(static_cast<unsigned char>(bytes[at + i]));
+        };
+        return bigEndian ? b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3)
+                         : b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0);
+    };
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        s0 += word(at) + s1;
+        s1 += word(at + 4) + s0;
+    }
+}
+
+} // namespace
+
 bool HistoryStore::foreignLog() const {
     // Its first frames only, where a database's first commit puts its first page: a run
     // reads a quarter of a megabyte at most.
@@ -207,6 +229,14 @@ bool HistoryStore::foreignLog() const {
                    : 0u;
     };
     if ((be32(0) & ~1u) != 0x377f0682u) return false;
+    // Only what SQLite itself would read of the log counts: a header and frames whose
+    // checksums hold. A run killed while it wrote leaves a frame's header before its page, and
+    // the page's place then holds an older page's bytes.
+    const bool bigEndian = (be32(0) & 1u) != 0;
+    const std::string_view bytes(log);
+    std::uint32_t s0 = 0, s1 = 0;
+    logChecksum(bytes.substr(0, 24), bigEndian, s0, s1);
+    if (s0 != be32(24) || s1 != be32(28)) return false;
     const std::uint32_t pageSize = be32(8);
     if (pageSize < 512 || pageSize > 65536) return false;
     const std::string head = readHistoryFile(file_, 100);
@@ -216,12 +246,17 @@ bool HistoryStore::foreignLog() const {
         if (ours == 1) ours = 65536;
         if (ours != pageSize) return true;
     }
-    for (size_t frame = 32; frame + 24 + pageSize <= log.size(); frame += 24 + pageSize)
-        if (be32(frame) == 1 && be32(frame + 8) == be32(16) && be32(frame + 12) == be32(20)) {
+    for (size_t frame = 32; frame + 24 + pageSize <= log.size(); frame += 24 + pageSize) {
+        if (be32(frame + 8) != be32(16) || be32(frame + 12) != be32(20)) break;
+        logChecksum(bytes.substr(frame, 8), bigEndian, s0, s1);
+        logChecksum(bytes.substr(frame + 24, pageSize), bigEndian, s0, s1);
+        if (s0 != be32(frame + 16) || s1 != be32(frame + 20)) break;
+        if (be32(frame) == 1) {
             const std::uint32_t application = be32(frame + 24 + 68);
             if (application != 0 && application != static_cast<std::uint32_t>(APPLICATION_ID))
                 return true;
         }
+    }
     return false;
 }
 

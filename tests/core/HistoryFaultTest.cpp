@@ -5,11 +5,15 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace kyr::test;
@@ -536,6 +540,63 @@ TEST_F(HistoryFaults, AnotherDatabasesLogNeverLandsInTheStore) {
     EXPECT_EQ(samples(), before + 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'songs'"), 0);
     EXPECT_FALSE(run(T0 + 6 * HOUR, {ata()})["history"].contains("note"));
+}
+
+// A run killed as it wrote its log leaves a frame's header with the page's place holding older
+// bytes: SQLite reads no such frame (its checksum fails), and it is never taken for another
+// database's page.
+TEST_F(HistoryFaults, AFrameTornByAKillIsNotAnotherDatabasesLog) {
+    for (int i = 0; i < 5; ++i)
+        run(T0 + i * HOUR, {ata()});
+    last_.reset();
+    const long long before = samples();
+    // A run's commit in the log, as a run killed before its close leaves it: a process that
+    // writes page 1 once more and ends without closing the store.
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_open(store_.c_str(), &db) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK ||
+            sqlite3_step(s) != SQLITE_ROW)
+            _exit(1);
+        const std::string same =
+            "PRAGMA user_version = " + std::to_string(sqlite3_column_int(s, 0));
+        sqlite3_finalize(s);
+        _exit(sqlite3_exec(db, same.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string log;
+    {
+        std::ifstream in(store_ + "-wal", std::ios::binary);
+        log.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(log.size(), 32u) << "the store keeps its log from run to run";
+    const auto be32 = [&](size_t at) {
+        return std::uint32_t(static_cast<unsigned char>(log[at])) << 24 |
+               std::uint32_t(static_cast<unsigned char>(log[at + 1])) << 16 |
+               std::uint32_t(static_cast<unsigned char>(log[at + 2])) << 8 |
+               std::uint32_t(static_cast<unsigned char>(log[at + 3]));
+    };
+    const std::uint32_t pageSize = be32(8);
+    ASSERT_GE(pageSize, 512u);
+    // Page 1 in the log's own salts, a checksum that does not hold, and bytes of another page.
+    std::string frame(24, '\0');
+    frame[3] = 1;
+    frame.replace(8, 8, log.substr(16, 8));
+    frame.replace(16, 8, "\x12\x34\x56\x78\x9a\xbc\xde\xf0");
+    frame += std::string(pageSize, '\xAB');
+    {
+        std::ofstream out(store_ + "-wal", std::ios::binary | std::ios::app);
+        out << frame;
+    }
+    const Json doc = run(T0 + 5 * HOUR, {ata()});
+    last_.reset();
+    EXPECT_FALSE(doc["history"].contains("note")) << doc["history"];
+    EXPECT_EQ(samples(), before + 1);
 }
 
 } // namespace
