@@ -343,8 +343,8 @@ TEST_F(TreeTest, LinuxDefaultConfigurationShowsUnitsVerdictsAndTypableNames) {
     // The sensor and the drive's attribute of the same name say which is which.
     EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Health\\sda temp1 Temperature"),
                                   "Hardware monitor = drivetemp"));
-    EXPECT_TRUE(anyLineStartsWith(lines(*t, "\\Local\\Health\\sda C2 Temperature"),
-                                  "Attribute ID = C2"));
+    EXPECT_TRUE(
+        anyLineStartsWith(lines(*t, "\\Local\\Health\\sda C2 Temperature"), "Attribute ID = C2"));
     const auto disk = lines(*t, "\\Local\\Disks\\sda Samsung SSD 860");
     EXPECT_TRUE(anyLineStartsWith(disk, "Reason 1 = Reallocated Sectors Count failing: "));
     EXPECT_TRUE(anyLineStartsWith(disk, "Health data = read 4 min ago"));
