@@ -160,6 +160,10 @@ TEST(WatchTask, SystemSchedulerKeepsAndRemovesIt) {
     }
     std::string why;
     const auto scheduler = kyr::systemTaskScheduler(why);
+    // A Wine prefix just made may refuse to start the service (its service database still
+    // locked): there is then no scheduler to ask, and what the task is made of is tested above.
+    if (!scheduler && why.find("0x80041315") != std::string::npos)
+        GTEST_SKIP() << "no Task Scheduler service runs here: " << why;
     ASSERT_TRUE(scheduler) << why;
     const std::wstring account = kyr::currentAccount();
     ASSERT_FALSE(account.empty());
