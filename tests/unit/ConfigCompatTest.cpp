@@ -16,12 +16,7 @@ using talvix::test::TreeTest;
 
 namespace {
 
-std::string readSource(const std::string& relative) {
-    std::ifstream in(std::string(TALVIX_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using talvix::test::readSource;
 
 } // namespace
 

@@ -32,12 +32,7 @@ using Names = std::vector<std::string>;
 // The tree's stand-in for "/" in a name ("∕", U+2215), so that a mount point stays one name.
 const std::string SLASH = "\xe2\x88\x95";
 
-std::string readSource(const std::string& relative) {
-    std::ifstream in(std::string(TALVIX_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using talvix::test::readSource;
 
 } // namespace
 

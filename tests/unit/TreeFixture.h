@@ -10,9 +10,18 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace talvix::test {
+
+// A file of the source tree, whole ("dist/talvix.json").
+inline std::string readSource(const std::string& relative) {
+    std::ifstream in(std::string(TALVIX_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 class TreeTest : public ::testing::Test {
   protected:
