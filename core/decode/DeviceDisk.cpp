@@ -218,6 +218,9 @@ Json diskReport(DiskDevice& device, int index) {
         facts.temperatures.push_back(
             {"Temperature", static_cast<double>(*temperature), std::nullopt, std::nullopt, false});
     facts.noHealthData = noHealthDataReason(bus);
+    if (bus == BusTypeNvme)
+        facts.healthHelp = "Windows 10 and later read an NVMe drive's health log with their own "
+                           "driver; on older Windows, the drive maker's NVMe driver may";
 
     if (failing) j["status"] = *failing ? "failure predicted" : "ok";
     if (!nvme.is_null()) j["nvme"] = std::move(nvme);

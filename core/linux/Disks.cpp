@@ -216,6 +216,7 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
         if (udisks->failing) j["status"] = *udisks->failing ? "failure predicted" : "ok";
     } else {
         facts.noHealthData = "no health data without udisks2";
+        facts.healthHelp = "install udisks2 (the package of that name) and let its service run";
     }
     if (!ownWhy.empty() && (!udisks || udisks->facts.noHealthData == UDISKS_WITHOUT_NVME))
         facts.noHealthData = udisks ? ownWhy : "no health data without udisks2; " + ownWhy;
@@ -227,7 +228,10 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     for (auto& sensor : temperatureFacts(health))
         facts.temperatures.push_back(std::move(sensor));
     const std::string bus = j.value("bus", "");
-    if (bus == "Virtual") facts.noHealthData = "virtual disk: no health data";
+    if (bus == "Virtual") {
+        facts.noHealthData = "virtual disk: no health data";
+        facts.healthHelp.clear();
+    }
     if (udisks && !udisks->nvme.is_null()) j["nvme"] = udisks->nvme;
     judgeAndRecord(j, facts);
     if (udisks && !udisks->readAt.empty()) j["healthRead"] = udisks->readAt;

@@ -322,11 +322,11 @@ void controllerDead(const DiskFacts& f, std::vector<Reason>& reasons) {
                            "copy off what can still be read, and replace the drive"});
 }
 
+} // namespace
+
 bool hasHealthData(const DiskFacts& f) {
     return f.smartFailing.has_value() || !f.ata.empty() || f.nvme.has_value();
 }
-
-} // namespace
 
 const char* verdictText(Verdict verdict) {
     switch (verdict) {

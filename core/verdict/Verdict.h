@@ -120,6 +120,9 @@ struct DiskFacts {
     // Why there is no health data at all (for example "virtual disk: no health data"); used when
     // neither a SMART status, ATA attributes nor an NVMe log were read.
     std::string noHealthData;
+    // What would give the health data where the disk's bus alone does not say it (for example
+    // "install udisks2"); the bus's own help is used otherwise.
+    std::string healthHelp;
     // From the disk's history, where it has one: the sector counts that grew.
     std::vector<CounterGrowth> growth;
     // The counts the user accepted, from the watch's record of the disk.
@@ -186,6 +189,8 @@ std::string sectorWords(int id, std::uint64_t count);
 const std::vector<VerdictRule>& verdictRules();
 
 DiskVerdict judgeDisk(const DiskFacts& facts);
+// Whether a SMART status, ATA attributes or an NVMe log were read.
+bool hasHealthData(const DiskFacts& facts);
 
 // The key of the count an attribute's sectors are accepted under ("05"), or of udisks2's bad
 // sectors and NVMe media errors.

@@ -5,6 +5,27 @@
 
 namespace kyr {
 
+namespace {
+
+// What would give a disk's health data where its bus keeps it: said only where something would.
+std::string healthDataHelp(const DiskFacts& facts, const Json& disk) {
+    // A device of the system's own making (a loop device over a file) has no health of its own.
+    if (disk.contains("kind")) return {};
+    if (!facts.healthHelp.empty()) return facts.healthHelp;
+    const std::string bus = disk.value("bus", "");
+    if (bus == "USB")
+        return "connect the disk inside the computer (SATA or NVMe), or put it in a USB enclosure "
+               "that passes SMART commands on: many do not";
+    if (bus == "SCSI" || bus == "SAS" || bus == "RAID" || bus == "Fibre" || bus == "iSCSI")
+        return "a RAID or SCSI controller keeps its disks' SMART data to itself: its maker's tool "
+               "reads it, and on the board's own SATA or NVMe port the disk gives it here";
+    if (bus == "Virtual" || bus == "FileBackedVirtual")
+        return "the disk under it is on the machine that hosts this one: its health is read there";
+    return {};
+}
+
+} // namespace
+
 std::string verdictSummary(const DiskVerdict& v) {
     if (v.verdict == Verdict::Good) {
         std::string accepted;
@@ -43,6 +64,9 @@ void addVerdict(Json& disk, const DiskFacts& facts) {
             disk["temperature"] = t;
     }
     if (facts.asleep) disk["asleep"] = true;
+    if (v.verdict == Verdict::Unknown && !facts.asleep && !hasHealthData(facts))
+        if (std::string help = healthDataHelp(facts, disk); !help.empty())
+            disk["healthHelp"] = std::move(help);
 }
 
 } // namespace kyr

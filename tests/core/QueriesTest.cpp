@@ -248,9 +248,29 @@ TEST(LinuxDisks, WhatEachKindOfDiskShows) {
         Json disk = diskInfo(fixture(c.fixture), c.name);
         // The health entries and the verdict have their own tests.
         for (const char* key : {"health", "verdict", "reasons", "reason", "summary", "explained",
-                                "temperature", "asleep"})
+                                "temperature", "asleep", "healthHelp"})
             disk.erase(key);
         EXPECT_EQ(plain(disk), nlohmann::json::parse(c.expected)) << c.name;
+    }
+}
+
+// Without health data a disk says what would give it: udisks2 where it is missing, the host of
+// a virtual machine; a loop device over a file has none to give.
+TEST(LinuxDisks, WhatWouldGiveTheHealthData) {
+    const struct {
+        const char *fixture, *name, *help;
+    } cases[] = {
+        {"nvme-with-hwmon", "nvme0n1", "install udisks2"},
+        {"devices-with-and-without-backing", "vdc", "the machine that hosts this one"},
+        {"devices-with-and-without-backing", "loop1", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Json disk = diskInfo(fixture(c.fixture), c.name);
+        if (c.help)
+            EXPECT_NE(disk.value("healthHelp", "").find(c.help), std::string::npos)
+                << c.name << ": " << disk.value("healthHelp", "");
+        else
+            EXPECT_FALSE(disk.contains("healthHelp")) << c.name;
     }
 }
 

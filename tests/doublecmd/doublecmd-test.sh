@@ -396,6 +396,12 @@ check_volumes_read() {
     dc_enter "$(fs /Local/Volumes)"
     rows=$(dc_rows)
     volumes_read "$rows"
+    # The recorded share did not answer the core in time: its value says so.
+    if [ "$SEP" = / ]; then
+        grep -qx "not read: no answer within the core's time" \
+            <<<"$(in_column "$rows" "$(value_column "$rows" /Local/Volumes)")" ||
+            dc_fail "the share the core could not read does not say why: ${rows//$'\n'/; }"
+    fi
     xdotool key BackSpace
     dc_enter "$DISKS"
     ok "the volumes read apart ($(items_of "$rows" | paste -sd,)) and lead with the used share"

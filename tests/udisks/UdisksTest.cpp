@@ -429,6 +429,7 @@ TEST(NoUdisks, TheDocumentIsTheOneWithoutTheBus) {
         disk["reason"] = "udisks2 did not answer within its time";
         disk["explained"][std::to_string(disk["reasons"].size())] =
             "udisks2 did not answer within its time";
+        disk.erase("healthHelp"); // udisks2 is there, only late: nothing to install
     }
     lateBus["incomplete"] = nlohmann::json::parse(
         R"([{"part": "udisks2", "name": "udisks2", "reason": "no answer within its time"}])");

@@ -435,6 +435,8 @@ TEST_F(TreeTest, ADisksOnlyReasonIsSaidOnce) {
         "no health data: the system gives no SMART data for this disk (bus SCSI)";
     EXPECT_EQ(std::count(wine.begin(), wine.end(), "Why = " + why), 1);
     EXPECT_FALSE(anyLineStartsWith(wine, "Reason 1")) << ::testing::PrintToString(wine);
+    EXPECT_TRUE(anyLineStartsWith(wine, "What would give the data = a RAID or SCSI controller"))
+        << "said once, with what would give the data";
 
     runnerDouble().always(readSource("tests/fixtures/kyr-history.json"));
     t = build(readSource("dist/talvix.json"), readSource("tests/fixtures/kyr-history.json"));

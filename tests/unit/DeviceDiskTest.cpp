@@ -151,8 +151,8 @@ const Case CASES[] = {
 
 // The verdict's members have their own table below.
 Json withoutVerdict(Json report) {
-    for (const char* key :
-         {"verdict", "reasons", "reason", "summary", "explained", "temperature", "asleep"})
+    for (const char* key : {"verdict", "reasons", "reason", "summary", "explained", "temperature",
+                            "asleep", "healthHelp"})
         report.erase(key);
     return report;
 }
@@ -384,6 +384,31 @@ TEST(DiskVerdict, EachRuleOnTheDiskThatShowsIt) {
             continue;
         EXPECT_TRUE(shown.count(reads + ": " + rule.condition))
             << "no disk shows: " << rule.reads << ", " << rule.condition;
+    }
+}
+
+// A disk without health data says what would give it where anything would, and a disk that
+// gave its data, or one in standby, says nothing of the kind.
+TEST(DiskVerdict, ADiskWithoutHealthDataSaysWhatWouldGiveIt) {
+    const struct {
+        const char* fixture;
+        const char* help; // a part of the help, or nullptr for none
+    } cases[] = {
+        {"usb-bridge-serial-with-high-bytes", "USB enclosure that passes SMART commands on"},
+        {"virtual-disk", "the machine that hosts this one"},
+        {"nvme-log-refused-temperature-only", "Windows 10 and later read an NVMe drive's"},
+        {"disk-asleep", nullptr},
+        {"ata-smart-with-thresholds", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        RecordedDisk disk = RecordedDisk::load(fixturePath(c.fixture));
+        const Json report = kyr::diskReport(disk, 0);
+        if (c.help)
+            EXPECT_NE(report.value("healthHelp", "").find(c.help), std::string::npos)
+                << report.value("healthHelp", "");
+        else
+            EXPECT_FALSE(report.contains("healthHelp")) << report.dump();
     }
 }
 
