@@ -62,28 +62,32 @@ int verdict(const tree::tdtDriveInfoList& t, const std::string& path, void* buff
 }
 
 // The widths fit the default view, Name and Ext included, into half of a 1280-pixel screen
-// (620 pixels inside the panel's frame), with what matters whole in the fonts the hosts use:
-// Number a disk's bytes (13 digits: 105 px in DejaVu Sans 9 pt, and the cell's margins; Double
-// Commander for Windows showed 7 digits in 80), Unit "bytes" and "hours", Where a drive's root.
+// (630 pixels inside the panel's frame, 610 beside a scroll bar), with what matters whole in
+// the fonts the hosts use: Number a disk's bytes (14 digits: 126 px in Double Commander for
+// Windows under Wine, and the cell's margins), Where a drive's root, and the verdict that leads
+// the Value.
 // clang-format off
 constexpr ContentField FIELDS[] = {
     {"Value", ft_stringw, 200, value},
-    {"Number", ft_numeric_floating, 125, number},
+    {"Number", ft_numeric_floating, 135, number},
     {"Unit", ft_stringw, 45, unit},
     {"Verdict", ft_stringw, 90, verdict},
     {"Where", ft_stringw, 70, where},
 };
 // clang-format on
 
-// The default view's order: where an item is beside what it shows. Verdict is left out: a
-// disk's Value leads with it ("Health good", "Caution: ..."), and the column would repeat it.
-constexpr size_t VIEW_ORDER[] = {0, 4, 1, 2};
-constexpr int NAME_WIDTH = 150, EXT_WIDTH = 30;
+// The default view's order. Where comes last: empty but for volumes, it is the column a scroll
+// bar may cover, since Double Commander stretches the columns to the panel's width without one.
+// Verdict and Unit are left out: a disk's Value leads with the verdict ("Health good",
+// "Caution: ..."), and every Value with figures carries its unit ("38 °C", "10,457 hours"),
+// which the columns would repeat.
+constexpr size_t VIEW_ORDER[] = {0, 1, 4};
+constexpr int NAME_WIDTH = 175, EXT_WIDTH = 30;
 static_assert([] {
     int width = NAME_WIDTH + EXT_WIDTH;
     for (size_t index : VIEW_ORDER)
         width += FIELDS[index].width;
-    return width <= 620;
+    return width <= 610;
 }());
 
 } // namespace

@@ -711,11 +711,11 @@ TEST_F(PluginTest, TheValueColumn) {
 
     char contents[128], headers[128], widths[128], options[128];
     EXPECT_TRUE(p->FsContentGetDefaultView(contents, headers, widths, options, 128));
-    EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Where]\\n[=<fs>.Number]\\n[=<fs>.Unit]");
-    EXPECT_STREQ(headers, "Value\\nWhere\\nNumber\\nUnit");
-    // Half of a 1280-pixel screen: Number holds a disk's 13 digits; no Verdict beside the
-    // Value that leads with it.
-    EXPECT_STREQ(widths, "150,30,200,70,125,45");
+    EXPECT_STREQ(contents, "[=<fs>.Value]\\n[=<fs>.Number]\\n[=<fs>.Where]");
+    EXPECT_STREQ(headers, "Value\\nNumber\\nWhere");
+    // Half of a 1280-pixel screen beside a scroll bar: Number holds a disk's 14 digits; no
+    // Verdict beside the Value that leads with it, and no Unit that the Value carries.
+    EXPECT_STREQ(widths, "175,30,200,135,70");
     EXPECT_STREQ(options, "-1|0");
     // The wide form, which Double Commander prefers, gives the same texts, and cuts them as the
     // narrow one does.
