@@ -406,6 +406,13 @@ TEST(UdisksVerdict, FiguresPastTheirRangeAreLeftOutOrKept) {
     ASSERT_FALSE(odd.facts.unreadable.empty());
     EXPECT_EQ(odd.facts.unreadable[0],
               "udisks2 gave 1 attribute row that could not be read: left out");
+    const auto& freezing = drives->at("sds");
+    ASSERT_EQ(freezing.facts.ata.size(), 2u);
+    EXPECT_EQ(freezing.facts.ata[1].raw, std::nullopt) << "no count below zero";
+    const Json entries = entriesOf(freezing, "sds");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1]["raw"], -5);
+    EXPECT_FALSE(entries[1].contains("value")) << entries[1].dump();
 }
 
 // Where no udisks2 answers, the core gives what it gives without one, and is not held up; one
