@@ -2,7 +2,6 @@
 
 #include "verdict/Attributes.h"
 
-#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -17,17 +16,21 @@ const HwmonLimit HWMON_LIMITS[6] = {
 
 namespace {
 
+double closeDouble(const NvmeCounter& c) {
+    return static_cast<double>(c.high) * 18446744073709551616.0 + static_cast<double>(c.low);
+}
+
 // A counter as a whole number while it fits 64 bits, beyond that a close double.
 Json counterFigure(const NvmeCounter& c) {
     if (c.high == 0) return c.low;
-    return static_cast<double>(c.high) * 18446744073709551616.0 + static_cast<double>(c.low);
+    return closeDouble(c);
 }
 
 // Data units as bytes: whole where they fit in 64 bits.
 Json dataBytes(const NvmeCounter& units) {
     constexpr auto unit = static_cast<std::uint64_t>(NVME_DATA_UNIT_BYTES);
     if (units.high == 0 && units.low <= UINT64_MAX / unit) return units.low * unit;
-    return counterFigure(units).get<double>() * NVME_DATA_UNIT_BYTES;
+    return closeDouble(units) * NVME_DATA_UNIT_BYTES;
 }
 
 std::string warningText(std::uint8_t bits) {
@@ -100,8 +103,10 @@ void addNvmeEntries(Json& entries, const Json& disk, const NvmeLog& log) {
         entry["raw"] = raw;
         // The figure in its unit: the data units as bytes.
         const auto* units = std::get_if<std::optional<NvmeCounter> NvmeLog::*>(&f.field);
-        const bool data = units && std::strncmp(f.key, "dataUnits", 9) == 0;
-        entry["value"] = data ? dataBytes(*(log.**units)) : std::move(raw);
+        if (units && (*units == &NvmeLog::dataUnitsRead || *units == &NvmeLog::dataUnitsWritten))
+            entry["value"] = dataBytes(*(log.**units));
+        else
+            entry["value"] = std::move(raw);
         if (std::holds_alternative<std::uint8_t NvmeLog::*>(f.field))
             entry["text"] = warningText(log.criticalWarning);
         entries.push_back(std::move(entry));
