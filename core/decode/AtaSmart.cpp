@@ -46,11 +46,8 @@ constexpr struct {
 
 } // namespace
 
-void nameByMaker(const std::string& model, Json& entry, AtaAttributeFacts& fact) {
-    if (const char* meaning = makersMeaning(model, fact.id)) {
-        fact.name = meaning;
-        entry["name"] = meaning;
-    }
+void nameByMaker(const std::string& model, AtaAttributeFacts& fact) {
+    if (const char* meaning = makersMeaning(model, fact.id)) fact.name = meaning;
 }
 
 std::optional<SelfTestFacts> ataSelfTest(unsigned statusByte) {
@@ -108,30 +105,19 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
     for (std::size_t i = 0; i < SMART_ENTRIES; ++i) {
         const auto e = readRecord<SmartAttribute>(block, SMART_FIRST_ENTRY + i * SMART_ENTRY_BYTES);
         if (!e || e->id == 0) continue;
-        const bool preFailure = (e->flags[0] & 1) != 0;
-        const std::uint64_t raw = littleEndian(e->raw, sizeof e->raw);
-        Json a = Json::object();
-        a["id"] = e->id;
-        a["name"] = ataAttributeName(e->id);
-        a["current"] = e->current;
-        a["worst"] = e->worst;
-        if (const auto threshold = thresholds[e->id]) a["threshold"] = *threshold;
-        a["raw"] = raw;
-        addAtaFigures(a, e->id, raw);
-        smart.attributes.push_back(std::move(a));
-        AtaAttributeFacts fact{e->id,
-                               ataAttributeName(e->id),
-                               e->current,
-                               e->worst,
-                               thresholds[e->id],
-                               raw,
-                               preFailure,
-                               std::string()};
+        AtaAttributeFacts fact;
+        fact.id = e->id;
+        fact.name = ataAttributeName(e->id);
+        fact.current = e->current;
+        fact.worst = e->worst;
+        fact.threshold = thresholds[e->id];
+        fact.raw = littleEndian(e->raw, sizeof e->raw);
+        fact.preFailure = (e->flags[0] & 1) != 0;
         fact.state = ataAttributeState(fact);
         if (ataPredictsFailure(fact)) smart.thresholdReached = true;
         smart.facts.push_back(std::move(fact));
     }
-    if (smart.attributes.empty()) return std::nullopt;
+    if (smart.facts.empty()) return std::nullopt;
     if (block.size() > SMART_SELF_TEST_STATUS)
         smart.selfTest = ataSelfTest(static_cast<unsigned char>(block[SMART_SELF_TEST_STATUS]));
     return smart;

@@ -2,7 +2,6 @@
 // the thresholds block could be read.
 #pragma once
 
-#include "run/Json.h"
 #include "verdict/Attributes.h"
 #include "verdict/Verdict.h"
 
@@ -14,9 +13,8 @@
 namespace kyr {
 
 struct AtaSmart {
-    // Each attribute: id, name, current, worst, threshold (where read), raw.
-    Json attributes = Json::array();
-    // The same attributes for the verdict.
+    // Each attribute: id, name, current, worst, threshold (where read), raw; the document's
+    // entries are written from them (decode/HealthEntries.h).
     std::vector<AtaAttributeFacts> facts;
     // Whether the thresholds block could be read.
     bool thresholdsRead = false;
@@ -38,9 +36,8 @@ AtaState ataAttributeState(const AtaAttributeFacts& attribute);
 // A pre-failure attribute failing now: the drive's own status then predicts a failure.
 bool ataPredictsFailure(const AtaAttributeFacts& attribute);
 
-// Names the attribute (its health entry and its facts) as the drive's maker does, where the
-// maker gives it a meaning of its own.
-void nameByMaker(const std::string& model, Json& entry, AtaAttributeFacts& fact);
+// Names the attribute as the drive's maker does, where the maker gives it a meaning of its own.
+void nameByMaker(const std::string& model, AtaAttributeFacts& fact);
 
 // The SMART data's self-test execution status byte: its high four bits say how the last
 // self-test ended. None for a value the standard does not define.

@@ -2,6 +2,7 @@
 
 #include "decode/AtaSmart.h"
 #include "decode/DeviceRecords.h"
+#include "decode/HealthEntries.h"
 #include "decode/NvmeHealth.h"
 #include "decode/RecordRead.h"
 #include "history/History.h"
@@ -68,8 +69,8 @@ void putText(Json& j, const char* key, const std::string& text) {
     if (!text.empty()) j[key] = text;
 }
 
-// Model, serial, firmware, bus and removable; gives the bus type.
-std::uint32_t addDescriptor(Json& j, std::string_view answer) {
+// Model, serial, firmware, bus and removable; gives the bus type, and the model to `model`.
+std::uint32_t addDescriptor(Json& j, std::string_view answer, std::string& model) {
     constexpr std::size_t header = offsetof(StorageDeviceDescriptor, rawDeviceProperties);
     const auto d = readRecord<StorageDeviceDescriptor>(answer, 0, header);
     if (!d) return 0;
@@ -78,8 +79,8 @@ std::uint32_t addDescriptor(Json& j, std::string_view answer) {
     if (d->size >= header && d->size < record.size()) record = record.substr(0, d->size);
     const std::string vendor = descriptorText(record, d->vendorIdOffset);
     const std::string product = descriptorText(record, d->productIdOffset);
-    putText(j, "model",
-            vendor.empty() || product.empty() ? vendor + product : vendor + " " + product);
+    model = vendor.empty() || product.empty() ? vendor + product : vendor + " " + product;
+    putText(j, "model", model);
     putText(j, "serial", descriptorText(record, d->serialNumberOffset));
     putText(j, "firmware", descriptorText(record, d->productRevisionOffset));
     j["bus"] = busName(d->busType);
@@ -101,17 +102,6 @@ std::optional<TemperatureProperty> temperatureProperty(std::string_view answer) 
     if (t->warningTemperature > 0) p.warning = t->warningTemperature;
     if (t->criticalTemperature > 0) p.critical = t->criticalTemperature;
     return p;
-}
-
-// What a disk without readable health data still tells.
-Json temperatureAttribute(const TemperatureProperty& t) {
-    Json a = Json::object();
-    a["id"] = 194;
-    a["name"] = "Temperature";
-    a["raw"] = t.celsius;
-    a["number"] = ataAttributeNumber(194);
-    a["value"] = t.celsius;
-    return a;
 }
 
 // An ATA drive's temperature attribute, in degrees Celsius.
@@ -136,9 +126,10 @@ Json diskReport(DiskDevice& device, int index) {
     Json j = Json::object();
     j["index"] = index;
     std::uint32_t bus = 0;
+    DiskFacts facts;
     guarded([&] {
         if (const auto answer = device.ask(DiskQuestion::Descriptor))
-            bus = addDescriptor(j, *answer);
+            bus = addDescriptor(j, *answer, facts.model);
     });
     guarded([&] {
         const auto answer = device.ask(DiskQuestion::Geometry);
@@ -146,8 +137,6 @@ Json diskReport(DiskDevice& device, int index) {
         if (g && g->diskSize > 0) j["size"] = static_cast<std::uint64_t>(g->diskSize);
     });
 
-    DiskFacts facts;
-    facts.model = j.value("model", "");
     // The descriptor and the geometry come from what the driver keeps; a SMART query would spin
     // a sleeping disk up, so the system is asked first whether the disk is in standby.
     guarded([&] {
@@ -160,7 +149,7 @@ Json diskReport(DiskDevice& device, int index) {
         return j;
     }
 
-    Json health = Json::array(), nvme = nullptr;
+    DiskHealth health;
     std::optional<bool> failing; // known once the disk or its health log gave a verdict
     std::optional<int> temperature;
     guarded([&] {
@@ -176,10 +165,9 @@ Json diskReport(DiskDevice& device, int index) {
         auto smart = decodeAtaSmart(block, thresholds ? std::optional<std::string_view>(*thresholds)
                                                       : std::nullopt);
         if (!smart) return;
-        for (std::size_t i = 0; i < smart->facts.size(); ++i)
-            nameByMaker(facts.model, smart->attributes[i], smart->facts[i]);
+        for (auto& fact : smart->facts)
+            nameByMaker(facts.model, fact);
         facts.selfTest = smart->selfTest;
-        health = std::move(smart->attributes);
         if (smart->thresholdReached) failing = true;
         if (!smart->thresholdsRead)
             facts.thresholdsMissing = "no ATA thresholds without administrator rights: judged on "
@@ -192,13 +180,10 @@ Json diskReport(DiskDevice& device, int index) {
             const auto answer = device.ask(DiskQuestion::NvmeHealthLog);
             auto log = answer ? decodeNvmeHealth(*answer) : std::nullopt;
             if (!log) return;
-            health = std::move(log->attributes);
-            nvme = Json::object();
-            nvme["disk"] = index;
-            nvme.update(log->log);
             failing = failing.value_or(false) || log->failurePredicted;
             facts.nvme = log->facts;
             temperature = log->temperature;
+            health.nvme = std::move(log->log);
         });
     if (bus == BusTypeNvme)
         guarded([&] {
@@ -209,7 +194,8 @@ Json diskReport(DiskDevice& device, int index) {
         const auto answer = device.ask(DiskQuestion::Temperature);
         const auto property = answer ? temperatureProperty(*answer) : std::nullopt;
         if (!property) return;
-        if (health.empty()) health.push_back(temperatureAttribute(*property));
+        // What a disk without readable health data still tells.
+        if (facts.ata.empty() && !health.nvme) health.temperature = property->celsius;
         facts.temperatures.push_back({"Temperature",
                                       static_cast<double>(temperature.value_or(property->celsius)),
                                       property->warning, property->critical, false});
@@ -223,18 +209,11 @@ Json diskReport(DiskDevice& device, int index) {
                            "driver; on older Windows, the drive maker's NVMe driver may";
 
     if (failing) j["status"] = *failing ? "failure predicted" : "ok";
-    if (!nvme.is_null()) j["nvme"] = std::move(nvme);
+    if (health.nvme) j["nvme"] = nvmeLogObject(index, *health.nvme);
     guarded([&] { judgeAndRecord(j, facts); });
-    if (!health.empty()) {
-        // Every disk's attributes go into one list of the document, so each names its disk.
-        for (auto& a : health) {
-            Json entry = Json::object();
-            entry["disk"] = index;
-            entry.update(a);
-            a = std::move(entry);
-        }
-        j["health"] = std::move(health);
-    }
+    // Every disk's attributes go into one list of the document, so each names its disk.
+    if (Json entries = healthEntries(index, health, facts.ata); !entries.empty())
+        j["health"] = std::move(entries);
     return j;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace kyr {
 
@@ -17,82 +18,40 @@ using namespace records;
 
 constexpr std::size_t LOG_OFFSET = sizeof(StorageProtocolSpecificData);
 
-// A 16-byte counter: a whole number while it fits 64 bits, beyond that a close double.
-Json counter(const std::uint8_t (&field)[16]) {
-    const std::uint64_t low = littleEndian(field, 8), high = littleEndian(field + 8, 8);
-    if (high == 0) return low;
-    return static_cast<double>(high) * 18446744073709551616.0 + static_cast<double>(low);
-}
-
-std::string warningText(std::uint8_t bits) {
-    std::string text;
-    for (const NvmeWarningBit& w : NVME_WARNING_BITS)
-        if (bits & (1u << w.bit)) text += (text.empty() ? "" : ", ") + std::string(w.text);
-    return text.empty() ? "none" : text;
+// A 16-byte counter's two halves.
+NvmeCounter counter(const std::uint8_t (&field)[16]) {
+    return {littleEndian(field, 8), littleEndian(field + 8, 8)};
 }
 
 // Kelvin to degrees Celsius; 0 means the sensor is not reported.
-std::optional<int> celsius(const std::uint8_t (&kelvin)[2]) {
+std::optional<long long> celsius(const std::uint8_t (&kelvin)[2]) {
     const auto k = static_cast<int>(littleEndian(kelvin, 2));
     if (k == 0) return std::nullopt;
     // A 16-bit kelvin figure: its degrees always fit.
-    return static_cast<int>(*celsiusOfKelvin(k));
+    return *celsiusOfKelvin(k);
 }
 
-// Data units as bytes: whole where they fit in 64 bits.
-Json dataBytes(const Json& units) {
-    constexpr auto unit = static_cast<std::uint64_t>(NVME_DATA_UNIT_BYTES);
-    if (units.is_number_unsigned() && units.get<std::uint64_t>() <= UINT64_MAX / unit)
-        return units.get<std::uint64_t>() * unit;
-    return units.is_number() ? Json(units.get<double>() * NVME_DATA_UNIT_BYTES) : units;
-}
-
-// The log's fields that a user reads, in the order the Health section lists them, each with
-// its number as disk tools list the log (01 to 0F, in the order of the log's fields), two hex
-// digits as the ATA attributes have.
-struct Attribute {
-    const char* key;
-    const char* number;
-    const char* name;
-};
-
-constexpr Attribute ATTRIBUTES[] = {
-    {"criticalWarning", "01", "Critical Warning"},
-    {"temperature", "02", "Temperature"},
-    {"availableSpare", "03", "Available Spare"},
-    {"availableSpareThreshold", "04", "Available Spare Threshold"},
-    {"percentageUsed", "05", "Percentage Used"},
-    {"dataUnitsRead", "06", "Data Read"},
-    {"dataUnitsWritten", "07", "Data Written"},
-    {"powerCycles", "0B", "Power Cycles"},
-    {"powerOnHours", "0C", "Power-On Hours"},
-    {"unsafeShutdowns", "0D", "Unsafe Shutdowns"},
-    {"mediaErrors", "0E", "Media and Data Integrity Errors"},
-    {"errorLogEntries", "0F", "Error Log Entries"},
-};
-
-Json logFields(const NvmeHealthLog& log) {
-    Json j = Json::object();
-    j["criticalWarning"] = log.criticalWarning;
-    if (const auto t = celsius(log.compositeTemperature)) j["temperature"] = *t;
-    j["availableSpare"] = log.availableSpare;
-    j["availableSpareThreshold"] = log.availableSpareThreshold;
-    j["percentageUsed"] = log.percentageUsed;
-    j["dataUnitsRead"] = counter(log.dataUnitsRead);
-    j["dataUnitsWritten"] = counter(log.dataUnitsWritten);
-    j["hostReadCommands"] = counter(log.hostReadCommands);
-    j["hostWriteCommands"] = counter(log.hostWriteCommands);
-    j["controllerBusyMinutes"] = counter(log.controllerBusyTime);
-    j["powerCycles"] = counter(log.powerCycles);
-    j["powerOnHours"] = counter(log.powerOnHours);
-    j["unsafeShutdowns"] = counter(log.unsafeShutdowns);
-    j["mediaErrors"] = counter(log.mediaErrors);
-    j["errorLogEntries"] = counter(log.errorLogEntries);
-    j["warningTemperatureMinutes"] = littleEndian(log.warningTemperatureTime, 4);
-    j["criticalTemperatureMinutes"] = littleEndian(log.criticalTemperatureTime, 4);
-    for (int i = 0; i < 8; ++i)
-        if (const auto t = celsius(log.temperatureSensor[i]))
-            j["temperatureSensor" + std::to_string(i + 1)] = *t;
+NvmeLog logFields(const NvmeHealthLog& log) {
+    NvmeLog j;
+    j.criticalWarning = log.criticalWarning;
+    j.temperature = celsius(log.compositeTemperature);
+    j.availableSpare = log.availableSpare;
+    j.availableSpareThreshold = log.availableSpareThreshold;
+    j.percentageUsed = log.percentageUsed;
+    j.dataUnitsRead = counter(log.dataUnitsRead);
+    j.dataUnitsWritten = counter(log.dataUnitsWritten);
+    j.hostReadCommands = counter(log.hostReadCommands);
+    j.hostWriteCommands = counter(log.hostWriteCommands);
+    j.controllerBusyMinutes = counter(log.controllerBusyTime);
+    j.powerCycles = counter(log.powerCycles);
+    j.powerOnHours = counter(log.powerOnHours);
+    j.unsafeShutdowns = counter(log.unsafeShutdowns);
+    j.mediaErrors = counter(log.mediaErrors);
+    j.errorLogEntries = counter(log.errorLogEntries);
+    j.warningTemperatureMinutes = littleEndian(log.warningTemperatureTime, 4);
+    j.criticalTemperatureMinutes = littleEndian(log.criticalTemperatureTime, 4);
+    for (std::size_t i = 0; i < j.temperatureSensors.size(); ++i)
+        j.temperatureSensors[i] = celsius(log.temperatureSensor[i]);
     return j;
 }
 
@@ -180,58 +139,27 @@ std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer) {
 std::optional<NvmeHealth> decodeNvmeLogPage(std::string_view page) {
     const auto log = readRecord<NvmeHealthLog>(page);
     if (!log) return std::nullopt;
-    return nvmeHealthFromLog(logFields(*log));
+    return nvmeHealthOf(logFields(*log));
 }
 
-NvmeHealth nvmeHealthFromLog(Json log) {
+NvmeHealth nvmeHealthOf(NvmeLog log) {
+    using talvix::support::checkedInteger;
     NvmeHealth health;
-    std::uint8_t bits = 0;
-    if (const auto it = log.find("criticalWarning"); it != log.end() && it->is_number_unsigned()) {
-        bits = it->get<std::uint8_t>();
-        // The bits as members, right after the byte that holds them.
-        Json laidOut = Json::object();
-        for (auto& [key, value] : log.items()) {
-            laidOut[key] = std::move(value);
-            if (key == "criticalWarning")
-                for (const NvmeWarningBit& w : NVME_WARNING_BITS)
-                    laidOut[w.key] = (bits & (1u << w.bit)) != 0;
-        }
-        log = std::move(laidOut);
-    }
-    // A field the type does not hold (a daemon's figure past the log's own width) is none.
-    const auto whole = [&](const char* key, auto type) -> std::optional<decltype(type)> {
-        const auto it = log.find(key);
-        if (it == log.end()) return std::nullopt;
-        if (it->is_number_unsigned())
-            return talvix::support::checkedInteger<decltype(type)>(it->get<std::uint64_t>());
-        if (it->is_number_integer())
-            return talvix::support::checkedInteger<decltype(type)>(it->get<std::int64_t>());
-        // A 16-byte counter past 64 bits: as many as the type holds.
-        if (it->is_number_float() && it->get<double>() >= 18446744073709551616.0)
-            return std::numeric_limits<decltype(type)>::max();
-        return std::nullopt;
+    const auto percent = [](const std::optional<std::uint64_t>& figure) {
+        return figure ? checkedInteger<int>(*figure) : std::nullopt;
     };
-    const auto number = [&](const char* key) { return whole(key, int{}); };
+    const std::uint8_t bits = log.criticalWarning;
     health.facts.criticalWarning = bits;
-    health.facts.availableSpare = number("availableSpare");
-    health.facts.availableSpareThreshold = number("availableSpareThreshold");
-    health.facts.percentageUsed = number("percentageUsed");
-    health.facts.mediaErrors = whole("mediaErrors", std::uint64_t{});
-    health.temperature = number("temperature");
+    health.facts.availableSpare = percent(log.availableSpare);
+    health.facts.availableSpareThreshold = percent(log.availableSpareThreshold);
+    health.facts.percentageUsed = percent(log.percentageUsed);
+    // A count past 64 bits: as many as the type holds.
+    if (log.mediaErrors)
+        health.facts.mediaErrors = log.mediaErrors->high == 0
+                                       ? log.mediaErrors->low
+                                       : std::numeric_limits<std::uint64_t>::max();
+    if (log.temperature) health.temperature = checkedInteger<int>(*log.temperature);
     health.failurePredicted = nvmeWarningPredictsFailure(bits);
-    for (const Attribute& a : ATTRIBUTES) {
-        if (!log.contains(a.key)) continue;
-        Json entry = Json::object();
-        entry["key"] = a.key;
-        entry["name"] = a.name;
-        entry["number"] = a.number;
-        entry["raw"] = log[a.key];
-        // The figure in its unit: the data units as bytes.
-        const bool data = std::strncmp(a.key, "dataUnits", 9) == 0;
-        entry["value"] = data ? dataBytes(log[a.key]) : log[a.key];
-        if (std::strcmp(a.key, "criticalWarning") == 0) entry["text"] = warningText(bits);
-        health.attributes.push_back(std::move(entry));
-    }
     health.log = std::move(log);
     return health;
 }

@@ -2,20 +2,36 @@
 // a protocol-specific property query for it.
 #pragma once
 
-#include "run/Json.h"
 #include "verdict/Verdict.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kyr {
 
+// A 16-byte counter of the log, little-endian as the drive gives it.
+struct NvmeCounter {
+    std::uint64_t low = 0, high = 0;
+};
+
+// The health log by field, each where its reader read it (udisks2 gives no command counts).
+struct NvmeLog {
+    std::uint8_t criticalWarning = 0;
+    std::optional<long long> temperature; // the composite, in degrees Celsius
+    std::optional<std::uint64_t> availableSpare, availableSpareThreshold, percentageUsed;
+    std::optional<NvmeCounter> dataUnitsRead, dataUnitsWritten, hostReadCommands, hostWriteCommands,
+        controllerBusyMinutes, powerCycles, powerOnHours, unsafeShutdowns, mediaErrors,
+        errorLogEntries;
+    std::optional<std::uint64_t> warningTemperatureMinutes, criticalTemperatureMinutes;
+    std::array<std::optional<long long>, 8> temperatureSensors; // degrees Celsius
+};
+
 struct NvmeHealth {
-    // The whole log by field, for the document's "nvme" list.
-    Json log = Json::object();
-    // The attributes a user reads, for the "health" list: key, name, raw (and text).
-    Json attributes = Json::array();
+    // The whole log, for the document's "nvme" list and its "health" entries.
+    NvmeLog log;
     // A critical warning that the drive itself is failing: any bit but the temperature's.
     bool failurePredicted = false;
     // What the verdict reads of the log.
@@ -41,9 +57,9 @@ std::optional<NvmeHealth> decodeNvmeHealth(std::string_view answer);
 // The same from the log page itself, as the drive returns it (512 bytes); none when shorter.
 std::optional<NvmeHealth> decodeNvmeLogPage(std::string_view page);
 
-// The same from a health log that another reader has laid out by field (as in NvmeHealth::log,
-// with the fields it has): the warning bits as members, the attributes, the failure and what
-// the verdict reads.
-NvmeHealth nvmeHealthFromLog(Json log);
+// The same from a health log that another reader has read by field: the failure and what the
+// verdict reads. A figure the verdict's type does not hold (a daemon's past the log's own
+// width) is none there.
+NvmeHealth nvmeHealthOf(NvmeLog log);
 
 } // namespace kyr

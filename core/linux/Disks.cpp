@@ -137,14 +137,12 @@ std::optional<std::string> wholeModel(const std::string& block, std::optional<st
     return model;
 }
 
-// An NVMe disk whose health log udisks2 does not give: the core reads it itself where it may.
-std::optional<UdisksDrive> ownNvmeLog(const std::string& root, const std::string& name,
-                                      const Json& health, std::string& why) {
-    for (const auto& entry : health)
-        if (entry.value("id", "") == "state" && entry.contains("controller"))
-            return readOwnNvmeLog(root + "/dev/" + entry["controller"].get<std::string>(), name,
-                                  why);
-    return std::nullopt;
+// An NVMe disk whose health log udisks2 does not give: the core reads it itself where it may,
+// from its first controller.
+std::optional<UdisksDrive> ownNvmeLog(const std::string& root, const DiskHealth& health,
+                                      std::string& why) {
+    if (health.controllers.empty()) return std::nullopt;
+    return readOwnNvmeLog(root + "/dev/" + health.controllers.front().controller, why);
 }
 
 } // namespace
@@ -170,7 +168,9 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     Json j = Json::object();
     j["name"] = name;
     j["device"] = "/dev/" + name;
-    putText(j, "model", wholeModel(block, firstAttribute(block, MODEL_FILES), udisks));
+    DiskFacts facts;
+    const auto model = wholeModel(block, firstAttribute(block, MODEL_FILES), udisks);
+    putText(j, "model", model);
     // A vendor given as a number (virtio's 0x1af4) names no one.
     auto vendor = firstAttribute(block, VENDOR_FILES);
     if (vendor && startsWith(*vendor, "0x")) vendor.reset();
@@ -180,8 +180,10 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     putText(j, "serial", serial);
     putText(j, "firmware", firstAttribute(block, FIRMWARE_FILES));
     putText(j, "backingFile", readAttribute(block + "/loop/backing_file"));
-    if (const auto path = resolvedPath(block))
-        if (const char* bus = busOf(root, *path)) j["bus"] = bus;
+    const char* bus = nullptr;
+    if (const auto path = resolvedPath(block)) bus = busOf(root, *path);
+    const bool virtualDisk = bus && std::string_view(bus) == "Virtual";
+    if (bus) j["bus"] = bus;
     // The kernel counts a disk's size in 512-byte sectors, whatever its own sector size; 0 is
     // a drive without a medium.
     if (const auto sectors = readNumber(block + "/size"); sectors && *sectors > 0) {
@@ -192,8 +194,7 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
                         std::to_string(*sectors) + " sectors: more bytes than 64 bits hold");
     }
     // A virtual disk's flag is the kernel's default, not a fact about what lies behind it.
-    if (const auto rotational = readNumber(block + "/queue/rotational");
-        rotational && j.value("bus", "") != "Virtual")
+    if (const auto rotational = readNumber(block + "/queue/rotational"); rotational && !virtualDisk)
         j["rotational"] = *rotational != 0;
     // Devices of the system's own making, which the document keeps apart from the disks.
     for (const char* kind : {"loop", "zram", "ram"})
@@ -202,14 +203,13 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
             break;
         }
     if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
-    Json health = diskHealth(root, name, monitors);
+    DiskHealth health = diskHealth(root, name, monitors);
     std::optional<UdisksDrive> own;
     std::string ownWhy;
     if (startsWith(name, "nvme") && (!udisks || !udisks->facts.nvme)) {
-        own = ownNvmeLog(root, name, health, ownWhy);
+        own = ownNvmeLog(root, health, ownWhy);
         if (own) udisks = &*own;
     }
-    DiskFacts facts;
     if (udisks) {
         facts = udisks->facts;
         if (udisks->failurePredicted) j["failurePredicted"] = *udisks->failurePredicted;
@@ -220,25 +220,26 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     }
     if (!ownWhy.empty() && (!udisks || udisks->facts.noHealthData == UDISKS_WITHOUT_NVME))
         facts.noHealthData = udisks ? ownWhy : "no health data without udisks2; " + ownWhy;
-    facts.model = j.value("model", "");
-    for (const auto& entry : health)
-        if (entry.value("id", "") == "state" && entry.value("raw", "") == "dead")
-            facts.controllerState = "dead";
+    facts.model = model.value_or("");
+    for (const ControllerState& c : health.controllers)
+        if (c.state == "dead") facts.controllerState = "dead";
     // The hardware monitor's sensors after what udisks2 told: the drive's own reading first.
     for (auto& sensor : temperatureFacts(health))
         facts.temperatures.push_back(std::move(sensor));
-    const std::string bus = j.value("bus", "");
-    if (bus == "Virtual") {
+    if (virtualDisk) {
         facts.noHealthData = "virtual disk: no health data";
         facts.healthHelp.clear();
     }
-    if (udisks && !udisks->nvme.is_null()) j["nvme"] = udisks->nvme;
+    if (udisks) {
+        health.nvme = udisks->health.nvme;
+        health.powerOnHours = udisks->health.powerOnHours;
+    }
+    if (health.nvme) j["nvme"] = nvmeLogObject(name, *health.nvme);
     judgeAndRecord(j, facts);
     if (udisks && !udisks->readAt.empty()) j["healthRead"] = udisks->readAt;
-    if (udisks)
-        for (const auto& entry : udisks->health)
-            health.push_back(entry);
-    if (!health.empty()) j["health"] = std::move(health);
+    // The system's sensors and controllers, then what udisks2 told of the drive.
+    if (Json entries = healthEntries(name, health, facts.ata); !entries.empty())
+        j["health"] = std::move(entries);
     return j;
 }
 

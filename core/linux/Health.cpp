@@ -2,7 +2,6 @@
 // hardware-monitor drivers (nvme, drivetemp) register for it, and an NVMe controller's state.
 #include "linux/Readers.h"
 #include "linux/SysFile.h"
-#include "run/JsonMembers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,15 +13,6 @@ namespace {
 
 constexpr std::string_view DISK_MONITORS[] = {"nvme", "drivetemp"};
 
-// A sensor's limits and records beside its reading; the kernel gives millidegrees Celsius.
-constexpr struct {
-    const char* suffix;
-    const char* key;
-} LIMITS[] = {
-    {"_min", "min"},       {"_max", "max"},       {"_lcrit", "lowCritical"},
-    {"_crit", "critical"}, {"_lowest", "lowest"}, {"_highest", "highest"},
-};
-
 bool isDiskMonitor(const std::string& hwmon) {
     const auto name = readAttribute(hwmon + "/name");
     if (!name) return false;
@@ -31,31 +21,27 @@ bool isDiskMonitor(const std::string& hwmon) {
     return false;
 }
 
-void addSensors(Json& health, const std::string& hwmon, const std::string& disk) {
+void addSensors(std::vector<HwmonSensor>& sensors, const std::string& hwmon) {
     const std::string monitor = readAttribute(hwmon + "/name").value_or("");
     for (int n = 1; n < 16; ++n) {
         const std::string sensor = hwmon + "/temp" + std::to_string(n);
         const auto input = readNumber(sensor + "_input");
         if (!input) continue;
-        Json entry = Json::object();
-        entry["disk"] = disk;
-        entry["id"] = "temp" + std::to_string(n);
-        entry["name"] = readAttribute(sensor + "_label").value_or("Temperature");
-        // The sensor's number as hwmon and `sensors` give it, beside the attributes' numbers.
-        entry["number"] = "temp" + std::to_string(n);
-        // The driver, which tells the sensor from the drive's own attribute of the same name.
-        entry["monitor"] = monitor;
-        entry["raw"] = *input;
-        entry["celsius"] = static_cast<double>(*input) / 1000.0;
-        entry["value"] = entry["celsius"];
-        for (const auto& limit : LIMITS)
+        // The kernel gives millidegrees Celsius.
+        HwmonSensor s;
+        s.number = n;
+        s.name = readAttribute(sensor + "_label").value_or("Temperature");
+        s.monitor = monitor;
+        s.raw = *input;
+        s.celsius = static_cast<double>(*input) / 1000.0;
+        for (std::size_t i = 0; i < s.limits.size(); ++i)
             // A limit of 0 K or 65535 K (-273.15 or 65261.85 °C) is a threshold the drive
             // leaves unset: no limit.
-            if (const auto value = readNumber(sensor + limit.suffix);
+            if (const auto value = readNumber(sensor + HWMON_LIMITS[i].suffix);
                 value && *value > -273000 && *value < 65000000)
-                entry[limit.key] = static_cast<double>(*value) / 1000.0;
-        if (const auto alarm = readNumber(sensor + "_alarm")) entry["alarm"] = *alarm != 0;
-        health.push_back(std::move(entry));
+                s.limits[i] = static_cast<double>(*value) / 1000.0;
+        if (const auto alarm = readNumber(sensor + "_alarm")) s.alarm = *alarm != 0;
+        sensors.push_back(std::move(s));
     }
 }
 
@@ -79,19 +65,17 @@ std::vector<std::string> controllersOf(const std::string& block) {
 
 } // namespace
 
-std::vector<TemperatureFacts> temperatureFacts(const Json& health) {
+std::vector<TemperatureFacts> temperatureFacts(const DiskHealth& health) {
     std::vector<TemperatureFacts> temperatures;
-    for (const auto& entry : health) {
-        const auto celsius = number(entry, "celsius");
-        if (!celsius) continue;
+    for (const HwmonSensor& s : health.sensors) {
         TemperatureFacts t;
-        t.name = entry.value("name", "Temperature");
-        t.celsius = *celsius;
+        t.name = s.name;
+        t.celsius = s.celsius;
         // A sensor's _max is the drive's warning limit (NVMe's warning composite temperature,
         // a SATA drive's recommended maximum).
-        t.warning = number(entry, "max");
-        t.critical = number(entry, "critical");
-        t.alarm = entry.value("alarm", false);
+        t.warning = s.limits[HWMON_MAX];
+        t.critical = s.limits[HWMON_CRITICAL];
+        t.alarm = s.alarm.value_or(false);
         temperatures.push_back(std::move(t));
     }
     return temperatures;
@@ -112,8 +96,9 @@ DiskMonitors diskMonitors(const std::string& root) {
     return monitors;
 }
 
-Json diskHealth(const std::string& root, const std::string& name, const DiskMonitors* monitors) {
-    Json health = Json::array();
+DiskHealth diskHealth(const std::string& root, const std::string& name,
+                      const DiskMonitors* monitors) {
+    DiskHealth health;
     const std::string block = root + "/sys/block/" + name;
     const auto controllers = controllersOf(block);
     DiskMonitors ownMonitors;
@@ -124,21 +109,13 @@ Json diskHealth(const std::string& root, const std::string& name, const DiskMoni
     for (const auto& controller : controllers)
         if (const auto found = monitors->find(controller); found != monitors->end())
             for (const auto& hwmon : found->second)
-                addSensors(health, hwmon, name);
+                addSensors(health.sensors, hwmon);
     // An NVMe controller's own word on itself: live, resetting, dead...
     if (name.compare(0, 4, "nvme") != 0) return health;
-    for (const auto& controller : controllers) {
-        if (const auto state = readAttribute(controller + "/state")) {
-            Json entry = Json::object();
-            entry["disk"] = name;
-            entry["id"] = "state";
-            entry["name"] = "Controller state";
-            entry["controller"] = std::filesystem::path(controller).filename().string();
-            entry["raw"] = *state;
-            entry["value"] = *state;
-            health.push_back(std::move(entry));
-        }
-    }
+    for (const auto& controller : controllers)
+        if (auto state = readAttribute(controller + "/state"))
+            health.controllers.push_back(
+                {std::filesystem::path(controller).filename().string(), std::move(*state)});
     return health;
 }
 

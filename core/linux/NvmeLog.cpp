@@ -8,6 +8,7 @@
 #include <linux/nvme_ioctl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kyr {
 
@@ -25,8 +26,7 @@ std::string noRights() {
 
 } // namespace
 
-std::optional<UdisksDrive> readOwnNvmeLog(const std::string& device, const std::string& disk,
-                                          std::string& why) {
+std::optional<UdisksDrive> readOwnNvmeLog(const std::string& device, std::string& why) {
     const int fd = open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // No device node (a container, a recorded system) says nothing the user can act on.
@@ -62,15 +62,7 @@ std::optional<UdisksDrive> readOwnNvmeLog(const std::string& device, const std::
     if (health->temperature)
         drive.facts.temperatures.push_back({"Composite", static_cast<double>(*health->temperature),
                                             std::nullopt, std::nullopt, false});
-    for (auto& entry : health->attributes) {
-        Json named = Json::object();
-        named["disk"] = disk;
-        named.update(entry);
-        drive.health.push_back(std::move(named));
-    }
-    drive.nvme = Json::object();
-    drive.nvme["disk"] = disk;
-    drive.nvme.update(health->log);
+    drive.health.nvme = std::move(health->log);
     drive.failurePredicted = health->failurePredicted;
     drive.failing = health->failurePredicted;
     drive.readAt = "read just now";

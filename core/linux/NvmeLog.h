@@ -11,8 +11,7 @@
 namespace kyr {
 
 // The drive as udisks2 2.10 would give it from the log of the controller at device
-// (/dev/nvme0), under the disk's name; none with why set where the log could not be read.
-std::optional<UdisksDrive> readOwnNvmeLog(const std::string& device, const std::string& disk,
-                                          std::string& why);
+// (/dev/nvme0); none with why set where the log could not be read.
+std::optional<UdisksDrive> readOwnNvmeLog(const std::string& device, std::string& why);
 
 } // namespace kyr

@@ -3,6 +3,7 @@
 // present only when the system showed it.
 #pragma once
 
+#include "decode/HealthEntries.h"
 #include "document/RunQueries.h"
 #include "linux/Udisks.h"
 #include "verdict/Verdict.h"
@@ -84,12 +85,12 @@ DiskMonitors diskMonitors(const std::string& root);
 // null: they are read for this disk alone.
 Json diskInfo(const std::string& root, const std::string& name, const UdisksDrive* udisks = nullptr,
               const DiskMonitors* monitors = nullptr);
-// The health entries of one disk: its hardware-monitor temperature sensors (nvme, drivetemp)
-// and, on NVMe, the controller's state.
-Json diskHealth(const std::string& root, const std::string& name,
-                const DiskMonitors* monitors = nullptr);
-// The temperatures among a disk's health entries, for its verdict, in the entries' order.
-std::vector<TemperatureFacts> temperatureFacts(const Json& health);
+// What the system shows of one disk's health: its hardware-monitor temperature sensors (nvme,
+// drivetemp) and, on NVMe, the controllers' states.
+DiskHealth diskHealth(const std::string& root, const std::string& name,
+                      const DiskMonitors* monitors = nullptr);
+// The sensors' temperatures, for the disk's verdict, in the sensors' order.
+std::vector<TemperatureFacts> temperatureFacts(const DiskHealth& health);
 
 // Every query of a run on the system under root, with udisks2 asked on the bus at udisksBus
 // (none when empty); reportQueries() is this with root "", probeMountPoint and the system bus.

@@ -64,7 +64,7 @@ template <class T> std::optional<T> field(const Json& row, std::size_t i) {
 
 // One row of SmartGetAttributes' answer; none where the row is not one a daemon of the
 // documented interface would send.
-std::optional<std::pair<Json, AtaAttributeFacts>> ataAttribute(const Json& row) {
+std::optional<AtaAttributeFacts> ataAttribute(const Json& row) {
     const auto id = field<int>(row, 0);
     if (!row.is_array() || row.size() < 8 || !id || *id < 1 || *id > 255) return std::nullopt;
     const auto flags = field<int>(row, 2);
@@ -79,26 +79,21 @@ std::optional<std::pair<Json, AtaAttributeFacts>> ataAttribute(const Json& row) 
     if (fact.name == "Attribute " + std::to_string(*id) && !fact.sourceName.empty())
         fact.name = fact.sourceName;
     fact.preFailure = (*flags & 1) != 0;
-    Json a = Json::object();
-    a["id"] = *id;
-    a["name"] = fact.name;
-    const char* const normalized[] = {"current", "worst", "threshold"};
-    std::optional<int>* const facts[] = {&fact.current, &fact.worst, &fact.threshold};
+    std::optional<int>* const normalized[] = {&fact.current, &fact.worst, &fact.threshold};
     for (int k = 0; k < 3; ++k) {
         const auto value = field<int>(row, 3 + k);
         if (!value) return std::nullopt;
-        if (*value < 0) continue; // -1: unknown
-        a[normalized[k]] = *value;
-        *facts[k] = *value;
+        if (*value >= 0) *normalized[k] = *value; // -1: unknown
     }
     // A pretty value of unknown unit means nothing, as the daemon's documentation says.
     if (*unit != Unknown) {
         const long long raw = rawValue(*id, *pretty, *unit);
-        a["raw"] = raw;
-        if (raw >= 0) fact.raw = static_cast<std::uint64_t>(raw);
+        if (raw >= 0)
+            fact.raw = static_cast<std::uint64_t>(raw);
+        else
+            fact.rawBelowZero = raw;
     }
-    addAtaFigures(a, *id, fact.raw);
-    return std::make_pair(std::move(a), std::move(fact));
+    return fact;
 }
 
 // SmartGetAttributes' answer: a(ysqiiixia{sv}), the attribute's id, name, flags, value, worst,
@@ -108,17 +103,15 @@ void addAtaAttributes(const Json& table, UdisksDrive& drive) {
     if (!table.is_array()) return;
     int unreadable = 0;
     for (const Json& row : table) {
-        auto attribute = ataAttribute(row);
-        if (!attribute) {
+        auto fact = ataAttribute(row);
+        if (!fact) {
             ++unreadable;
             continue;
         }
-        auto& [a, fact] = *attribute;
-        nameByMaker(drive.facts.model, a, fact);
-        fact.state = ataAttributeState(fact);
-        if (ataPredictsFailure(fact)) drive.failing = true;
-        drive.facts.ata.push_back(std::move(fact));
-        drive.health.push_back(std::move(a));
+        nameByMaker(drive.facts.model, *fact);
+        fact->state = ataAttributeState(*fact);
+        if (ataPredictsFailure(*fact)) drive.failing = true;
+        drive.facts.ata.push_back(std::move(*fact));
     }
     if (unreadable > 0)
         drive.facts.unreadable.push_back("udisks2 gave " + std::to_string(unreadable) +
@@ -203,13 +196,8 @@ UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, D
     const bool hours = std::any_of(drive.facts.ata.begin(), drive.facts.ata.end(),
                                    [](const AtaAttributeFacts& a) { return a.id == 9; });
     if (const auto seconds = numberAs<unsigned long long>(ata, "SmartPowerOnSeconds");
-        seconds && *seconds > 0 && !hours) {
-        Json entry = Json::object();
-        entry["key"] = "powerOnHours";
-        entry["name"] = "Power-On Hours";
-        entry["raw"] = *seconds / 3600;
-        drive.health.push_back(std::move(entry));
-    }
+        seconds && *seconds > 0 && !hours)
+        drive.health.powerOnHours = *seconds / 3600;
     return drive;
 }
 
@@ -218,43 +206,43 @@ constexpr const char* WARNING_WORDS[] = {"spare",    "temperature",  "degraded",
                                          "readonly", "volatile_mem", "pmr_readonly"};
 
 // The health log by field, from the controller's properties and SmartGetAttributes' a{sv}.
-Json nvmeLog(const Json& controller, const Json& attributes) {
-    Json log = Json::object();
-    unsigned bits = 0;
+NvmeLog nvmeLog(const Json& controller, const Json& attributes) {
+    NvmeLog log;
     const Json& words = member(controller, "SmartCriticalWarning");
     if (words.is_array())
         for (const Json& word : words)
             for (unsigned bit = 0; bit < std::size(WARNING_WORDS); ++bit)
                 if (word.is_string() && word.get<std::string>() == WARNING_WORDS[bit])
-                    bits |= 1u << bit;
-    log["criticalWarning"] = bits;
-    if (const auto t = celsius(numberAs<double>(controller, "SmartTemperature")))
-        log["temperature"] = *t;
+                    log.criticalWarning |= static_cast<std::uint8_t>(1u << bit);
+    log.temperature = celsius(numberAs<double>(controller, "SmartTemperature"));
     // In whole numbers: a count of all 64 bits stays as the drive gave it.
-    const auto put = [&](const char* key, const char* from, double divisor = 1) {
-        if (const auto value = numberAs<unsigned long long>(attributes, from))
-            log[key] = *value / static_cast<unsigned long long>(divisor);
+    const auto get = [&](const char* from) {
+        return numberAs<unsigned long long>(attributes, from);
     };
-    put("availableSpare", "avail_spare");
-    put("availableSpareThreshold", "spare_thresh");
-    put("percentageUsed", "percent_used");
+    const auto count = [](std::optional<unsigned long long> value,
+                          unsigned long long divisor = 1) -> std::optional<NvmeCounter> {
+        if (!value) return std::nullopt;
+        return NvmeCounter{*value / divisor, 0};
+    };
+    log.availableSpare = get("avail_spare");
+    log.availableSpareThreshold = get("spare_thresh");
+    log.percentageUsed = get("percent_used");
     // udisks2 counts bytes; the log counts units of 1000 sectors of 512 bytes.
-    put("dataUnitsRead", "total_data_read", NVME_DATA_UNIT_BYTES);
-    put("dataUnitsWritten", "total_data_written", NVME_DATA_UNIT_BYTES);
-    put("controllerBusyMinutes", "ctrl_busy_time");
-    put("powerCycles", "power_cycles");
-    if (const auto hours = numberAs<unsigned long long>(controller, "SmartPowerOnHours"))
-        log["powerOnHours"] = *hours;
-    put("unsafeShutdowns", "unsafe_shutdowns");
-    put("mediaErrors", "media_errors");
-    put("errorLogEntries", "num_err_log_entries");
-    put("warningTemperatureMinutes", "warning_temp_time");
-    put("criticalTemperatureMinutes", "critical_temp_time");
+    constexpr auto unit = static_cast<unsigned long long>(NVME_DATA_UNIT_BYTES);
+    log.dataUnitsRead = count(get("total_data_read"), unit);
+    log.dataUnitsWritten = count(get("total_data_written"), unit);
+    log.controllerBusyMinutes = count(get("ctrl_busy_time"));
+    log.powerCycles = count(get("power_cycles"));
+    log.powerOnHours = count(numberAs<unsigned long long>(controller, "SmartPowerOnHours"));
+    log.unsafeShutdowns = count(get("unsafe_shutdowns"));
+    log.mediaErrors = count(get("media_errors"));
+    log.errorLogEntries = count(get("num_err_log_entries"));
+    log.warningTemperatureMinutes = get("warning_temp_time");
+    log.criticalTemperatureMinutes = get("critical_temp_time");
     const Json& sensors = member(attributes, "temp_sensors");
     if (sensors.is_array())
-        for (size_t i = 0; i < sensors.size() && i < 8; ++i)
-            if (const auto t = celsius(numberAs<double>(sensors[i])))
-                log["temperatureSensor" + std::to_string(i + 1)] = *t;
+        for (size_t i = 0; i < sensors.size() && i < log.temperatureSensors.size(); ++i)
+            log.temperatureSensors[i] = celsius(numberAs<double>(sensors[i]));
     return log;
 }
 
@@ -269,8 +257,7 @@ UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& contr
     drive.facts.selfTest = selfTest(controller);
     const auto reply = client.call({SERVICE, path, NVME, "SmartGetAttributes"}, true, deadline);
     const Json& attributes = firstValue(reply);
-    const Json log = nvmeLog(controller, attributes);
-    NvmeHealth health = nvmeHealthFromLog(log);
+    NvmeHealth health = nvmeHealthOf(nvmeLog(controller, attributes));
     drive.facts.nvme = health.facts;
     if (health.temperature) {
         TemperatureFacts temperature;
@@ -283,26 +270,10 @@ UdisksDrive nvmeDrive(Client& client, const std::string& path, const Json& contr
             temperature.critical = static_cast<double>(*t);
         drive.facts.temperatures.push_back(std::move(temperature));
     }
-    drive.health = std::move(health.attributes);
-    drive.nvme = std::move(health.log);
+    drive.health.nvme = std::move(health.log);
     drive.failurePredicted = health.failurePredicted;
     drive.failing = health.failurePredicted;
     return drive;
-}
-
-// The same drive's entries under one disk's name, which each entry carries first.
-UdisksDrive namedFor(const UdisksDrive& drive, const std::string& name) {
-    UdisksDrive named = drive;
-    const auto withDisk = [&](const Json& j) {
-        Json entry = Json::object();
-        entry["disk"] = name;
-        entry.update(j);
-        return entry;
-    };
-    for (auto& entry : named.health)
-        entry = withDisk(entry);
-    if (!named.nvme.is_null()) named.nvme = withDisk(named.nvme);
-    return named;
 }
 
 std::optional<UdisksDrives> askUdisks(const std::string& address, Deadline deadline) {
@@ -353,7 +324,7 @@ std::optional<UdisksDrives> askUdisks(const std::string& address, Deadline deadl
             drive = std::move(unread);
         }
         for (const auto& name : names)
-            drives[name] = namedFor(drive, name);
+            drives[name] = drive;
     }
     return drives;
 }

@@ -3,7 +3,7 @@
 // themselves. The daemon reads them as root, caches them and never wakes a sleeping disk for them.
 #pragma once
 
-#include "run/Json.h"
+#include "decode/HealthEntries.h"
 #include "verdict/Verdict.h"
 
 #include <chrono>
@@ -14,12 +14,9 @@
 namespace kyr {
 
 struct UdisksDrive {
-    // Health entries in the shape of the Windows core's, each with the disk's name: for ATA
-    // attributes disk, id, name, current, worst, threshold, raw; for NVMe disk, key, name, raw
-    // (and text for the critical warning).
-    Json health = Json::array();
-    // An NVMe disk's health log by field, with the disk's name; null for other disks.
-    Json nvme;
+    // What the drive's health entries show beside its ATA attributes (facts.ata): an NVMe
+    // disk's health log by field, an ATA drive's power-on hours where no attribute gives them.
+    DiskHealth health;
     // The drive's own word that it is failing (ATA SMART status, NVMe critical warning).
     std::optional<bool> failurePredicted;
     // The same, or a pre-failure attribute at its threshold.

@@ -46,6 +46,9 @@ struct AtaAttributeFacts {
     // where it gives one: a source that knows the drive may call it something else.
     std::string sourceName;
     AtaState state = AtaState::NoThreshold;
+    // A raw figure below zero, which a source may give in a unit of its own (udisks2's degrees
+    // below freezing): shown as it is, and no count (raw is then empty).
+    std::optional<long long> rawBelowZero;
 };
 
 // The last self-test, as the drive (or udisks2) reports it.

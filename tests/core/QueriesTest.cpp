@@ -375,7 +375,8 @@ TEST(LinuxHealth, SensorsOfTheDiskOnly) {
         {"devices-with-and-without-backing", "sda", "[]"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(plain(diskHealth(fixture(c.fixture), c.name)), nlohmann::json::parse(c.expected))
+        EXPECT_EQ(plain(healthEntries(c.name, diskHealth(fixture(c.fixture), c.name), {})),
+                  nlohmann::json::parse(c.expected))
             << c.fixture;
 }
 

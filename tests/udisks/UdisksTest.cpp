@@ -142,14 +142,23 @@ Json factsAsJson(const DiskFacts& facts) {
     return j;
 }
 
+// The drive's entries and NVMe log as the document shows them under the disk's name.
+Json entriesOf(const UdisksDrive& d, const std::string& name) {
+    return healthEntries(name, d.health, d.facts.ata);
+}
+
+Json nvmeOf(const UdisksDrive& d, const std::string& name) {
+    return d.health.nvme ? nvmeLogObject(name, *d.health.nvme) : Json();
+}
+
 Json drivesAsJson(const UdisksDrives& drives) {
     Json j = Json::object();
     for (const auto& [name, d] : drives) {
         Json drive = Json::object();
         if (d.failurePredicted) drive["failurePredicted"] = *d.failurePredicted;
         if (d.failing) drive["failing"] = *d.failing;
-        drive["health"] = d.health;
-        if (!d.nvme.is_null()) drive["nvme"] = d.nvme;
+        drive["health"] = entriesOf(d, name);
+        if (d.health.nvme) drive["nvme"] = nvmeOf(d, name);
         drive["facts"] = factsAsJson(d.facts);
         j[name] = std::move(drive);
     }
@@ -351,16 +360,17 @@ TEST(UdisksVerdict, EachRuleOnTheDriveThatShowsIt) {
     // A value of 0 against its threshold is none: the status does not call it failing either.
     EXPECT_EQ(drives->at("sdn").failing, false);
     EXPECT_EQ(drives->at("sdm").failing, true);
-    EXPECT_EQ(drives->at("sdf").health[1]["name"], "Total Count of Read Sectors");
-    EXPECT_FALSE(drives->at("sdh").health[1].contains("raw")) << "a pretty value of unknown unit";
+    EXPECT_EQ(entriesOf(drives->at("sdf"), "sdf")[1]["name"], "Total Count of Read Sectors");
+    EXPECT_FALSE(entriesOf(drives->at("sdh"), "sdh")[1].contains("raw"))
+        << "a pretty value of unknown unit";
     // udisks2's own name where ours has none; its power-on time where no attribute gives it.
-    const Json& named = drives->at("sdl").health;
+    const Json named = entriesOf(drives->at("sdl"), "sdl");
     ASSERT_EQ(named.size(), 2u);
     EXPECT_EQ(named[0]["name"], "read-error-retry-rate");
     EXPECT_EQ(named[1]["key"], "powerOnHours");
     EXPECT_EQ(named[1]["raw"], 7200);
     // The odd row costs itself alone; the power-on time then comes from the drive's property.
-    const Json& odd = drives->at("sdm").health;
+    const Json odd = entriesOf(drives->at("sdm"), "sdm");
     ASSERT_EQ(odd.size(), 2u);
     EXPECT_EQ(odd[0]["id"], 5);
     EXPECT_EQ(odd[1]["key"], "powerOnHours");
@@ -379,7 +389,7 @@ TEST(UdisksVerdict, FiguresPastTheirRangeAreLeftOutOrKept) {
     const auto& nvme = drives->at("nvme3n1");
     ASSERT_TRUE(nvme.facts.nvme);
     EXPECT_EQ(nvme.facts.nvme->mediaErrors, 18446744073709551615u);
-    EXPECT_EQ(nvme.nvme["mediaErrors"], 18446744073709551615u);
+    EXPECT_EQ(nvmeOf(nvme, "nvme3n1")["mediaErrors"], 18446744073709551615u);
     const DiskVerdict v = judgeDisk(nvme.facts);
     ASSERT_FALSE(v.reasons.empty());
     EXPECT_EQ(v.reasons[0].text, "Media and Data Integrity Errors 18446744073709551615 > 0");
@@ -396,6 +406,13 @@ TEST(UdisksVerdict, FiguresPastTheirRangeAreLeftOutOrKept) {
     ASSERT_FALSE(odd.facts.unreadable.empty());
     EXPECT_EQ(odd.facts.unreadable[0],
               "udisks2 gave 1 attribute row that could not be read: left out");
+    const auto& freezing = drives->at("sds");
+    ASSERT_EQ(freezing.facts.ata.size(), 2u);
+    EXPECT_EQ(freezing.facts.ata[1].raw, std::nullopt) << "no count below zero";
+    const Json entries = entriesOf(freezing, "sds");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1]["raw"], -5);
+    EXPECT_FALSE(entries[1].contains("value")) << entries[1].dump();
 }
 
 // Where no udisks2 answers, the core gives what it gives without one, and is not held up; one
@@ -509,7 +526,7 @@ TEST(RealUdisksd, AnswersThroughTheSameReader) {
     ASSERT_TRUE(drives);
     for (const auto& [name, drive] : *drives) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-        for (const auto& entry : drive.health)
+        for (const auto& entry : entriesOf(drive, name))
             EXPECT_EQ(entry["disk"], name);
     }
 }

@@ -346,6 +346,9 @@ HOSTILE_DRIVES = {
          dbus.Int32(0), dbus.Int64(1000 * HOUR_MS, variant_level=1),
          dbus.Int32(MILLISECONDS, variant_level=1), dbus.Dictionary({}, signature="sv"))],
         SmartNumBadSectors=dbus.Double(1e300)),
+    # A temperature below freezing: its raw figure is shown below zero, and counts nothing.
+    "freezing": rule_drive("sds", "FREEZING HDD", attributes=[
+        HOURS, ata_row(194, "temperature-celsius-2", 0x22, 100, 100, 0, 268150, MILLIKELVIN)]),
 }
 
 

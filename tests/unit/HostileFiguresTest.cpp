@@ -46,12 +46,11 @@ TEST(HostileFigures, EveryNarrowingIsChecked) {
 
 // A drive's count as it gave it, in the verdict's reason; a log field past the type none.
 TEST(HostileFigures, AnNvmeCountOfAll64BitsIsTheDrivesOwn) {
-    kyr::Json log = kyr::Json::object();
-    log["criticalWarning"] = 0u;
-    log["mediaErrors"] = U64_MAX;
-    log["availableSpare"] = U64_MAX;
-    log["percentageUsed"] = 3u;
-    const kyr::NvmeHealth health = kyr::nvmeHealthFromLog(log);
+    kyr::NvmeLog log;
+    log.mediaErrors = kyr::NvmeCounter{U64_MAX, 0};
+    log.availableSpare = U64_MAX;
+    log.percentageUsed = 3u;
+    const kyr::NvmeHealth health = kyr::nvmeHealthOf(log);
     EXPECT_EQ(health.facts.mediaErrors, U64_MAX);
     EXPECT_EQ(health.facts.availableSpare, std::nullopt);
     EXPECT_EQ(health.facts.percentageUsed, 3);
