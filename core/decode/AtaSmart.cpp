@@ -49,7 +49,7 @@ constexpr struct {
 void nameByMaker(const std::string& model, Json& entry, AtaAttributeFacts& fact) {
     if (const char* meaning = makersMeaning(model, fact.id)) {
         fact.name = meaning;
-        entry["name"] = meaning;
+        entry[members::name] = meaning;
     }
 }
 
@@ -111,12 +111,12 @@ std::optional<AtaSmart> decodeAtaSmart(std::string_view block,
         const bool preFailure = (e->flags[0] & 1) != 0;
         const std::uint64_t raw = littleEndian(e->raw, sizeof e->raw);
         Json a = Json::object();
-        a["id"] = e->id;
-        a["name"] = ataAttributeName(e->id);
-        a["current"] = e->current;
-        a["worst"] = e->worst;
-        if (const auto threshold = thresholds[e->id]) a["threshold"] = *threshold;
-        a["raw"] = raw;
+        a[members::id] = e->id;
+        a[members::name] = ataAttributeName(e->id);
+        a[members::current] = e->current;
+        a[members::worst] = e->worst;
+        if (const auto threshold = thresholds[e->id]) a[members::threshold] = *threshold;
+        a[members::raw] = raw;
         addAtaFigures(a, e->id, raw);
         smart.attributes.push_back(std::move(a));
         AtaAttributeFacts fact{e->id,

@@ -78,12 +78,12 @@ std::uint32_t addDescriptor(Json& j, std::string_view answer) {
     if (d->size >= header && d->size < record.size()) record = record.substr(0, d->size);
     const std::string vendor = descriptorText(record, d->vendorIdOffset);
     const std::string product = descriptorText(record, d->productIdOffset);
-    putText(j, "model",
+    putText(j, members::model,
             vendor.empty() || product.empty() ? vendor + product : vendor + " " + product);
-    putText(j, "serial", descriptorText(record, d->serialNumberOffset));
-    putText(j, "firmware", descriptorText(record, d->productRevisionOffset));
-    j["bus"] = busName(d->busType);
-    j["removable"] = d->removableMedia != 0;
+    putText(j, members::serial, descriptorText(record, d->serialNumberOffset));
+    putText(j, members::firmware, descriptorText(record, d->productRevisionOffset));
+    j[members::bus] = busName(d->busType);
+    j[members::removable] = d->removableMedia != 0;
     return d->busType;
 }
 
@@ -106,11 +106,11 @@ std::optional<TemperatureProperty> temperatureProperty(std::string_view answer) 
 // What a disk without readable health data still tells.
 Json temperatureAttribute(const TemperatureProperty& t) {
     Json a = Json::object();
-    a["id"] = 194;
-    a["name"] = "Temperature";
-    a["raw"] = t.celsius;
-    a["number"] = ataAttributeNumber(194);
-    a["value"] = t.celsius;
+    a[members::id] = 194;
+    a[members::name] = "Temperature";
+    a[members::raw] = t.celsius;
+    a[members::number] = ataAttributeNumber(194);
+    a[members::value] = t.celsius;
     return a;
 }
 
@@ -134,7 +134,7 @@ std::string noHealthDataReason(std::uint32_t bus) {
 
 Json diskReport(DiskDevice& device, int index) {
     Json j = Json::object();
-    j["index"] = index;
+    j[members::index] = index;
     std::uint32_t bus = 0;
     guarded([&] {
         if (const auto answer = device.ask(DiskQuestion::Descriptor))
@@ -143,11 +143,11 @@ Json diskReport(DiskDevice& device, int index) {
     guarded([&] {
         const auto answer = device.ask(DiskQuestion::Geometry);
         const auto g = answer ? readRecord<DiskGeometryEx>(*answer) : std::nullopt;
-        if (g && g->diskSize > 0) j["size"] = static_cast<std::uint64_t>(g->diskSize);
+        if (g && g->diskSize > 0) j[members::size] = static_cast<std::uint64_t>(g->diskSize);
     });
 
     DiskFacts facts;
-    facts.model = j.value("model", "");
+    facts.model = j.value(members::model, "");
     // The descriptor and the geometry come from what the driver keeps; a SMART query would spin
     // a sleeping disk up, so the system is asked first whether the disk is in standby.
     guarded([&] {
@@ -167,7 +167,7 @@ Json diskReport(DiskDevice& device, int index) {
         const auto answer = device.ask(DiskQuestion::PredictFailure);
         const auto p = answer ? readRecord<StoragePredictFailure>(*answer, 0, 4) : std::nullopt;
         if (!p) return;
-        j["failurePredicted"] = p->predictFailure != 0;
+        j[members::failurePredicted] = p->predictFailure != 0;
         failing = p->predictFailure != 0;
         facts.smartFailing = p->predictFailure != 0;
         if (bus != BusTypeAta && bus != BusTypeSata) return;
@@ -194,7 +194,7 @@ Json diskReport(DiskDevice& device, int index) {
             if (!log) return;
             health = std::move(log->attributes);
             nvme = Json::object();
-            nvme["disk"] = index;
+            nvme[members::disk] = index;
             nvme.update(log->log);
             failing = failing.value_or(false) || log->failurePredicted;
             facts.nvme = log->facts;
@@ -219,18 +219,18 @@ Json diskReport(DiskDevice& device, int index) {
             {"Temperature", static_cast<double>(*temperature), std::nullopt, std::nullopt, false});
     facts.noHealthData = noHealthDataReason(bus);
 
-    if (failing) j["status"] = *failing ? "failure predicted" : "ok";
-    if (!nvme.is_null()) j["nvme"] = std::move(nvme);
+    if (failing) j[members::status] = *failing ? "failure predicted" : "ok";
+    if (!nvme.is_null()) j[members::nvme] = std::move(nvme);
     guarded([&] { judgeAndRecord(j, facts); });
     if (!health.empty()) {
         // Every disk's attributes go into one list of the document, so each names its disk.
         for (auto& a : health) {
             Json entry = Json::object();
-            entry["disk"] = index;
+            entry[members::disk] = index;
             entry.update(a);
             a = std::move(entry);
         }
-        j["health"] = std::move(health);
+        j[members::health] = std::move(health);
     }
     return j;
 }

@@ -57,42 +57,42 @@ struct Attribute {
 };
 
 constexpr Attribute ATTRIBUTES[] = {
-    {"criticalWarning", "01", "Critical Warning"},
-    {"temperature", "02", "Temperature"},
-    {"availableSpare", "03", "Available Spare"},
-    {"availableSpareThreshold", "04", "Available Spare Threshold"},
-    {"percentageUsed", "05", "Percentage Used"},
-    {"dataUnitsRead", "06", "Data Read"},
-    {"dataUnitsWritten", "07", "Data Written"},
-    {"powerCycles", "0B", "Power Cycles"},
-    {"powerOnHours", "0C", "Power-On Hours"},
-    {"unsafeShutdowns", "0D", "Unsafe Shutdowns"},
-    {"mediaErrors", "0E", "Media and Data Integrity Errors"},
-    {"errorLogEntries", "0F", "Error Log Entries"},
+    {members::criticalWarning, "01", "Critical Warning"},
+    {members::temperature, "02", "Temperature"},
+    {members::availableSpare, "03", "Available Spare"},
+    {members::availableSpareThreshold, "04", "Available Spare Threshold"},
+    {members::percentageUsed, "05", "Percentage Used"},
+    {members::dataUnitsRead, "06", "Data Read"},
+    {members::dataUnitsWritten, "07", "Data Written"},
+    {members::powerCycles, "0B", "Power Cycles"},
+    {members::powerOnHours, "0C", "Power-On Hours"},
+    {members::unsafeShutdowns, "0D", "Unsafe Shutdowns"},
+    {members::mediaErrors, "0E", "Media and Data Integrity Errors"},
+    {members::errorLogEntries, "0F", "Error Log Entries"},
 };
 
 Json logFields(const NvmeHealthLog& log) {
     Json j = Json::object();
-    j["criticalWarning"] = log.criticalWarning;
-    if (const auto t = celsius(log.compositeTemperature)) j["temperature"] = *t;
-    j["availableSpare"] = log.availableSpare;
-    j["availableSpareThreshold"] = log.availableSpareThreshold;
-    j["percentageUsed"] = log.percentageUsed;
-    j["dataUnitsRead"] = counter(log.dataUnitsRead);
-    j["dataUnitsWritten"] = counter(log.dataUnitsWritten);
-    j["hostReadCommands"] = counter(log.hostReadCommands);
-    j["hostWriteCommands"] = counter(log.hostWriteCommands);
-    j["controllerBusyMinutes"] = counter(log.controllerBusyTime);
-    j["powerCycles"] = counter(log.powerCycles);
-    j["powerOnHours"] = counter(log.powerOnHours);
-    j["unsafeShutdowns"] = counter(log.unsafeShutdowns);
-    j["mediaErrors"] = counter(log.mediaErrors);
-    j["errorLogEntries"] = counter(log.errorLogEntries);
-    j["warningTemperatureMinutes"] = littleEndian(log.warningTemperatureTime, 4);
-    j["criticalTemperatureMinutes"] = littleEndian(log.criticalTemperatureTime, 4);
+    j[members::criticalWarning] = log.criticalWarning;
+    if (const auto t = celsius(log.compositeTemperature)) j[members::temperature] = *t;
+    j[members::availableSpare] = log.availableSpare;
+    j[members::availableSpareThreshold] = log.availableSpareThreshold;
+    j[members::percentageUsed] = log.percentageUsed;
+    j[members::dataUnitsRead] = counter(log.dataUnitsRead);
+    j[members::dataUnitsWritten] = counter(log.dataUnitsWritten);
+    j[members::hostReadCommands] = counter(log.hostReadCommands);
+    j[members::hostWriteCommands] = counter(log.hostWriteCommands);
+    j[members::controllerBusyMinutes] = counter(log.controllerBusyTime);
+    j[members::powerCycles] = counter(log.powerCycles);
+    j[members::powerOnHours] = counter(log.powerOnHours);
+    j[members::unsafeShutdowns] = counter(log.unsafeShutdowns);
+    j[members::mediaErrors] = counter(log.mediaErrors);
+    j[members::errorLogEntries] = counter(log.errorLogEntries);
+    j[members::warningTemperatureMinutes] = littleEndian(log.warningTemperatureTime, 4);
+    j[members::criticalTemperatureMinutes] = littleEndian(log.criticalTemperatureTime, 4);
     for (int i = 0; i < 8; ++i)
         if (const auto t = celsius(log.temperatureSensor[i]))
-            j["temperatureSensor" + std::to_string(i + 1)] = *t;
+            j[members::temperatureSensor(i + 1)] = *t;
     return j;
 }
 
@@ -186,13 +186,14 @@ std::optional<NvmeHealth> decodeNvmeLogPage(std::string_view page) {
 NvmeHealth nvmeHealthFromLog(Json log) {
     NvmeHealth health;
     std::uint8_t bits = 0;
-    if (const auto it = log.find("criticalWarning"); it != log.end() && it->is_number_unsigned()) {
+    if (const auto it = log.find(members::criticalWarning);
+        it != log.end() && it->is_number_unsigned()) {
         bits = it->get<std::uint8_t>();
         // The bits as members, right after the byte that holds them.
         Json laidOut = Json::object();
         for (auto& [key, value] : log.items()) {
             laidOut[key] = std::move(value);
-            if (key == "criticalWarning")
+            if (key == members::criticalWarning)
                 for (const NvmeWarningBit& w : NVME_WARNING_BITS)
                     laidOut[w.key] = (bits & (1u << w.bit)) != 0;
         }
@@ -213,23 +214,24 @@ NvmeHealth nvmeHealthFromLog(Json log) {
     };
     const auto number = [&](const char* key) { return whole(key, int{}); };
     health.facts.criticalWarning = bits;
-    health.facts.availableSpare = number("availableSpare");
-    health.facts.availableSpareThreshold = number("availableSpareThreshold");
-    health.facts.percentageUsed = number("percentageUsed");
-    health.facts.mediaErrors = whole("mediaErrors", std::uint64_t{});
-    health.temperature = number("temperature");
+    health.facts.availableSpare = number(members::availableSpare);
+    health.facts.availableSpareThreshold = number(members::availableSpareThreshold);
+    health.facts.percentageUsed = number(members::percentageUsed);
+    health.facts.mediaErrors = whole(members::mediaErrors, std::uint64_t{});
+    health.temperature = number(members::temperature);
     health.failurePredicted = nvmeWarningPredictsFailure(bits);
     for (const Attribute& a : ATTRIBUTES) {
         if (!log.contains(a.key)) continue;
         Json entry = Json::object();
-        entry["key"] = a.key;
-        entry["name"] = a.name;
-        entry["number"] = a.number;
-        entry["raw"] = log[a.key];
+        entry[members::key] = a.key;
+        entry[members::name] = a.name;
+        entry[members::number] = a.number;
+        entry[members::raw] = log[a.key];
         // The figure in its unit: the data units as bytes.
         const bool data = std::strncmp(a.key, "dataUnits", 9) == 0;
-        entry["value"] = data ? dataBytes(log[a.key]) : log[a.key];
-        if (std::strcmp(a.key, "criticalWarning") == 0) entry["text"] = warningText(bits);
+        entry[members::value] = data ? dataBytes(log[a.key]) : log[a.key];
+        if (std::strcmp(a.key, members::criticalWarning) == 0)
+            entry[members::text] = warningText(bits);
         health.attributes.push_back(std::move(entry));
     }
     health.log = std::move(log);

@@ -141,9 +141,9 @@ std::optional<std::string> wholeModel(const std::string& block, std::optional<st
 std::optional<UdisksDrive> ownNvmeLog(const std::string& root, const std::string& name,
                                       const Json& health, std::string& why) {
     for (const auto& entry : health)
-        if (entry.value("id", "") == "state" && entry.contains("controller"))
-            return readOwnNvmeLog(root + "/dev/" + entry["controller"].get<std::string>(), name,
-                                  why);
+        if (entry.value(members::id, "") == "state" && entry.contains(members::controller))
+            return readOwnNvmeLog(root + "/dev/" + entry[members::controller].get<std::string>(),
+                                  name, why);
     return std::nullopt;
 }
 
@@ -168,40 +168,41 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
               const DiskMonitors* monitors) {
     const std::string block = root + "/sys/block/" + name;
     Json j = Json::object();
-    j["name"] = name;
-    j["device"] = "/dev/" + name;
-    putText(j, "model", wholeModel(block, firstAttribute(block, MODEL_FILES), udisks));
+    j[members::name] = name;
+    j[members::device] = "/dev/" + name;
+    putText(j, members::model, wholeModel(block, firstAttribute(block, MODEL_FILES), udisks));
     // A vendor given as a number (virtio's 0x1af4) names no one.
     auto vendor = firstAttribute(block, VENDOR_FILES);
     if (vendor && startsWith(*vendor, "0x")) vendor.reset();
-    putText(j, "vendor", vendor);
+    putText(j, members::vendor, vendor);
     auto serial = firstAttribute(block, SERIAL_FILES);
     if (!serial) serial = vpdSerial(block);
-    putText(j, "serial", serial);
-    putText(j, "firmware", firstAttribute(block, FIRMWARE_FILES));
-    putText(j, "backingFile", readAttribute(block + "/loop/backing_file"));
+    putText(j, members::serial, serial);
+    putText(j, members::firmware, firstAttribute(block, FIRMWARE_FILES));
+    putText(j, members::backingFile, readAttribute(block + "/loop/backing_file"));
     if (const auto path = resolvedPath(block))
-        if (const char* bus = busOf(root, *path)) j["bus"] = bus;
+        if (const char* bus = busOf(root, *path)) j[members::bus] = bus;
     // The kernel counts a disk's size in 512-byte sectors, whatever its own sector size; 0 is
     // a drive without a medium.
     if (const auto sectors = readNumber(block + "/size"); sectors && *sectors > 0) {
         if (static_cast<unsigned long long>(*sectors) <= ULLONG_MAX / 512)
-            j["size"] = static_cast<unsigned long long>(*sectors) * 512;
+            j[members::size] = static_cast<unsigned long long>(*sectors) * 512;
         else
             noteRefused(block + "/size",
                         std::to_string(*sectors) + " sectors: more bytes than 64 bits hold");
     }
     // A virtual disk's flag is the kernel's default, not a fact about what lies behind it.
     if (const auto rotational = readNumber(block + "/queue/rotational");
-        rotational && j.value("bus", "") != "Virtual")
-        j["rotational"] = *rotational != 0;
+        rotational && j.value(members::bus, "") != "Virtual")
+        j[members::rotational] = *rotational != 0;
     // Devices of the system's own making, which the document keeps apart from the disks.
     for (const char* kind : {"loop", "zram", "ram"})
         if (startsWith(name, kind)) {
-            j["kind"] = kind;
+            j[members::kind] = kind;
             break;
         }
-    if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
+    if (const auto removable = readNumber(block + "/removable"))
+        j[members::removable] = *removable != 0;
     Json health = diskHealth(root, name, monitors);
     std::optional<UdisksDrive> own;
     std::string ownWhy;
@@ -212,29 +213,29 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     DiskFacts facts;
     if (udisks) {
         facts = udisks->facts;
-        if (udisks->failurePredicted) j["failurePredicted"] = *udisks->failurePredicted;
-        if (udisks->failing) j["status"] = *udisks->failing ? "failure predicted" : "ok";
+        if (udisks->failurePredicted) j[members::failurePredicted] = *udisks->failurePredicted;
+        if (udisks->failing) j[members::status] = *udisks->failing ? "failure predicted" : "ok";
     } else {
         facts.noHealthData = "no health data without udisks2";
     }
     if (!ownWhy.empty() && (!udisks || udisks->facts.noHealthData == UDISKS_WITHOUT_NVME))
         facts.noHealthData = udisks ? ownWhy : "no health data without udisks2; " + ownWhy;
-    facts.model = j.value("model", "");
+    facts.model = j.value(members::model, "");
     for (const auto& entry : health)
-        if (entry.value("id", "") == "state" && entry.value("raw", "") == "dead")
+        if (entry.value(members::id, "") == "state" && entry.value(members::raw, "") == "dead")
             facts.controllerState = "dead";
     // The hardware monitor's sensors after what udisks2 told: the drive's own reading first.
     for (auto& sensor : temperatureFacts(health))
         facts.temperatures.push_back(std::move(sensor));
-    const std::string bus = j.value("bus", "");
+    const std::string bus = j.value(members::bus, "");
     if (bus == "Virtual") facts.noHealthData = "virtual disk: no health data";
-    if (udisks && !udisks->nvme.is_null()) j["nvme"] = udisks->nvme;
+    if (udisks && !udisks->nvme.is_null()) j[members::nvme] = udisks->nvme;
     judgeAndRecord(j, facts);
-    if (udisks && !udisks->readAt.empty()) j["healthRead"] = udisks->readAt;
+    if (udisks && !udisks->readAt.empty()) j[members::healthRead] = udisks->readAt;
     if (udisks)
         for (const auto& entry : udisks->health)
             health.push_back(entry);
-    if (!health.empty()) j["health"] = std::move(health);
+    if (!health.empty()) j[members::health] = std::move(health);
     return j;
 }
 

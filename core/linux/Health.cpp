@@ -19,8 +19,8 @@ constexpr struct {
     const char* suffix;
     const char* key;
 } LIMITS[] = {
-    {"_min", "min"},       {"_max", "max"},       {"_lcrit", "lowCritical"},
-    {"_crit", "critical"}, {"_lowest", "lowest"}, {"_highest", "highest"},
+    {"_min", members::min},       {"_max", members::max},       {"_lcrit", members::lowCritical},
+    {"_crit", members::critical}, {"_lowest", members::lowest}, {"_highest", members::highest},
 };
 
 bool isDiskMonitor(const std::string& hwmon) {
@@ -38,23 +38,23 @@ void addSensors(Json& health, const std::string& hwmon, const std::string& disk)
         const auto input = readNumber(sensor + "_input");
         if (!input) continue;
         Json entry = Json::object();
-        entry["disk"] = disk;
-        entry["id"] = "temp" + std::to_string(n);
-        entry["name"] = readAttribute(sensor + "_label").value_or("Temperature");
+        entry[members::disk] = disk;
+        entry[members::id] = "temp" + std::to_string(n);
+        entry[members::name] = readAttribute(sensor + "_label").value_or("Temperature");
         // The sensor's number as hwmon and `sensors` give it, beside the attributes' numbers.
-        entry["number"] = "temp" + std::to_string(n);
+        entry[members::number] = "temp" + std::to_string(n);
         // The driver, which tells the sensor from the drive's own attribute of the same name.
-        entry["monitor"] = monitor;
-        entry["raw"] = *input;
-        entry["celsius"] = static_cast<double>(*input) / 1000.0;
-        entry["value"] = entry["celsius"];
+        entry[members::monitor] = monitor;
+        entry[members::raw] = *input;
+        entry[members::celsius] = static_cast<double>(*input) / 1000.0;
+        entry[members::value] = entry[members::celsius];
         for (const auto& limit : LIMITS)
             // A limit of 0 K or 65535 K (-273.15 or 65261.85 °C) is a threshold the drive
             // leaves unset: no limit.
             if (const auto value = readNumber(sensor + limit.suffix);
                 value && *value > -273000 && *value < 65000000)
                 entry[limit.key] = static_cast<double>(*value) / 1000.0;
-        if (const auto alarm = readNumber(sensor + "_alarm")) entry["alarm"] = *alarm != 0;
+        if (const auto alarm = readNumber(sensor + "_alarm")) entry[members::alarm] = *alarm != 0;
         health.push_back(std::move(entry));
     }
 }
@@ -82,16 +82,16 @@ std::vector<std::string> controllersOf(const std::string& block) {
 std::vector<TemperatureFacts> temperatureFacts(const Json& health) {
     std::vector<TemperatureFacts> temperatures;
     for (const auto& entry : health) {
-        const auto celsius = number(entry, "celsius");
+        const auto celsius = number(entry, members::celsius);
         if (!celsius) continue;
         TemperatureFacts t;
-        t.name = entry.value("name", "Temperature");
+        t.name = entry.value(members::name, "Temperature");
         t.celsius = *celsius;
         // A sensor's _max is the drive's warning limit (NVMe's warning composite temperature,
         // a SATA drive's recommended maximum).
-        t.warning = number(entry, "max");
-        t.critical = number(entry, "critical");
-        t.alarm = entry.value("alarm", false);
+        t.warning = number(entry, members::max);
+        t.critical = number(entry, members::critical);
+        t.alarm = entry.value(members::alarm, false);
         temperatures.push_back(std::move(t));
     }
     return temperatures;
@@ -130,12 +130,12 @@ Json diskHealth(const std::string& root, const std::string& name, const DiskMoni
     for (const auto& controller : controllers) {
         if (const auto state = readAttribute(controller + "/state")) {
             Json entry = Json::object();
-            entry["disk"] = name;
-            entry["id"] = "state";
-            entry["name"] = "Controller state";
-            entry["controller"] = std::filesystem::path(controller).filename().string();
-            entry["raw"] = *state;
-            entry["value"] = *state;
+            entry[members::disk] = name;
+            entry[members::id] = "state";
+            entry[members::name] = "Controller state";
+            entry[members::controller] = std::filesystem::path(controller).filename().string();
+            entry[members::raw] = *state;
+            entry[members::value] = *state;
             health.push_back(std::move(entry));
         }
     }

@@ -64,12 +64,12 @@ std::optional<UdisksDrive> readOwnNvmeLog(const std::string& device, const std::
                                             std::nullopt, std::nullopt, false});
     for (auto& entry : health->attributes) {
         Json named = Json::object();
-        named["disk"] = disk;
+        named[members::disk] = disk;
         named.update(entry);
         drive.health.push_back(std::move(named));
     }
     drive.nvme = Json::object();
-    drive.nvme["disk"] = disk;
+    drive.nvme[members::disk] = disk;
     drive.nvme.update(health->log);
     drive.failurePredicted = health->failurePredicted;
     drive.failing = health->failurePredicted;

@@ -80,9 +80,9 @@ std::optional<std::pair<Json, AtaAttributeFacts>> ataAttribute(const Json& row) 
         fact.name = fact.sourceName;
     fact.preFailure = (*flags & 1) != 0;
     Json a = Json::object();
-    a["id"] = *id;
-    a["name"] = fact.name;
-    const char* const normalized[] = {"current", "worst", "threshold"};
+    a[members::id] = *id;
+    a[members::name] = fact.name;
+    const char* const normalized[] = {members::current, members::worst, members::threshold};
     std::optional<int>* const facts[] = {&fact.current, &fact.worst, &fact.threshold};
     for (int k = 0; k < 3; ++k) {
         const auto value = field<int>(row, 3 + k);
@@ -94,7 +94,7 @@ std::optional<std::pair<Json, AtaAttributeFacts>> ataAttribute(const Json& row) 
     // A pretty value of unknown unit means nothing, as the daemon's documentation says.
     if (*unit != Unknown) {
         const long long raw = rawValue(*id, *pretty, *unit);
-        a["raw"] = raw;
+        a[members::raw] = raw;
         if (raw >= 0) fact.raw = static_cast<std::uint64_t>(raw);
     }
     addAtaFigures(a, *id, fact.raw);
@@ -205,9 +205,9 @@ UdisksDrive ataDrive(Client& client, const std::string& path, const Json& ata, D
     if (const auto seconds = numberAs<unsigned long long>(ata, "SmartPowerOnSeconds");
         seconds && *seconds > 0 && !hours) {
         Json entry = Json::object();
-        entry["key"] = "powerOnHours";
-        entry["name"] = "Power-On Hours";
-        entry["raw"] = *seconds / 3600;
+        entry[members::key] = members::powerOnHours;
+        entry[members::name] = "Power-On Hours";
+        entry[members::raw] = *seconds / 3600;
         drive.health.push_back(std::move(entry));
     }
     return drive;
@@ -227,34 +227,34 @@ Json nvmeLog(const Json& controller, const Json& attributes) {
             for (unsigned bit = 0; bit < std::size(WARNING_WORDS); ++bit)
                 if (word.is_string() && word.get<std::string>() == WARNING_WORDS[bit])
                     bits |= 1u << bit;
-    log["criticalWarning"] = bits;
+    log[members::criticalWarning] = bits;
     if (const auto t = celsius(numberAs<double>(controller, "SmartTemperature")))
-        log["temperature"] = *t;
+        log[members::temperature] = *t;
     // In whole numbers: a count of all 64 bits stays as the drive gave it.
     const auto put = [&](const char* key, const char* from, double divisor = 1) {
         if (const auto value = numberAs<unsigned long long>(attributes, from))
             log[key] = *value / static_cast<unsigned long long>(divisor);
     };
-    put("availableSpare", "avail_spare");
-    put("availableSpareThreshold", "spare_thresh");
-    put("percentageUsed", "percent_used");
+    put(members::availableSpare, "avail_spare");
+    put(members::availableSpareThreshold, "spare_thresh");
+    put(members::percentageUsed, "percent_used");
     // udisks2 counts bytes; the log counts units of 1000 sectors of 512 bytes.
-    put("dataUnitsRead", "total_data_read", NVME_DATA_UNIT_BYTES);
-    put("dataUnitsWritten", "total_data_written", NVME_DATA_UNIT_BYTES);
-    put("controllerBusyMinutes", "ctrl_busy_time");
-    put("powerCycles", "power_cycles");
+    put(members::dataUnitsRead, "total_data_read", NVME_DATA_UNIT_BYTES);
+    put(members::dataUnitsWritten, "total_data_written", NVME_DATA_UNIT_BYTES);
+    put(members::controllerBusyMinutes, "ctrl_busy_time");
+    put(members::powerCycles, "power_cycles");
     if (const auto hours = numberAs<unsigned long long>(controller, "SmartPowerOnHours"))
-        log["powerOnHours"] = *hours;
-    put("unsafeShutdowns", "unsafe_shutdowns");
-    put("mediaErrors", "media_errors");
-    put("errorLogEntries", "num_err_log_entries");
-    put("warningTemperatureMinutes", "warning_temp_time");
-    put("criticalTemperatureMinutes", "critical_temp_time");
+        log[members::powerOnHours] = *hours;
+    put(members::unsafeShutdowns, "unsafe_shutdowns");
+    put(members::mediaErrors, "media_errors");
+    put(members::errorLogEntries, "num_err_log_entries");
+    put(members::warningTemperatureMinutes, "warning_temp_time");
+    put(members::criticalTemperatureMinutes, "critical_temp_time");
     const Json& sensors = member(attributes, "temp_sensors");
     if (sensors.is_array())
         for (size_t i = 0; i < sensors.size() && i < 8; ++i)
             if (const auto t = celsius(numberAs<double>(sensors[i])))
-                log["temperatureSensor" + std::to_string(i + 1)] = *t;
+                log[members::temperatureSensor(i + 1)] = *t;
     return log;
 }
 
@@ -295,7 +295,7 @@ UdisksDrive namedFor(const UdisksDrive& drive, const std::string& name) {
     UdisksDrive named = drive;
     const auto withDisk = [&](const Json& j) {
         Json entry = Json::object();
-        entry["disk"] = name;
+        entry[members::disk] = name;
         entry.update(j);
         return entry;
     };
