@@ -172,3 +172,63 @@ TEST(DocumentMembers, TheCoresDocumentHoldsOnlyTheTablesMembers) {
 }
 
 } // namespace
+
+namespace {
+
+// The member `names` reach from an object of `holder`: each name a member of the object the
+// one before holds; past a member that holds no members of the table (a list of texts, the
+// numbered reasons), the names index it and are not the table's.
+bool reaches(Holder holder, const std::vector<std::string>& names, std::string& missing) {
+    for (const std::string& name : names) {
+        if (holder == Holder::None) return true;
+        const Member* m = findMember(holder, name);
+        if (m == nullptr) {
+            missing = name + " of " + talvix::members::holderTitle(holder);
+            return false;
+        }
+        holder = m->holds;
+    }
+    return true;
+}
+
+std::vector<std::string> words(const nlohmann::json& j, const char* key) {
+    std::vector<std::string> out;
+    if (j.contains(key))
+        for (const auto& w : j.at(key))
+            out.push_back(w.get<std::string>());
+    return out;
+}
+
+// Every path of a configuration written for our core names members of the table.
+TEST(DocumentMembers, TheConfigurationsReadOnlyTheTablesMembers) {
+    for (const char* file :
+         {"dist/talvix.json", "dist/talvix-linux.json", "tests/fixtures/compat/talvix-old.json",
+          "tests/fixtures/compat/talvix-linux-old.json"}) {
+        SCOPED_TRACE(file);
+        const auto config =
+            nlohmann::json::parse(readFile(std::string(TALVIX_SOURCE_DIR) + "/" + file));
+        int checked = 0;
+        for (const auto& list : config.at("lists"))
+            for (const auto& entry : list.at("contents")) {
+                std::string missing;
+                const std::vector<std::string> path = words(entry, "path");
+                EXPECT_TRUE(reaches(Holder::Document, path, missing)) << missing;
+                EXPECT_TRUE(reaches(Holder::Document, words(entry, "empty-reason"), missing))
+                    << missing;
+                ASSERT_EQ(path.size(), 1u);
+                const Member* items = findMember(Holder::Document, path[0]);
+                ASSERT_NE(items, nullptr);
+                EXPECT_TRUE(reaches(items->holds, words(entry, "file"), missing)) << missing;
+                for (const auto& v : entry.at("values")) {
+                    std::vector<std::string> names{v.at("id").get<std::string>()};
+                    for (const std::string& p : words(v, "path"))
+                        names.push_back(p);
+                    EXPECT_TRUE(reaches(items->holds, names, missing)) << missing;
+                    ++checked;
+                }
+            }
+        EXPECT_GT(checked, 10);
+    }
+}
+
+} // namespace
