@@ -1,4 +1,5 @@
 #include "Lint.h"
+#include "DocumentPaths.h"
 #include "SyntaxPlace.h"
 
 #include "config/ConfigKeys.h"
@@ -168,7 +169,10 @@ class Linter {
                 if (k.records == &CALIBRATION) calibration(e, at);
                 if (k.records == &LIST) limits(e, at, v);
                 if (k.records == &VALUE) valueEntry(e, at);
-                if (k.records == &CONTENTS) presentation(e, at);
+                if (k.records == &CONTENTS) {
+                    presentation(e, at);
+                    memberUnits(e, at, report_);
+                }
             }
             return;
         }

@@ -1,4 +1,5 @@
 #include "Trace.h"
+#include "DocumentPaths.h"
 
 #include "support/NumberFormat.h"
 #include "support/NumberText.h"
@@ -55,8 +56,13 @@ void Trace::contentsNode(const config::TcfDataListContents& entry, tree::NodeRea
                           : node == tree::NodeReached::Array
                               ? "an array: one item per element"
                               : "an object: one item named by its id";
+    // What the path names in the core's own document, by its table of members.
+    std::string meant;
+    if (const members::Member* m = memberAtPath(entry.path);
+        m != nullptr && node != tree::NodeReached::TopObject)
+        meant = std::string(", the core's ") + m->name + ": " + m->meaning;
     report_.line("contents " + std::to_string(contents_) + " " + quoted(entry.id) + ": path [" +
-                     path + "] reaches " + reached,
+                     path + "] reaches " + reached + meant,
                  1);
 }
 

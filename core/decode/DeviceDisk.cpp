@@ -80,11 +80,11 @@ std::uint32_t addDescriptor(Json& j, std::string_view answer, std::string& model
     const std::string vendor = descriptorText(record, d->vendorIdOffset);
     const std::string product = descriptorText(record, d->productIdOffset);
     model = vendor.empty() || product.empty() ? vendor + product : vendor + " " + product;
-    putText(j, "model", model);
-    putText(j, "serial", descriptorText(record, d->serialNumberOffset));
-    putText(j, "firmware", descriptorText(record, d->productRevisionOffset));
-    j["bus"] = busName(d->busType);
-    j["removable"] = d->removableMedia != 0;
+    putText(j, members::model, model);
+    putText(j, members::serial, descriptorText(record, d->serialNumberOffset));
+    putText(j, members::firmware, descriptorText(record, d->productRevisionOffset));
+    j[members::bus] = busName(d->busType);
+    j[members::removable] = d->removableMedia != 0;
     return d->busType;
 }
 
@@ -124,7 +124,7 @@ std::string noHealthDataReason(std::uint32_t bus) {
 
 Json diskReport(DiskDevice& device, int index) {
     Json j = Json::object();
-    j["index"] = index;
+    j[members::index] = index;
     std::uint32_t bus = 0;
     DiskFacts facts;
     guarded([&] {
@@ -134,7 +134,7 @@ Json diskReport(DiskDevice& device, int index) {
     guarded([&] {
         const auto answer = device.ask(DiskQuestion::Geometry);
         const auto g = answer ? readRecord<DiskGeometryEx>(*answer) : std::nullopt;
-        if (g && g->diskSize > 0) j["size"] = static_cast<std::uint64_t>(g->diskSize);
+        if (g && g->diskSize > 0) j[members::size] = static_cast<std::uint64_t>(g->diskSize);
     });
 
     // The descriptor and the geometry come from what the driver keeps; a SMART query would spin
@@ -156,7 +156,7 @@ Json diskReport(DiskDevice& device, int index) {
         const auto answer = device.ask(DiskQuestion::PredictFailure);
         const auto p = answer ? readRecord<StoragePredictFailure>(*answer, 0, 4) : std::nullopt;
         if (!p) return;
-        j["failurePredicted"] = p->predictFailure != 0;
+        j[members::failurePredicted] = p->predictFailure != 0;
         failing = p->predictFailure != 0;
         facts.smartFailing = p->predictFailure != 0;
         if (bus != BusTypeAta && bus != BusTypeSata) return;
@@ -208,12 +208,12 @@ Json diskReport(DiskDevice& device, int index) {
         facts.healthHelp = "Windows 10 and later read an NVMe drive's health log with their own "
                            "driver; on older Windows, the drive maker's NVMe driver may";
 
-    if (failing) j["status"] = *failing ? "failure predicted" : "ok";
-    if (health.nvme) j["nvme"] = nvmeLogObject(index, *health.nvme);
+    if (failing) j[members::status] = *failing ? "failure predicted" : "ok";
+    if (health.nvme) j[members::nvme] = nvmeLogObject(index, *health.nvme);
     guarded([&] { judgeAndRecord(j, facts); });
     // Every disk's attributes go into one list of the document, so each names its disk.
     if (Json entries = healthEntries(index, health, facts.ata); !entries.empty())
-        j["health"] = std::move(entries);
+        j[members::health] = std::move(entries);
     return j;
 }
 

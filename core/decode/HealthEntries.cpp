@@ -10,8 +10,8 @@
 namespace kyr {
 
 const HwmonLimit HWMON_LIMITS[6] = {
-    {"_min", "min"},       {"_max", "max"},       {"_lcrit", "lowCritical"},
-    {"_crit", "critical"}, {"_lowest", "lowest"}, {"_highest", "highest"},
+    {"_min", members::min},       {"_max", members::max},       {"_lcrit", members::lowCritical},
+    {"_crit", members::critical}, {"_lowest", members::lowest}, {"_highest", members::highest},
 };
 
 namespace {
@@ -53,24 +53,24 @@ const struct LogField {
     const char* number;
     const char* name;
 } LOG_FIELDS[] = {
-    {"criticalWarning", &NvmeLog::criticalWarning, "01", "Critical Warning"},
-    {"temperature", &NvmeLog::temperature, "02", "Temperature"},
-    {"availableSpare", &NvmeLog::availableSpare, "03", "Available Spare"},
-    {"availableSpareThreshold", &NvmeLog::availableSpareThreshold, "04",
+    {members::criticalWarning, &NvmeLog::criticalWarning, "01", "Critical Warning"},
+    {members::temperature, &NvmeLog::temperature, "02", "Temperature"},
+    {members::availableSpare, &NvmeLog::availableSpare, "03", "Available Spare"},
+    {members::availableSpareThreshold, &NvmeLog::availableSpareThreshold, "04",
      "Available Spare Threshold"},
-    {"percentageUsed", &NvmeLog::percentageUsed, "05", "Percentage Used"},
-    {"dataUnitsRead", &NvmeLog::dataUnitsRead, "06", "Data Read"},
-    {"dataUnitsWritten", &NvmeLog::dataUnitsWritten, "07", "Data Written"},
-    {"hostReadCommands", &NvmeLog::hostReadCommands, nullptr, nullptr},
-    {"hostWriteCommands", &NvmeLog::hostWriteCommands, nullptr, nullptr},
-    {"controllerBusyMinutes", &NvmeLog::controllerBusyMinutes, nullptr, nullptr},
-    {"powerCycles", &NvmeLog::powerCycles, "0B", "Power Cycles"},
-    {"powerOnHours", &NvmeLog::powerOnHours, "0C", "Power-On Hours"},
-    {"unsafeShutdowns", &NvmeLog::unsafeShutdowns, "0D", "Unsafe Shutdowns"},
-    {"mediaErrors", &NvmeLog::mediaErrors, "0E", "Media and Data Integrity Errors"},
-    {"errorLogEntries", &NvmeLog::errorLogEntries, "0F", "Error Log Entries"},
-    {"warningTemperatureMinutes", &NvmeLog::warningTemperatureMinutes, nullptr, nullptr},
-    {"criticalTemperatureMinutes", &NvmeLog::criticalTemperatureMinutes, nullptr, nullptr},
+    {members::percentageUsed, &NvmeLog::percentageUsed, "05", "Percentage Used"},
+    {members::dataUnitsRead, &NvmeLog::dataUnitsRead, "06", "Data Read"},
+    {members::dataUnitsWritten, &NvmeLog::dataUnitsWritten, "07", "Data Written"},
+    {members::hostReadCommands, &NvmeLog::hostReadCommands, nullptr, nullptr},
+    {members::hostWriteCommands, &NvmeLog::hostWriteCommands, nullptr, nullptr},
+    {members::controllerBusyMinutes, &NvmeLog::controllerBusyMinutes, nullptr, nullptr},
+    {members::powerCycles, &NvmeLog::powerCycles, "0B", "Power Cycles"},
+    {members::powerOnHours, &NvmeLog::powerOnHours, "0C", "Power-On Hours"},
+    {members::unsafeShutdowns, &NvmeLog::unsafeShutdowns, "0D", "Unsafe Shutdowns"},
+    {members::mediaErrors, &NvmeLog::mediaErrors, "0E", "Media and Data Integrity Errors"},
+    {members::errorLogEntries, &NvmeLog::errorLogEntries, "0F", "Error Log Entries"},
+    {members::warningTemperatureMinutes, &NvmeLog::warningTemperatureMinutes, nullptr, nullptr},
+    {members::criticalTemperatureMinutes, &NvmeLog::criticalTemperatureMinutes, nullptr, nullptr},
 };
 
 // The field's figure; null where the reader did not read it.
@@ -96,84 +96,84 @@ void addNvmeEntries(Json& entries, const Json& disk, const NvmeLog& log) {
         Json raw = figure(log, f.field);
         if (!f.number || raw.is_null()) continue;
         Json entry = Json::object();
-        entry["disk"] = disk;
-        entry["key"] = f.key;
-        entry["name"] = f.name;
-        entry["number"] = f.number;
-        entry["raw"] = raw;
+        entry[members::disk] = disk;
+        entry[members::key] = f.key;
+        entry[members::name] = f.name;
+        entry[members::number] = f.number;
+        entry[members::raw] = raw;
         // The figure in its unit: the data units as bytes.
         const auto* units = std::get_if<std::optional<NvmeCounter> NvmeLog::*>(&f.field);
         if (units && (*units == &NvmeLog::dataUnitsRead || *units == &NvmeLog::dataUnitsWritten))
-            entry["value"] = dataBytes(*(log.**units));
+            entry[members::value] = dataBytes(*(log.**units));
         else
-            entry["value"] = std::move(raw);
+            entry[members::value] = std::move(raw);
         if (std::holds_alternative<std::uint8_t NvmeLog::*>(f.field))
-            entry["text"] = warningText(log.criticalWarning);
+            entry[members::text] = warningText(log.criticalWarning);
         entries.push_back(std::move(entry));
     }
 }
 
 Json sensorEntry(const Json& disk, const HwmonSensor& s) {
     Json entry = Json::object();
-    entry["disk"] = disk;
-    entry["id"] = "temp" + std::to_string(s.number);
-    entry["name"] = s.name;
+    entry[members::disk] = disk;
+    entry[members::id] = "temp" + std::to_string(s.number);
+    entry[members::name] = s.name;
     // The sensor's number as hwmon and `sensors` give it, beside the attributes' numbers.
-    entry["number"] = "temp" + std::to_string(s.number);
-    entry["monitor"] = s.monitor;
-    entry["raw"] = s.raw;
-    entry["celsius"] = s.celsius;
-    entry["value"] = s.celsius;
+    entry[members::number] = "temp" + std::to_string(s.number);
+    entry[members::monitor] = s.monitor;
+    entry[members::raw] = s.raw;
+    entry[members::celsius] = s.celsius;
+    entry[members::value] = s.celsius;
     for (std::size_t i = 0; i < s.limits.size(); ++i)
         if (s.limits[i]) entry[HWMON_LIMITS[i].key] = *s.limits[i];
-    if (s.alarm) entry["alarm"] = *s.alarm;
+    if (s.alarm) entry[members::alarm] = *s.alarm;
     return entry;
 }
 
 Json controllerEntry(const Json& disk, const ControllerState& c) {
     Json entry = Json::object();
-    entry["disk"] = disk;
-    entry["id"] = "state";
-    entry["name"] = "Controller state";
-    entry["controller"] = c.controller;
-    entry["raw"] = c.state;
-    entry["value"] = c.state;
+    entry[members::disk] = disk;
+    entry[members::id] = "state";
+    entry[members::name] = "Controller state";
+    entry[members::controller] = c.controller;
+    entry[members::raw] = c.state;
+    entry[members::value] = c.state;
     return entry;
 }
 
 Json ataEntry(const Json& disk, const AtaAttributeFacts& a) {
     Json entry = Json::object();
-    entry["disk"] = disk;
-    entry["id"] = a.id;
-    entry["name"] = a.name;
-    if (a.current) entry["current"] = *a.current;
-    if (a.worst) entry["worst"] = *a.worst;
-    if (a.threshold) entry["threshold"] = *a.threshold;
+    entry[members::disk] = disk;
+    entry[members::id] = a.id;
+    entry[members::name] = a.name;
+    if (a.current) entry[members::current] = *a.current;
+    if (a.worst) entry[members::worst] = *a.worst;
+    if (a.threshold) entry[members::threshold] = *a.threshold;
     if (a.raw)
-        entry["raw"] = *a.raw;
+        entry[members::raw] = *a.raw;
     else if (a.rawBelowZero)
-        entry["raw"] = *a.rawBelowZero;
+        entry[members::raw] = *a.rawBelowZero;
     addAtaFigures(entry, a.id, a.raw);
     return entry;
 }
 
 Json powerOnEntry(const Json& disk, std::uint64_t hours) {
     Json entry = Json::object();
-    entry["disk"] = disk;
-    entry["key"] = "powerOnHours";
-    entry["name"] = "Power-On Hours";
-    entry["raw"] = hours;
+    entry[members::disk] = disk;
+    entry[members::key] = members::powerOnHours;
+    entry[members::name] = "Power-On Hours";
+    entry[members::raw] = hours;
     return entry;
 }
 
 Json temperatureEntry(const Json& disk, int celsius) {
     Json entry = Json::object();
-    entry["disk"] = disk;
-    entry["id"] = 194;
-    entry["name"] = "Temperature";
-    entry["raw"] = celsius;
-    entry["number"] = ataAttributeNumber(194);
-    entry["value"] = celsius;
+    entry[members::disk] = disk;
+    entry[members::id] = 194;
+    entry[members::name] = "Temperature";
+    entry[members::raw] = celsius;
+    entry[members::number] = ataAttributeNumber(194);
+    entry[members::value] = celsius;
     return entry;
 }
 
@@ -196,7 +196,7 @@ Json healthEntries(const Json& disk, const DiskHealth& health,
 
 Json nvmeLogObject(const Json& disk, const NvmeLog& log) {
     Json j = Json::object();
-    j["disk"] = disk;
+    j[members::disk] = disk;
     for (const LogField& f : LOG_FIELDS) {
         Json value = figure(log, f.field);
         if (value.is_null()) continue;
@@ -207,7 +207,7 @@ Json nvmeLogObject(const Json& disk, const NvmeLog& log) {
     }
     for (std::size_t i = 0; i < log.temperatureSensors.size(); ++i)
         if (const auto& t = log.temperatureSensors[i])
-            j["temperatureSensor" + std::to_string(i + 1)] = *t;
+            j[members::temperatureSensor(static_cast<int>(i) + 1)] = *t;
     return j;
 }
 

@@ -17,9 +17,9 @@ namespace {
 // for a disk with nothing to say.
 Json unanswered(const Query& query, const char* part, Missing why, Json& incomplete) {
     Json entry = Json::object();
-    entry["part"] = part;
-    entry["name"] = query.name;
-    entry["reason"] = missingText(why);
+    entry[members::part] = part;
+    entry[members::name] = query.name;
+    entry[members::reason] = missingText(why);
     incomplete.push_back(std::move(entry));
     Json shown = query.known;
     if (shown.is_object() && std::string_view(part) == "disk") {
@@ -29,7 +29,7 @@ Json unanswered(const Query& query, const char* part, Missing why, Json& incompl
     } else if (shown.is_object()) {
         // What a volume or the computer lacks says why, as a disk's verdict does.
         const std::string text = missingText(why);
-        shown["reason"] = text.rfind("not read", 0) == 0 ? text : "not read: " + text;
+        shown[members::reason] = text.rfind("not read", 0) == 0 ? text : "not read: " + text;
     }
     return shown;
 }
@@ -41,10 +41,10 @@ std::string noDiskHistory(const Json& disks, const std::vector<bool>& answered,
     std::string why;
     for (size_t i = 0; i < disks.size(); ++i) {
         const Json& disk = disks[i];
-        if (disk.contains("changes")) return {};
+        if (disk.contains(members::changes)) return {};
         const std::string gap = answered[i] ? historyGap(disk) : "was not read in this run";
-        const auto name = disk.find("name");
-        const auto index = disk.find("index");
+        const auto name = disk.find(members::name);
+        const auto index = disk.find(members::index);
         const std::string who = name != disk.end() && name->is_string() ? name->get<std::string>()
                                 : index != disk.end()                   ? "disk " + index->dump()
                                                                         : "a disk";
@@ -56,10 +56,10 @@ std::string noDiskHistory(const Json& disks, const std::vector<bool>& answered,
 
 // A copy of the disk without its history's table and chart, and without copying them.
 Json withoutTables(Json& disk) {
-    const auto changes = disk.find("changes");
+    const auto changes = disk.find(members::changes);
     if (changes == disk.end() || !changes->is_object()) return disk;
     Json tables[2];
-    const char* const names[2] = {"csv", "svg"};
+    const char* const names[2] = {members::csv, members::svg};
     for (int i = 0; i < 2; ++i)
         if (const auto lines = changes->find(names[i]); lines != changes->end())
             tables[i] = std::move(*lines);
@@ -67,7 +67,7 @@ Json withoutTables(Json& disk) {
     for (int i = 0; i < 2; ++i)
         if (const auto lines = changes->find(names[i]); lines != changes->end()) {
             *lines = std::move(tables[i]);
-            copy["changes"].erase(names[i]);
+            copy[members::changes].erase(names[i]);
         }
     return copy;
 }
@@ -104,14 +104,14 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     // Room for every member first: the object's vector holds its members with const keys, so it
     // copies, not moves, them each time it grows, and "disks" is large.
     doc.get_ref<Json::object_t&>().reserve(16);
-    doc["program"] = "kyr";
-    doc["version"] = TALVIX_VERSION_TEXT;
+    doc[members::program] = "kyr";
+    doc[members::version] = TALVIX_VERSION_TEXT;
     Json incomplete = Json::array();
     if (answers[0].value) {
-        doc["computer"] = std::move(*answers[0].value);
+        doc[members::computer] = std::move(*answers[0].value);
     } else {
-        doc["computer"] = unanswered({{}, "computer", Json::object()}, "computer",
-                                     answers[0].missing, incomplete);
+        doc[members::computer] = unanswered({{}, "computer", Json::object()}, "computer",
+                                            answers[0].missing, incomplete);
     }
     const auto shown = [&](const Query& query, Answer& answer, const char* part) {
         return answer.value ? std::move(*answer.value)
@@ -123,7 +123,7 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
     for (const auto& query : queries.volumes) {
         Json volume = shown(query, answers[next++], "volume");
         if (volume.is_null()) continue;
-        if (!volume.contains("kind")) volumes.push_back(volume);
+        if (!volume.contains(members::kind)) volumes.push_back(volume);
         allVolumes.push_back(std::move(volume));
     }
     // Which disks answered: only those were judged with the history.
@@ -132,32 +132,32 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
         const bool answered = answers[next].value.has_value();
         Json disk = shown(query, answers[next++], "disk");
         if (disk.is_null()) continue;
-        if (disk.contains("health")) {
-            for (auto& a : disk["health"])
+        if (disk.contains(members::health)) {
+            for (auto& a : disk[members::health])
                 health.push_back(a);
-            disk.erase("health");
+            disk.erase(members::health);
         }
-        if (disk.contains("nvme")) {
-            nvme.push_back(std::move(disk["nvme"]));
-            disk.erase("nvme");
+        if (disk.contains(members::nvme)) {
+            nvme.push_back(std::move(disk[members::nvme]));
+            disk.erase(members::nvme);
         }
         // The history's table and chart only once, where the History list reads them: a disk
         // of its own kind (a loop or RAM device) has no serial, and so no history.
         Json every = withoutTables(disk);
-        if (!disk.contains("kind")) {
+        if (!disk.contains(members::kind)) {
             disks.push_back(std::move(disk));
             diskAnswered.push_back(answered);
         }
         allDisks.push_back(std::move(every));
         allDiskAnswered.push_back(answered);
     }
-    doc["volumes"] = std::move(volumes);
-    doc["disks"] = std::move(disks);
-    doc["health"] = std::move(health);
-    doc["nvme"] = std::move(nvme);
+    doc[members::volumes] = std::move(volumes);
+    doc[members::disks] = std::move(disks);
+    doc[members::health] = std::move(health);
+    doc[members::nvme] = std::move(nvme);
     // Everything, with what "volumes" and "disks" leave out: each of those names its kind.
-    doc["allVolumes"] = std::move(allVolumes);
-    doc["allDisks"] = std::move(allDisks);
+    doc[members::allVolumes] = std::move(allVolumes);
+    doc[members::allDisks] = std::move(allDisks);
     if (queries.notes)
         for (auto& entry : queries.notes->entries())
             incomplete.push_back(std::move(entry));
@@ -165,27 +165,28 @@ Json assembleDocument(ReportQueries queries, std::chrono::steady_clock::time_poi
         // The samples of the disks that answered; a disk still being read adds nothing now.
         queries.history->finish();
         Json history = Json::object();
-        history["file"] = queries.history->file();
+        history[members::file] = queries.history->file();
         // For a list of the disks' histories that comes out empty, the cause; and each disk
         // without one says why, where the store worked.
         const std::string note = queries.history->note();
-        if (const std::string none = noDiskHistory(doc["disks"], diskAnswered, note); !none.empty())
-            history["empty"] = none;
+        if (const std::string none = noDiskHistory(doc[members::disks], diskAnswered, note);
+            !none.empty())
+            history[members::empty] = none;
         for (size_t i = 0; note.empty() && i < diskAnswered.size(); ++i)
-            if (diskAnswered[i]) addHistoryGap(doc["disks"][i]);
+            if (diskAnswered[i]) addHistoryGap(doc[members::disks][i]);
         for (size_t i = 0; note.empty() && i < allDiskAnswered.size(); ++i)
-            if (allDiskAnswered[i]) addHistoryGap(doc["allDisks"][i]);
+            if (allDiskAnswered[i]) addHistoryGap(doc[members::allDisks][i]);
         if (const std::string note = queries.history->note(); !note.empty()) {
-            history["note"] = note;
+            history[members::note] = note;
             Json entry = Json::object();
-            entry["part"] = "history";
-            entry["name"] = queries.history->file();
-            entry["reason"] = note;
+            entry[members::part] = "history";
+            entry[members::name] = queries.history->file();
+            entry[members::reason] = note;
             incomplete.push_back(std::move(entry));
         }
-        doc["history"] = std::move(history);
+        doc[members::history] = std::move(history);
     }
-    doc["incomplete"] = std::move(incomplete);
+    doc[members::incomplete] = std::move(incomplete);
     return doc;
 }
 

@@ -8,15 +8,15 @@ namespace kyr {
 void putSpace(Json& volume, unsigned long long total, unsigned long long free,
               unsigned long long available) {
     const unsigned long long used = total >= free ? total - free : 0;
-    volume["total"] = total;
-    volume["free"] = free;
-    volume["available"] = available;
-    volume["used"] = used;
+    volume[members::total] = total;
+    volume[members::free] = free;
+    volume[members::available] = available;
+    volume[members::used] = used;
     // What is free yet not the user's to fill: on Linux the blocks kept for root, on Windows
     // what a quota holds back. The gap between the size and used + available.
-    volume["reserved"] = free >= available ? free - available : 0;
+    volume[members::reserved] = free >= available ? free - available : 0;
     if (total > 0)
-        volume["usedPercent"] =
+        volume[members::usedPercent] =
             std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(total)) / 10.0;
     // As df counts it: of the space the user may fill, rounded up to a whole percent. In whole
     // numbers, as df does: a double's quotient loses the remainder on volumes of 256 TiB and
@@ -24,9 +24,10 @@ void putSpace(Json& volume, unsigned long long total, unsigned long long free,
     const unsigned long long fillable = used + available;
     if (fillable > 0) {
         if (used <= ULLONG_MAX / 100)
-            volume["usedShare"] = used * 100 / fillable + (used * 100 % fillable != 0 ? 1 : 0);
+            volume[members::usedShare] =
+                used * 100 / fillable + (used * 100 % fillable != 0 ? 1 : 0);
         else
-            volume["usedShare"] = static_cast<unsigned long long>(
+            volume[members::usedShare] = static_cast<unsigned long long>(
                 std::ceil(static_cast<double>(used) * 100.0 / static_cast<double>(fillable)));
     }
 }

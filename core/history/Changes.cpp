@@ -103,20 +103,21 @@ void putWhole(Json& j, const char* key, const std::optional<double>& value) {
 
 Json spanJson(const Span& s) {
     Json j = Json::object();
-    j["days"] = std::round(s.days * 10) / 10;
-    constexpr const char* KEYS[] = {"reallocatedSectors", "pendingSectors", "uncorrectableSectors"};
+    j[members::days] = std::round(s.days * 10) / 10;
+    constexpr const char* KEYS[] = {members::reallocatedSectors, members::pendingSectors,
+                                    members::uncorrectableSectors};
     for (size_t i = 0; i < std::size(SECTOR_IDS); ++i)
         if (s.sectorGrowth[i]) j[KEYS[i]] = *s.sectorGrowth[i];
-    putWhole(j, "mediaErrors", s.mediaErrors);
-    putWhole(j, "unsafeShutdowns", s.unsafeShutdowns);
-    putWhole(j, "percentageUsed", s.percentageUsed);
-    putWhole(j, "writtenPerDay", s.writtenPerDay);
+    putWhole(j, members::mediaErrors, s.mediaErrors);
+    putWhole(j, members::unsafeShutdowns, s.unsafeShutdowns);
+    putWhole(j, members::percentageUsed, s.percentageUsed);
+    putWhole(j, members::writtenPerDay, s.writtenPerDay);
     if (s.temperatureMax && std::isfinite(*s.temperatureMax)) {
         const double t = *s.temperatureMax;
         if (t != std::floor(t))
-            j["temperatureMax"] = t;
+            j[members::temperatureMax] = t;
         else
-            putWhole(j, "temperatureMax", t);
+            putWhole(j, members::temperatureMax, t);
     }
     return j;
 }
@@ -162,9 +163,9 @@ std::vector<CounterGrowth> sectorGrowth(const DiskPast& past, const DiskSample& 
 Json diskChanges(const DiskPast& past, const DiskSample& now, const DiskFacts& facts,
                  long long samples) {
     Json j = Json::object();
-    j["first"] = isoTime(past.first.time);
-    j["samples"] = samples;
-    j["days"] = std::round(daysBetween(past.first.time, now.time) * 10) / 10;
+    j[members::first] = isoTime(past.first.time);
+    j[members::samples] = samples;
+    j[members::days] = std::round(daysBetween(past.first.time, now.time) * 10) / 10;
     const Span all = span(past.first, now, facts, past.temperatureMax);
     std::optional<Span> month;
     if (past.monthStart) month = span(*past.monthStart, now, facts, past.monthTemperatureMax);
@@ -202,13 +203,13 @@ Json diskChanges(const DiskPast& past, const DiskSample& now, const DiskFacts& f
     if (told.temperatureMax)
         say("warmest " + roundedFigure(*told.temperatureMax) + " °C" + in, false);
 
-    if (summary) j["summary"] = *summary;
-    j["texts"] = texts;
-    if (month) j["last30Days"] = spanJson(*month);
-    j["sinceFirst"] = spanJson(all);
+    if (summary) j[members::summary] = *summary;
+    j[members::texts] = texts;
+    if (month) j[members::last30Days] = spanJson(*month);
+    j[members::sinceFirst] = spanJson(all);
     if (lifeDays) {
-        j["lifeLeft"] = lifeWords(*lifeDays, LONGEST_ESTIMATE_YEARS);
-        putWhole(j, "lifeLeftDays", lifeDays);
+        j[members::lifeLeft] = lifeWords(*lifeDays, LONGEST_ESTIMATE_YEARS);
+        putWhole(j, members::lifeLeftDays, lifeDays);
     }
     return j;
 }

@@ -23,12 +23,12 @@ thread_local DiskHistory* current = nullptr;
 // the chart draws.
 std::string chartTitle(const Json& disk, const DiskSample& newest) {
     // Linux names a disk by its device ("sda"), Windows by its number.
-    std::string title = text(disk, "name");
-    if (const auto index = disk.find("index");
+    std::string title = text(disk, members::name);
+    if (const auto index = disk.find(members::index);
         title.empty() && index != disk.end() && index->is_number_integer())
         title = std::to_string(index->get<long long>());
     if (!title.empty()) title += " ";
-    title += text(disk, "model");
+    title += text(disk, members::model);
     if (!newest.verdict.empty()) title += (title.empty() ? "" : ": ") + newest.verdict;
     return title;
 }
@@ -155,8 +155,8 @@ std::string isoTime(UnixTime time) {
 }
 
 std::optional<DiskIdentity> diskIdentity(const Json& disk) {
-    DiskIdentity id{"", text(disk, "model"), text(disk, "serial")};
-    if (const std::string wwn = text(disk, "wwn"); !wwn.empty()) {
+    DiskIdentity id{"", text(disk, members::model), text(disk, members::serial)};
+    if (const std::string wwn = text(disk, members::wwn); !wwn.empty()) {
         id.key = "wwn:" + wwn;
         return id;
     }
@@ -168,17 +168,17 @@ std::optional<DiskIdentity> diskIdentity(const Json& disk) {
 DiskSample diskSample(UnixTime now, const Json& disk, const DiskFacts& facts) {
     DiskSample s;
     s.time = now;
-    s.verdict = text(disk, "verdict");
+    s.verdict = text(disk, members::verdict);
     if (!facts.temperatures.empty()) s.temperature = facts.temperatures.front().celsius;
     for (const AtaAttributeFacts& a : facts.ata)
         if (a.id > 0 && a.id < 256) s.ata.push_back({a.id, a.current, a.raw});
-    if (const auto log = disk.find("nvme"); log != disk.end() && log->is_object()) {
-        s.percentageUsed = number(*log, "percentageUsed");
-        s.dataUnitsWritten = number(*log, "dataUnitsWritten");
-        s.dataUnitsRead = number(*log, "dataUnitsRead");
-        s.mediaErrors = number(*log, "mediaErrors");
-        s.unsafeShutdowns = number(*log, "unsafeShutdowns");
-        s.powerOnHours = number(*log, "powerOnHours");
+    if (const auto log = disk.find(members::nvme); log != disk.end() && log->is_object()) {
+        s.percentageUsed = number(*log, members::percentageUsed);
+        s.dataUnitsWritten = number(*log, members::dataUnitsWritten);
+        s.dataUnitsRead = number(*log, members::dataUnitsRead);
+        s.mediaErrors = number(*log, members::mediaErrors);
+        s.unsafeShutdowns = number(*log, members::unsafeShutdowns);
+        s.powerOnHours = number(*log, members::powerOnHours);
     } else if (facts.nvme) {
         if (facts.nvme->percentageUsed) s.percentageUsed = *facts.nvme->percentageUsed;
         if (facts.nvme->mediaErrors) s.mediaErrors = static_cast<double>(*facts.nvme->mediaErrors);
@@ -202,8 +202,8 @@ constexpr Gap FIRST_SAMPLE = {"has its first sample from this run",
                               "hour's run on"};
 
 const Gap* gapOf(const Json& disk) {
-    if (disk.contains("changes")) return nullptr;
-    if (const auto asleep = disk.find("asleep"); asleep != disk.end() && *asleep == true)
+    if (disk.contains(members::changes)) return nullptr;
+    if (const auto asleep = disk.find(members::asleep); asleep != disk.end() && *asleep == true)
         return &IN_STANDBY;
     return diskIdentity(disk) ? &FIRST_SAMPLE : &NO_SERIAL;
 }
@@ -221,8 +221,8 @@ std::string historyGap(const Json& disk) {
 }
 
 void addHistoryGap(Json& disk) {
-    if (const Gap* gap = gapOf(disk); gap != nullptr && !disk.contains("history"))
-        disk["history"] = gap->own;
+    if (const Gap* gap = gapOf(disk); gap != nullptr && !disk.contains(members::history))
+        disk[members::history] = gap->own;
 }
 
 std::string readableTime(UnixTime time) {
@@ -270,7 +270,7 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
     facts.accepted = history->accepted(*identity);
     addVerdict(disk, facts);
     history->judged(*identity, facts);
-    sample.verdict = text(disk, "verdict");
+    sample.verdict = text(disk, members::verdict);
     // One sample an hour, and none from a clock set back behind the newest.
     const bool taken = !past || (past->last / 3600 < now / 3600);
     if (taken) history->add(*identity, sample);
@@ -287,7 +287,7 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
 
     if (!past || past->samples == 0) return;
     const long long samples = past->samples + (taken ? 1 : 0);
-    disk["history"] = samplesSince(samples, past->first.time);
+    disk[members::history] = samplesSince(samples, past->first.time);
     Json changes = diskChanges(*past, sample, facts, samples);
     // The lines moved, not copied: a year's table is hundreds of them.
     const auto array = [](std::vector<std::string>& lines) {
@@ -297,9 +297,9 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
         return out;
     };
     changes.get_ref<Json::object_t&>().reserve(changes.size() + 2);
-    changes["csv"] = array(lines.csv);
-    if (!lines.svg.empty()) changes["svg"] = array(lines.svg);
-    disk["changes"] = std::move(changes);
+    changes[members::csv] = array(lines.csv);
+    if (!lines.svg.empty()) changes[members::svg] = array(lines.svg);
+    disk[members::changes] = std::move(changes);
 }
 
 } // namespace kyr

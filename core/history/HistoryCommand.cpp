@@ -4,7 +4,7 @@ namespace kyr {
 
 Json historyDocument(const Json& document, RunHistory& history) {
     Json list = Json::array();
-    const auto disks = document.find("allDisks");
+    const auto disks = document.find(members::allDisks);
     if (disks != document.end() && disks->is_array())
         for (const Json& disk : *disks) {
             const auto identity = diskIdentity(disk);
@@ -12,10 +12,11 @@ Json historyDocument(const Json& document, RunHistory& history) {
             std::vector<std::string> csv = historyCsv(history, *identity);
             if (csv.size() < 2) continue;
             Json entry = Json::object();
-            if (disk.contains("name"))
-                entry["name"] = disk["name"];
-            else if (disk.contains("index"))
-                entry["index"] = disk["index"];
+            // Named as the report names it; the rest are this printout's own members.
+            if (disk.contains(members::name))
+                entry[members::name] = disk[members::name];
+            else if (disk.contains(members::index))
+                entry[members::index] = disk[members::index];
             entry["model"] = identity->model;
             entry["serial"] = identity->serial;
             entry["first"] = csv[1].substr(0, csv[1].find(','));

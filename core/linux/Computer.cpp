@@ -52,7 +52,7 @@ SystemName systemName() {
 
 Json computerInfo(const std::string& root, const SystemName& system) {
     Json j = Json::object();
-    putText(j, "name", system.hostName);
+    putText(j, members::name, system.hostName);
     const auto os = osRelease(root);
     const auto field = [&](const char* key) {
         const auto it = os.find(key);
@@ -61,11 +61,11 @@ Json computerInfo(const std::string& root, const SystemName& system) {
     std::string pretty = field("PRETTY_NAME");
     if (pretty.empty() && !field("NAME").empty())
         pretty = field("VERSION").empty() ? field("NAME") : field("NAME") + " " + field("VERSION");
-    putText(j, "os", pretty);
-    putText(j, "osName", field("NAME"));
-    putText(j, "osVersion", field("VERSION_ID"));
-    putText(j, "kernel", system.kernel);
-    putText(j, "architecture", system.machine);
+    putText(j, members::os, pretty);
+    putText(j, members::osName, field("NAME"));
+    putText(j, members::osVersion, field("VERSION_ID"));
+    putText(j, members::kernel, system.kernel);
+    putText(j, members::architecture, system.machine);
     return j;
 }
 

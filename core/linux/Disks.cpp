@@ -166,43 +166,44 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
               const DiskMonitors* monitors) {
     const std::string block = root + "/sys/block/" + name;
     Json j = Json::object();
-    j["name"] = name;
-    j["device"] = "/dev/" + name;
+    j[members::name] = name;
+    j[members::device] = "/dev/" + name;
     DiskFacts facts;
     const auto model = wholeModel(block, firstAttribute(block, MODEL_FILES), udisks);
-    putText(j, "model", model);
+    putText(j, members::model, model);
     // A vendor given as a number (virtio's 0x1af4) names no one.
     auto vendor = firstAttribute(block, VENDOR_FILES);
     if (vendor && startsWith(*vendor, "0x")) vendor.reset();
-    putText(j, "vendor", vendor);
+    putText(j, members::vendor, vendor);
     auto serial = firstAttribute(block, SERIAL_FILES);
     if (!serial) serial = vpdSerial(block);
-    putText(j, "serial", serial);
-    putText(j, "firmware", firstAttribute(block, FIRMWARE_FILES));
-    putText(j, "backingFile", readAttribute(block + "/loop/backing_file"));
+    putText(j, members::serial, serial);
+    putText(j, members::firmware, firstAttribute(block, FIRMWARE_FILES));
+    putText(j, members::backingFile, readAttribute(block + "/loop/backing_file"));
     const char* bus = nullptr;
     if (const auto path = resolvedPath(block)) bus = busOf(root, *path);
     const bool virtualDisk = bus && std::string_view(bus) == "Virtual";
-    if (bus) j["bus"] = bus;
+    if (bus) j[members::bus] = bus;
     // The kernel counts a disk's size in 512-byte sectors, whatever its own sector size; 0 is
     // a drive without a medium.
     if (const auto sectors = readNumber(block + "/size"); sectors && *sectors > 0) {
         if (static_cast<unsigned long long>(*sectors) <= ULLONG_MAX / 512)
-            j["size"] = static_cast<unsigned long long>(*sectors) * 512;
+            j[members::size] = static_cast<unsigned long long>(*sectors) * 512;
         else
             noteRefused(block + "/size",
                         std::to_string(*sectors) + " sectors: more bytes than 64 bits hold");
     }
     // A virtual disk's flag is the kernel's default, not a fact about what lies behind it.
     if (const auto rotational = readNumber(block + "/queue/rotational"); rotational && !virtualDisk)
-        j["rotational"] = *rotational != 0;
+        j[members::rotational] = *rotational != 0;
     // Devices of the system's own making, which the document keeps apart from the disks.
     for (const char* kind : {"loop", "zram", "ram"})
         if (startsWith(name, kind)) {
-            j["kind"] = kind;
+            j[members::kind] = kind;
             break;
         }
-    if (const auto removable = readNumber(block + "/removable")) j["removable"] = *removable != 0;
+    if (const auto removable = readNumber(block + "/removable"))
+        j[members::removable] = *removable != 0;
     DiskHealth health = diskHealth(root, name, monitors);
     std::optional<UdisksDrive> own;
     std::string ownWhy;
@@ -212,8 +213,8 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
     }
     if (udisks) {
         facts = udisks->facts;
-        if (udisks->failurePredicted) j["failurePredicted"] = *udisks->failurePredicted;
-        if (udisks->failing) j["status"] = *udisks->failing ? "failure predicted" : "ok";
+        if (udisks->failurePredicted) j[members::failurePredicted] = *udisks->failurePredicted;
+        if (udisks->failing) j[members::status] = *udisks->failing ? "failure predicted" : "ok";
     } else {
         facts.noHealthData = "no health data without udisks2";
         facts.healthHelp = "install udisks2 (the package of that name) and let its service run";
@@ -234,12 +235,12 @@ Json diskInfo(const std::string& root, const std::string& name, const UdisksDriv
         health.nvme = udisks->health.nvme;
         health.powerOnHours = udisks->health.powerOnHours;
     }
-    if (health.nvme) j["nvme"] = nvmeLogObject(name, *health.nvme);
+    if (health.nvme) j[members::nvme] = nvmeLogObject(name, *health.nvme);
     judgeAndRecord(j, facts);
-    if (udisks && !udisks->readAt.empty()) j["healthRead"] = udisks->readAt;
+    if (udisks && !udisks->readAt.empty()) j[members::healthRead] = udisks->readAt;
     // The system's sensors and controllers, then what udisks2 told of the drive.
     if (Json entries = healthEntries(name, health, facts.ata); !entries.empty())
-        j["health"] = std::move(entries);
+        j[members::health] = std::move(entries);
     return j;
 }
 

@@ -93,8 +93,8 @@ ReportQueries linuxQueries(const std::string& root, const MountProbe& probe,
     }
     for (const std::string& name : names) {
         Json known = Json::object();
-        known["name"] = name;
-        known["device"] = "/dev/" + name;
+        known[members::name] = name;
+        known[members::device] = "/dev/" + name;
         queries.disks.push_back(
             {noting(notes, [disks, name] { return disks->disk(name); }), name, std::move(known)});
     }

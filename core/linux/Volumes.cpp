@@ -199,19 +199,19 @@ Probe probeMountPoint(const std::string& mountPoint) {
 
 Json knownVolume(const Mount& mount) {
     Json j = Json::object();
-    j["name"] = volumeName(mount.mountPoint);
-    if (!mount.title.empty()) j["title"] = mount.title;
-    j["mountPoint"] = mount.mountPoint;
+    j[members::name] = volumeName(mount.mountPoint);
+    if (!mount.title.empty()) j[members::title] = mount.title;
+    j[members::mountPoint] = mount.mountPoint;
     if (!mount.otherMountPoints.empty()) {
         std::string others;
         for (const auto& point : mount.otherMountPoints)
             others += (others.empty() ? "" : ", ") + point;
-        j["otherMountPoints"] = others;
+        j[members::otherMountPoints] = others;
     }
-    if (!mount.kind.empty()) j["kind"] = mount.kind;
-    if (!mount.device.empty()) j["device"] = mount.device;
-    j["filesystem"] = mount.filesystem;
-    if (!mount.label.empty()) j["label"] = mount.label;
+    if (!mount.kind.empty()) j[members::kind] = mount.kind;
+    if (!mount.device.empty()) j[members::device] = mount.device;
+    j[members::filesystem] = mount.filesystem;
+    if (!mount.label.empty()) j[members::label] = mount.label;
     return j;
 }
 
@@ -223,7 +223,7 @@ Json volumeInfo(const Mount& mount, const MountProbe& probe) {
         putSpace(j, p.space->total, p.space->free, p.space->available);
         // The device's bytes that the file system counts in no size: its journal, its tables.
         if (mount.deviceBytes > p.space->total)
-            j["keptByFileSystem"] = mount.deviceBytes - p.space->total;
+            j[members::keptByFileSystem] = mount.deviceBytes - p.space->total;
     }
     return j;
 }

@@ -4,9 +4,9 @@ namespace kyr {
 
 void RunNotes::add(const char* part, const std::string& name, const std::string& reason) {
     Json entry = Json::object();
-    entry["part"] = part;
-    entry["name"] = name;
-    entry["reason"] = reason;
+    entry[members::part] = part;
+    entry[members::name] = name;
+    entry[members::reason] = reason;
     std::lock_guard lock(mutex_);
     entries_.push_back(std::move(entry));
 }

@@ -85,8 +85,8 @@ std::optional<long long> celsiusOfKelvin(double kelvin) {
 }
 
 void addAtaFigures(Json& entry, int id, std::optional<std::uint64_t> raw) {
-    entry["number"] = ataAttributeNumber(id);
-    if (raw) entry["value"] = ataFigure(id, *raw);
+    entry[members::number] = ataAttributeNumber(id);
+    if (raw) entry[members::value] = ataFigure(id, *raw);
 }
 
 } // namespace kyr

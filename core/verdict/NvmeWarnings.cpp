@@ -4,12 +4,12 @@
 namespace kyr {
 
 const NvmeWarningBit NVME_WARNING_BITS[6] = {
-    {0, "spareBelowThreshold", "available spare below threshold", "spare below threshold"},
-    {1, "temperatureOutOfRange", "temperature out of range", "temperature out of range"},
-    {2, "reliabilityDegraded", "reliability degraded", "reliability degraded"},
-    {3, "readOnly", "media read-only", "media read-only"},
-    {4, "volatileBackupFailed", "volatile memory backup failed", "memory backup failed"},
-    {5, "persistentMemoryReadOnly", "persistent memory region read-only",
+    {0, members::spareBelowThreshold, "available spare below threshold", "spare below threshold"},
+    {1, members::temperatureOutOfRange, "temperature out of range", "temperature out of range"},
+    {2, members::reliabilityDegraded, "reliability degraded", "reliability degraded"},
+    {3, members::readOnly, "media read-only", "media read-only"},
+    {4, members::volatileBackupFailed, "volatile memory backup failed", "memory backup failed"},
+    {5, members::persistentMemoryReadOnly, "persistent memory region read-only",
      "persistent memory read-only"},
 };
 

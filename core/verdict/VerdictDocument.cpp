@@ -41,7 +41,7 @@ std::string verdictSummary(const DiskVerdict& v) {
 
 void addVerdict(Json& disk, const DiskFacts& facts) {
     const DiskVerdict v = judgeDisk(facts);
-    disk["verdict"] = verdictText(v.verdict);
+    disk[members::verdict] = verdictText(v.verdict);
     Json reasons = Json::array(), explained = Json::object();
     std::string reason;
     for (const auto& r : v.reasons) {
@@ -52,21 +52,21 @@ void addVerdict(Json& disk, const DiskFacts& facts) {
         if (!r.advice.empty()) line += ". What to do: " + r.advice;
         explained[std::to_string(explained.size() + 1)] = line;
     }
-    disk["reasons"] = std::move(reasons);
-    disk["reason"] = reason;
-    disk["summary"] = verdictSummary(v);
-    disk["explained"] = std::move(explained);
+    disk[members::reasons] = std::move(reasons);
+    disk[members::reason] = reason;
+    disk[members::summary] = verdictSummary(v);
+    disk[members::explained] = std::move(explained);
     if (v.temperature) {
         const double t = *v.temperature;
         if (t == std::floor(t) && std::fabs(t) < 1e9)
-            disk["temperature"] = static_cast<long long>(t);
+            disk[members::temperature] = static_cast<long long>(t);
         else
-            disk["temperature"] = t;
+            disk[members::temperature] = t;
     }
-    if (facts.asleep) disk["asleep"] = true;
+    if (facts.asleep) disk[members::asleep] = true;
     if (v.verdict == Verdict::Unknown && !facts.asleep && !hasHealthData(facts))
         if (std::string help = healthDataHelp(facts, disk); !help.empty())
-            disk["healthHelp"] = std::move(help);
+            disk[members::healthHelp] = std::move(help);
 }
 
 } // namespace kyr

@@ -14,9 +14,9 @@ int rank(const std::string& verdict) {
 }
 
 std::optional<double> lifeLeftDays(const Json& disk) {
-    const auto changes = disk.find("changes");
+    const auto changes = disk.find(members::changes);
     if (changes == disk.end() || !changes->is_object()) return std::nullopt;
-    const auto days = changes->find("lifeLeftDays");
+    const auto days = changes->find(members::lifeLeftDays);
     if (days == changes->end() || !days->is_number()) return std::nullopt;
     return days->get<double>();
 }
@@ -24,19 +24,19 @@ std::optional<double> lifeLeftDays(const Json& disk) {
 } // namespace
 
 std::string diskTreeName(const Json& disk) {
-    std::string name = textOrInteger(disk, "name");
-    if (name.empty()) name = textOrInteger(disk, "index");
-    const std::string model = textOrInteger(disk, "model");
+    std::string name = textOrInteger(disk, members::name);
+    if (name.empty()) name = textOrInteger(disk, members::index);
+    const std::string model = textOrInteger(disk, members::model);
     if (!model.empty()) name += (name.empty() ? "" : " ") + model;
     return name;
 }
 
 std::optional<Notice> noticeFor(const Json& disk, const DiskCounts& counts, WatchDisk& seen,
                                 UnixTime now) {
-    const std::string verdict = textOrInteger(disk, "verdict");
+    const std::string verdict = textOrInteger(disk, members::verdict);
     if (verdict != "good" && verdict != "caution" && verdict != "bad") return std::nullopt;
     seen.name = diskTreeName(disk);
-    const std::string summary = textOrInteger(disk, "summary");
+    const std::string summary = textOrInteger(disk, members::summary);
     std::vector<std::string> changed;
     // Each kind of notice once a day at most: a figure around its limit raises one, not many.
     const auto raise = [&](const std::string& key, std::string what) {
@@ -69,8 +69,8 @@ std::optional<Notice> noticeFor(const Json& disk, const DiskCounts& counts, Watc
     const auto life = lifeLeftDays(disk);
     const bool lifeShort = life && *life < LIFE_NOTICE_DAYS;
     if (lifeShort && !seen.lifeShort) {
-        const auto changes = disk.find("changes");
-        raise("life", "life left " + textOrInteger(*changes, "lifeLeft"));
+        const auto changes = disk.find(members::changes);
+        raise("life", "life left " + textOrInteger(*changes, members::lifeLeft));
     }
 
     seen.verdict = verdict;
@@ -84,7 +84,7 @@ std::optional<Notice> noticeFor(const Json& disk, const DiskCounts& counts, Watc
         n.body += changed[i] + "\n";
     if (after > 0) {
         // The leading reason in the words of the properties, with what to do.
-        if (const auto explained = disk.find("explained");
+        if (const auto explained = disk.find(members::explained);
             explained != disk.end() && explained->is_object())
             n.body += textOrInteger(*explained, "1");
     } else {

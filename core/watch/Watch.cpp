@@ -19,7 +19,7 @@ Json document(ReportQueries queries, std::shared_ptr<RunHistory> store, const Wa
 
 bool named(const Json& disk, const std::string& name) {
     if (diskTreeName(disk) == name) return true;
-    for (const char* key : {"name", "index"})
+    for (const char* key : {members::name, members::index})
         if (const auto found = disk.find(key); found != disk.end())
             if ((found->is_string() && found->get<std::string>() == name) ||
                 (found->is_number_integer() && found->dump() == name))
@@ -28,7 +28,7 @@ bool named(const Json& disk, const std::string& name) {
 }
 
 const Json* findDisk(const Json& doc, const std::string& name) {
-    if (const auto disks = doc.find("disks"); disks != doc.end() && disks->is_array())
+    if (const auto disks = doc.find(members::disks); disks != doc.end() && disks->is_array())
         for (const Json& disk : *disks)
             if (named(disk, name)) return &disk;
     return nullptr;
@@ -98,7 +98,7 @@ DiskCounts WatchHistory::counts(const std::string& key) const {
 }
 
 void addNotices(Json& doc, const WatchState& state) {
-    const auto disks = doc.find("disks");
+    const auto disks = doc.find(members::disks);
     if (disks == doc.end() || !disks->is_array()) return;
     for (Json& disk : *disks) {
         const auto identity = diskIdentity(disk);
@@ -107,13 +107,13 @@ void addNotices(Json& doc, const WatchState& state) {
         if (seen == state.disks.end() || !seen->second.last) continue;
         const WatchNotice& last = *seen->second.last;
         Json notice = Json::object();
-        notice["time"] = isoTime(last.time);
+        notice[members::time] = isoTime(last.time);
         std::string body = last.body;
         for (char& c : body)
             if (c == '\n') c = ' ';
-        notice["text"] = last.title + (body.empty() ? "" : ". " + body);
-        notice["shown"] = last.shown;
-        disk["notice"] = std::move(notice);
+        notice[members::text] = last.title + (body.empty() ? "" : ". " + body);
+        notice[members::shown] = last.shown;
+        disk[members::notice] = std::move(notice);
     }
 }
 
@@ -125,7 +125,7 @@ WatchOutcome watchRun(ReportQueries queries, std::shared_ptr<RunHistory> history
     std::shared_ptr<WatchHistory> judged;
     const Json doc = document(std::move(queries), std::move(history), state, collectBy, judged);
     WatchOutcome out;
-    const auto disks = doc.find("disks");
+    const auto disks = doc.find(members::disks);
     if (disks != doc.end() && disks->is_array())
         for (const Json& disk : *disks) {
             const auto identity = diskIdentity(disk);
@@ -138,8 +138,9 @@ WatchOutcome watchRun(ReportQueries queries, std::shared_ptr<RunHistory> history
             out.text += notice->title + (shown ? "\n" : " (kept: no notification service)\n");
         }
     state.lastRun = now;
-    const auto store = doc.find("history");
-    if (const std::string note = store != doc.end() ? text(*store, "note") : ""; !note.empty())
+    const auto store = doc.find(members::history);
+    if (const std::string note = store != doc.end() ? text(*store, members::note) : "";
+        !note.empty())
         out.text += "history: " + note + "\n";
     if (!writeWatchState(stateFile, state)) {
         out.text += "the watch's record could not be written: " + stateFile + "\n";
@@ -170,7 +171,8 @@ WatchOutcome acceptCounts(const std::function<ReportQueries()>& queries,
     } else {
         const DiskCounts counts = judged->counts(identity->key);
         if (counts.empty())
-            return {1, seen.name + ": no count to accept (" + text(*disk, "summary") + ")\n"};
+            return {1,
+                    seen.name + ": no count to accept (" + text(*disk, members::summary) + ")\n"};
         seen.accepted = counts;
         seen.acceptedTime = judged->now();
         said = seen.name + ": accepted";
@@ -183,10 +185,11 @@ WatchOutcome acceptCounts(const std::function<ReportQueries()>& queries,
     // so that the user's own word raises no notice.
     const Json after = document(queries(), history(), state, deadline(), judged);
     if (const Json* again = findDisk(after, name)) {
-        seen.verdict = text(*again, "verdict");
+        seen.verdict = text(*again, members::verdict);
         seen.counts = judged->counts(identity->key);
-        said += "; now: " + text(*again, "summary");
-        if (text(*again, "verdict") == "bad") said += " (a bad verdict is never accepted away)";
+        said += "; now: " + text(*again, members::summary);
+        if (text(*again, members::verdict) == "bad")
+            said += " (a bad verdict is never accepted away)";
     }
     if (!writeWatchState(stateFile, state))
         return {1, "the watch's record could not be written: " + stateFile + "\n"};

@@ -11,7 +11,7 @@ Json computerInfo() {
     Json j = Json::object();
     wchar_t name[256];
     DWORD size = 256;
-    if (GetComputerNameExW(ComputerNameDnsHostname, name, &size)) j["name"] = utf8(name);
+    if (GetComputerNameExW(ComputerNameDnsHostname, name, &size)) j[members::name] = utf8(name);
 
     // RtlGetVersion tells the true version, whatever the program's manifest says.
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -20,11 +20,11 @@ Json computerInfo() {
     OSVERSIONINFOW v = {};
     v.dwOSVersionInfoSize = sizeof v;
     if (rtlGetVersion != nullptr && rtlGetVersion(&v) == 0) {
-        j["os"] = "Windows " + std::to_string(v.dwMajorVersion) + "." +
-                  std::to_string(v.dwMinorVersion) + "." + std::to_string(v.dwBuildNumber);
-        j["osMajor"] = v.dwMajorVersion;
-        j["osMinor"] = v.dwMinorVersion;
-        j["osBuild"] = v.dwBuildNumber;
+        j[members::os] = "Windows " + std::to_string(v.dwMajorVersion) + "." +
+                         std::to_string(v.dwMinorVersion) + "." + std::to_string(v.dwBuildNumber);
+        j[members::osMajor] = v.dwMajorVersion;
+        j[members::osMinor] = v.dwMinorVersion;
+        j[members::osBuild] = v.dwBuildNumber;
     }
     return j;
 }

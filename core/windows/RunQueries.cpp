@@ -14,8 +14,8 @@ ReportQueries reportQueries() {
     queries.computer = [] { return computerInfo(); };
     for (const auto& root : volumeRoots()) {
         Json known = Json::object();
-        known["root"] = utf8(root);
-        known["letter"] = utf8(root.substr(0, 1));
+        known[members::root] = utf8(root);
+        known[members::letter] = utf8(root.substr(0, 1));
         queries.volumes.push_back({[root] { return volumeInfo(root); }, utf8(root), known});
     }
     // Whether an index that does not answer has a disk is not known: it is left out.

@@ -45,20 +45,20 @@ Json volumeInfo(const std::wstring& root) {
     // No "insert a disk" boxes for empty drives.
     const QuietErrorMode quiet;
     Json j = Json::object();
-    j["root"] = utf8(root);
-    j["letter"] = utf8(root.substr(0, 1));
-    j["type"] = driveTypeName(GetDriveTypeW(root.c_str()));
+    j[members::root] = utf8(root);
+    j[members::letter] = utf8(root.substr(0, 1));
+    j[members::type] = driveTypeName(GetDriveTypeW(root.c_str()));
 
     wchar_t label[MAX_PATH + 1] = {}, fileSystem[MAX_PATH + 1] = {};
     DWORD serial = 0, maxComponent = 0, flags = 0;
     if (GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, &serial, &maxComponent, &flags,
                               fileSystem, MAX_PATH + 1)) {
-        j["label"] = utf8(label);
-        j["filesystem"] = utf8(fileSystem);
+        j[members::label] = utf8(label);
+        j[members::filesystem] = utf8(fileSystem);
         char text[16];
         std::snprintf(text, sizeof text, "%04lX-%04lX", (serial >> 16) & 0xFFFFul,
                       serial & 0xFFFFul);
-        j["serial"] = text;
+        j[members::serial] = text;
     }
 
     ULARGE_INTEGER freeToCaller, total, totalFree;

@@ -9,6 +9,7 @@
 #include "history/HistoryStore.h"
 #include "linux/Readers.h"
 
+#include "../unit/DocumentMembers.h"
 #include "../unit/HistoryDisks.h"
 #include "../unit/RecordedDisk.h"
 
@@ -662,4 +663,18 @@ TEST_F(History, TheLinuxCoreKeepsItsDisksHistory) {
     EXPECT_EQ(doc["disks"][1]["changes"]["samples"], 2);
     EXPECT_EQ(doc["disks"][1]["changes"]["last30Days"]["temperatureMax"], 52);
     EXPECT_EQ(doc["disks"][1]["changes"]["texts"], Json({"warmest 52 °C in 3 days"}));
+}
+
+// Every member of a document with a history, its changes and spans included, is one of the
+// table of members, in the object the table gives it.
+TEST_F(History, TheDocumentWithAHistoryHoldsOnlyTheTablesMembers) {
+    Json doc;
+    for (int day = 0; day <= 40; ++day)
+        doc = run(T0 + day * DAY, {ata({{"REALLOCATED", std::to_string(8 + day / 5)}}),
+                                   nvme({{"SERIAL", "SER-2"},
+                                         {"USED", std::to_string(3 + day / 10)},
+                                         {"WRITTEN", std::to_string(1000000 + day * 30000)}})});
+    ASSERT_TRUE(doc["disks"][0].contains("changes"));
+    ASSERT_TRUE(doc["disks"][1]["changes"].contains("lifeLeft"));
+    EXPECT_EQ(talvix::test::membersOutsideTheTable(doc), std::vector<std::string>{});
 }

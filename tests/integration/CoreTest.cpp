@@ -2,6 +2,8 @@
 #include "PluginFolder.h"
 #include "windows/ErrorMode.h"
 
+#include "../unit/DocumentMembers.h"
+
 #include "runner/PipeRunner.h"
 #include "support/JsonDocument.h"
 #include "support/Utf8.h"
@@ -198,6 +200,18 @@ TEST(Core, PrintsItsDocumentAsUtf8Json) {
                   0u)
             << text;
     }
+}
+
+// Every member of the real core's document is one of the table of members, in the object the
+// table gives it: the computer and the volumes as the system gives them too.
+TEST(Core, ItsDocumentHoldsOnlyTheTablesMembers) {
+    std::string text;
+    ASSERT_EQ(runCore(L"--print", &text), 0u);
+    const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << text;
+    ASSERT_TRUE(doc.at("computer").contains("osBuild")) << text;
+    ASSERT_GT(doc.at("volumes").size(), 0u) << text;
+    EXPECT_EQ(talvix::test::membersOutsideTheTable(doc), std::vector<std::string>{}) << text;
 }
 
 // A volume query quiets the system's error boxes on its own thread only: another thread's

@@ -8,8 +8,11 @@
 #include "document/Document.h"
 #include "linux/Readers.h"
 
+#include "../unit/DocumentMembers.h"
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -107,4 +110,25 @@ TEST_F(TreeTest, LinuxDefaultConfigurationOnAnNvmeWithSensorsAndItsHealthLog) {
     EXPECT_EQ(t->findItem(disk)->verdict, "bad");
     const auto shown = lines(*t, disk);
     EXPECT_TRUE(std::find(shown.begin(), shown.end(), "Health = Bad") != shown.end());
+}
+
+// Every member of the Linux core's documents, on each recorded tree with the recorded udisks2,
+// is one of the table of members, in the object the table gives it.
+TEST_F(TreeTest, TheLinuxCoresDocumentsHoldOnlyTheTablesMembers) {
+    kyr::test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    kyr::test::RecordedUdisks udisks(bus.address(), "recorded");
+    ASSERT_TRUE(udisks.ready()) << "the recorded udisks2 did not start";
+    std::vector<std::string> trees;
+    for (const auto& f : std::filesystem::directory_iterator(kyr::test::fixture("")))
+        if (f.is_directory() && f.path().filename() != "hung-mount")
+            trees.push_back(f.path().filename().string());
+    ASSERT_GT(trees.size(), 10u);
+    for (const std::string& tree : trees) {
+        const kyr::Json document = kyr::assembleDocument(
+            kyr::linuxQueries(kyr::test::fixture(tree), kyr::test::folderWithSpace, bus.address()),
+            std::chrono::steady_clock::now() + std::chrono::minutes(5));
+        EXPECT_EQ(talvix::test::membersOutsideTheTable(document), std::vector<std::string>{})
+            << tree;
+    }
 }
