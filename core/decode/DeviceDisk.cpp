@@ -145,7 +145,8 @@ Json diskReport(DiskDevice& device, int index) {
         facts.asleep = on && *on == 0;
     });
     if (facts.asleep) {
-        guarded([&] { addVerdict(j, facts); });
+        // Judged as it is, and the history notes the hour it gave no sample in.
+        guarded([&] { judgeAndRecord(j, facts); });
         return j;
     }
 

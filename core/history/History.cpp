@@ -213,6 +213,14 @@ std::string samplesSince(long long samples, UnixTime first) {
            readableTime(first);
 }
 
+// "; 2 hours skipped in the last 30 days, the disk in standby (the last 2 Nov 2026, 13:00 UTC)"
+std::string skippedWords(const SkippedHours& skipped) {
+    if (skipped.hours <= 0) return "";
+    return "; " + std::to_string(skipped.hours) + (skipped.hours == 1 ? " hour" : " hours") +
+           " skipped in the last 30 days, the disk in standby (the last " +
+           readableTime(skipped.last) + ")";
+}
+
 } // namespace
 
 std::string historyGap(const Json& disk) {
@@ -245,6 +253,9 @@ HistoryScope::~HistoryScope() {
 
 void judgeAndRecord(Json& disk, DiskFacts facts) {
     DiskHistory* history = current;
+    // Not woken for a sample: the history notes the hour it has none of.
+    if (history && facts.asleep)
+        if (const auto asleep = diskIdentity(disk)) history->skip(*asleep, history->now());
     const auto identity = history && !facts.asleep ? diskIdentity(disk) : std::nullopt;
     if (!identity) {
         addVerdict(disk, facts);
@@ -287,7 +298,8 @@ void judgeAndRecord(Json& disk, DiskFacts facts) {
 
     if (!past || past->samples == 0) return;
     const long long samples = past->samples + (taken ? 1 : 0);
-    disk[members::history] = samplesSince(samples, past->first.time);
+    disk[members::history] =
+        samplesSince(samples, past->first.time) + skippedWords(history->skipped(*identity, now));
     Json changes = diskChanges(*past, sample, facts, samples);
     // The lines moved, not copied: a year's table is hundreds of them.
     const auto array = [](std::vector<std::string>& lines) {

@@ -94,6 +94,12 @@ struct DiskPast {
     bool whole = false;
 };
 
+// The hours a disk gave no sample in because it was in standby: how many, and the last run's time.
+struct SkippedHours {
+    long long hours = 0;
+    UnixTime last = 0;
+};
+
 class DiskHistory {
   public:
     virtual ~DiskHistory() = default;
@@ -112,6 +118,10 @@ class DiskHistory {
     // gone far back): its samples so far are kept apart, and this run's start the new life's.
     virtual void newLife(const DiskIdentity& /*disk*/, double /*hoursBefore*/,
                          double /*hoursNow*/) {}
+    // Notes that the disk gave no sample this hour: it was in standby, and is not woken for one.
+    virtual void skip(const DiskIdentity& /*disk*/, UnixTime /*now*/) {}
+    // The hours of the last 30 days the disk was skipped in and has no sample of.
+    virtual SkippedHours skipped(const DiskIdentity& /*disk*/, UnixTime /*now*/) { return {}; }
     // The counts the user accepted of the disk (the watch's record, watch/Acceptance.h).
     virtual std::vector<AcceptedCount> accepted(const DiskIdentity& /*disk*/) { return {}; }
     // Hears the facts the disk was judged on, this run's (the watch reads its counts).

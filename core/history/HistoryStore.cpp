@@ -50,6 +50,11 @@ void HistoryStore::keep(const DiskIdentity& disk, const DiskPast& summary) {
     if (!finished_ && mode_ == HistoryMode::Record) reports_.push_back({disk, summary});
 }
 
+void HistoryStore::skip(const DiskIdentity& disk, UnixTime /*now*/) {
+    std::lock_guard lock(queued_);
+    if (!finished_ && mode_ == HistoryMode::Record) skips_.push_back(disk);
+}
+
 void HistoryStore::newLife(const DiskIdentity& disk, double hoursBefore, double hoursNow) {
     std::lock_guard lock(queued_);
     if (finished_ || mode_ != HistoryMode::Record) return;
@@ -80,7 +85,7 @@ void HistoryStore::finish() {
         const std::string why = damaged_;
         if (!moveAside(why)) return;
     }
-    if (pending_.empty() && reports_.empty()) return;
+    if (pending_.empty() && reports_.empty() && skips_.empty()) return;
     if (historyFileSize(file_ + "-wal") > LOG_LIMIT) {
         note_ = "the store's log is held open by another program: this run's sample was "
                 "skipped";

@@ -31,6 +31,14 @@ constexpr UnixTime HOUR = 3600, DAY = 86400;
 constexpr UnixTime EVERY_SAMPLE = 30 * DAY;
 constexpr const char* BUSY_NOTE = "the store was busy: this run's sample was skipped";
 
+// The hours a disk in standby gave no sample in. A table beside the others, made by the first
+// run that has one to keep: a store of this version without it is whole, and a run of an
+// earlier program passes it over (its thinning drops it as not its own, which loses only these
+// notes). Kept for the last 30 days.
+constexpr const char* SKIPPED_SCHEMA =
+    "CREATE TABLE IF NOT EXISTS skipped(disk INTEGER NOT NULL, hour INTEGER NOT NULL, "
+    "time INTEGER NOT NULL, PRIMARY KEY(disk, hour)) WITHOUT ROWID;";
+
 constexpr const char* SAMPLE_COLUMNS =
     "time, verdict, temperature, percentage_used, data_units_written, data_units_read, "
     "media_errors, unsafe_shutdowns, power_on_hours, ata";
@@ -80,6 +88,10 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     void add(const DiskIdentity& disk, const DiskSample& sample) override;
 
     void keep(const DiskIdentity& disk, const DiskPast& summary) override;
+
+    void skip(const DiskIdentity& disk, UnixTime now) override;
+
+    SkippedHours skipped(const DiskIdentity& disk, UnixTime now) override;
 
     void newLife(const DiskIdentity& disk, double hoursBefore, double hoursNow) override;
 
@@ -271,6 +283,13 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
 
     bool writeReports(const std::vector<std::string>& lost);
 
+    // The hours this run skipped disks in standby in, their table made where it is missing.
+    bool writeSkipped();
+
+    // Drops the notes of skipped hours before `fromHour`, and those of disks gone; in the
+    // caller's transaction.
+    bool thinSkipped(long long fromHour);
+
     std::string failure();
 
     // Once a day (and after the clock went back): one sample a day before the last 30 days,
@@ -303,6 +322,8 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     std::string note_;
     std::vector<Pending> pending_;
     std::vector<Report> reports_;
+    // The disks this run skipped, in standby.
+    std::vector<DiskIdentity> skips_;
     // This run's samples are in: the bounds are kept as the store is let go.
     bool wrote_ = false;
     // Disks with samples of a clock that was ahead, which this run drops.

@@ -82,6 +82,23 @@ std::vector<DiskSample> HistoryStore::days(const DiskIdentity& disk, UnixTime be
     return lastOfEachDay(samplesOf(*id, "time < ?2", before));
 }
 
+SkippedHours HistoryStore::skipped(const DiskIdentity& disk, UnixTime now) {
+    if (!opened()) return {};
+    std::lock_guard lock(mutex_);
+    if (!db_ || finished_) return {};
+    const Released released(*this);
+    const auto id = diskId(disk);
+    if (!id) return {};
+    // Not one kept: a store without the table (none skipped yet, or an earlier program's) has
+    // nothing to say, and is not damaged for it.
+    Statement s(db_, "SELECT count(*), max(time) FROM skipped AS k WHERE disk = ?1 AND hour >= "
+                     "?2 AND hour <= ?3 AND NOT EXISTS (SELECT 1 FROM sample WHERE sample.disk "
+                     "= k.disk AND sample.hour = k.hour)");
+    s.bind(1, *id).bind(2, monthFrom(now) / HOUR).bind(3, now / HOUR);
+    if (s.step() != SQLITE_ROW || s.integer(0) == 0) return {};
+    return {s.integer(0), s.integer(1)};
+}
+
 std::vector<std::string> HistoryStore::csv(const DiskIdentity& disk) {
     if (!opened()) return {};
     std::lock_guard lock(mutex_);

@@ -283,7 +283,7 @@ HistoryStore::Problem HistoryStore::checkSchema() {
     if (h.empty()) {
         if (mode_ == HistoryMode::Read) return {};
         if (!exec("PRAGMA journal_mode=WAL")) return lastProblem();
-        const std::string sql = std::string(SCHEMA) + REPORT_SCHEMA +
+        const std::string sql = std::string(SCHEMA) + SKIPPED_SCHEMA + REPORT_SCHEMA +
                                 "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
                                 "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
         bool made = false;

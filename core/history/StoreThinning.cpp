@@ -107,8 +107,8 @@ void HistoryStore::keepBounds() {
         std::vector<std::string> foreign;
         Statement s(db_, "SELECT type, name FROM sqlite_master WHERE type IN ('table', "
                          "'index', 'view', 'trigger') AND name NOT IN ('disk', 'sample', "
-                         "'sample_times', 'kept', 'report', 'report_days') AND name NOT "
-                         "LIKE 'sqlite_%'");
+                         "'sample_times', 'kept', 'report', 'report_days', 'skipped') AND "
+                         "name NOT LIKE 'sqlite_%'");
         for (int rc = s.step(); rc == SQLITE_ROW; rc = s.step()) {
             std::string type = s.text(0);
             for (char& c : type)
@@ -151,7 +151,7 @@ void HistoryStore::keepBounds() {
         mark.bind(1, clock);
         return exec("DELETE FROM disk WHERE NOT EXISTS (SELECT 1 FROM sample WHERE "
                     "sample.disk = disk.id); DELETE FROM kept WHERE key = 'thinning'") &&
-               mark.step() == SQLITE_DONE &&
+               thinSkipped(cut) && mark.step() == SQLITE_DONE &&
                exec(trimmed ? "DELETE FROM report; DELETE FROM report_days"
                             : "DELETE FROM report WHERE disk NOT IN (SELECT id FROM disk);"
                               "DELETE FROM report_days WHERE disk NOT IN (SELECT id FROM disk);"
@@ -159,6 +159,15 @@ void HistoryStore::keepBounds() {
                               "(SELECT count(*), min(hour), max(temperature) FROM sample "
                               "INDEXED BY sample_times WHERE disk = report.disk)");
     });
+}
+
+bool HistoryStore::thinSkipped(long long fromHour) {
+    Statement table(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'skipped'");
+    const int rc = table.step();
+    if (rc != SQLITE_ROW) return rc == SQLITE_DONE;
+    Statement old(db_, "DELETE FROM skipped WHERE hour < ?1 OR disk NOT IN (SELECT id FROM disk)");
+    old.bind(1, fromHour);
+    return old.step() == SQLITE_DONE;
 }
 
 std::size_t HistoryStore::usedBytes() {

@@ -45,7 +45,7 @@ void HistoryStore::write() {
         Statement said(db_, "DELETE FROM kept WHERE key = 'note'");
         ok = said.step() == SQLITE_DONE;
     }
-    ok = ok && writeReports(lost) && exec("COMMIT");
+    ok = ok && writeReports(lost) && writeSkipped() && exec("COMMIT");
     if (!ok) {
         const bool damaged = lastProblem().fault == Fault::Damage;
         note_ = failure();
@@ -132,6 +132,22 @@ bool HistoryStore::writeReports(const std::vector<std::string>& lost) {
             table.bind(3, p.table->rows).blob(4, pointsBytes(p.table->points));
             if (table.step() != SQLITE_DONE) return false;
         }
+    }
+    return true;
+}
+
+bool HistoryStore::writeSkipped() {
+    if (skips_.empty()) return true;
+    if (!exec(SKIPPED_SCHEMA)) return false;
+    Statement d(db_, "INSERT OR IGNORE INTO disk(identity, model, serial) VALUES(?1, ?2, ?3)");
+    Statement put(db_, "INSERT OR IGNORE INTO skipped(disk, hour, time) SELECT id, ?2, ?3 FROM "
+                       "disk WHERE identity = ?1");
+    for (const DiskIdentity& disk : skips_) {
+        for (Statement* each : {&d, &put})
+            each->again();
+        d.bind(1, disk.key).bind(2, disk.model).bind(3, disk.serial);
+        put.bind(1, disk.key).bind(2, now_ / HOUR).bind(3, now_);
+        if (d.step() != SQLITE_DONE || put.step() != SQLITE_DONE) return false;
     }
     return true;
 }

@@ -58,6 +58,14 @@ void WatchHistory::keep(const DiskIdentity& disk, const DiskPast& summary) {
     store_->keep(disk, summary);
 }
 
+void WatchHistory::skip(const DiskIdentity& disk, UnixTime now) {
+    store_->skip(disk, now);
+}
+
+SkippedHours WatchHistory::skipped(const DiskIdentity& disk, UnixTime now) {
+    return store_->skipped(disk, now);
+}
+
 std::vector<AcceptedCount> WatchHistory::accepted(const DiskIdentity& disk) {
     const auto found = accepted_.find(disk.key);
     return found == accepted_.end() ? std::vector<AcceptedCount>() : found->second;

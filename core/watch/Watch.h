@@ -24,6 +24,8 @@ class WatchHistory : public RunHistory {
     void add(const DiskIdentity& disk, const DiskSample& sample) override;
     std::vector<DiskSample> days(const DiskIdentity& disk, UnixTime before) override;
     void keep(const DiskIdentity& disk, const DiskPast& summary) override;
+    void skip(const DiskIdentity& disk, UnixTime now) override;
+    SkippedHours skipped(const DiskIdentity& disk, UnixTime now) override;
     std::vector<AcceptedCount> accepted(const DiskIdentity& disk) override;
     void judged(const DiskIdentity& disk, const DiskFacts& facts) override;
     UnixTime now() const override;

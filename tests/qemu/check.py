@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """check.py RESULTS: holds the core's documents from the guest against smartctl's, reading by
 reading (1: both disks as they came; 2: after the NVMe controller's critical warning was set to
-8 through QMP). Prints one line for each check, the reason of each failure, and exits 1 on any."""
+8 through QMP), then the watch turned on, run and off through the guest user's systemd. Prints
+one line for each check, the reason of each failure, and exits 1 on any."""
 import json
 import os
 import re
@@ -196,6 +197,74 @@ check("reading 2, %s: smartctl reads critical warning 8 and FAILED" % NVME,
 nvme_log(2, doc, nvme_smart)
 same_disks(2, {NVME: disks[NVME]})
 verdicts(2, disks, {ATA: "good", NVME: "bad"})
+
+# The watch turned on, run once and turned off through the guest user's systemd instance.
+def said(name):
+    """What the guest's command NAME printed, and its exit code."""
+    try:
+        with open(os.path.join(RESULTS, "watch", name + ".txt")) as f:
+            out = f.read()
+        with open(os.path.join(RESULTS, "watch", name + ".rc")) as f:
+            return out, int(f.read())
+    except (OSError, ValueError) as e:
+        raise SystemExit("Failure: the guest left no result of %s: %s" % (name, e))
+
+
+def exits(name, want=0):
+    out, rc = said(name)
+    return [] if rc == want else ["%s exits %d, not %d: %s" % (name, rc, want, out.strip())]
+
+
+def samples(name):
+    out, rc = said(name)
+    try:
+        entries = json.loads(out)["history"]
+    except (ValueError, KeyError, TypeError):
+        raise SystemExit("Failure: kyr history in the guest (%s) gave no document: %s" % (name, out))
+    return {e.get("name"): e.get("samples") for e in entries}
+
+
+UNITS = "/home/ann/.config/systemd/user"
+out, _ = said("on")
+check("watch on: the units written and the timer enabled through the user's systemd",
+      exits("on") + ([] if "watch on: %s/talvix-watch.timer, every hour" % UNITS in out.splitlines()
+                     else ["kyr said: %r" % out]))
+out, _ = said("timers-on")
+enabled, _ = said("enabled-on")
+check("watch on: systemctl --user list-timers shows talvix-watch.timer, enabled",
+      exits("timers-on") + exits("enabled-on") +
+      ([] if re.search(r"talvix-watch\.timer\s+talvix-watch\.service", out) else
+       ["list-timers: %s" % out]) + ([] if enabled.strip() == "enabled" else ["is-enabled: %r" % enabled]))
+out, _ = said("status-on")
+check("watch status says on, enabled, with the user instance running",
+      exits("status-on") + ([] if out == "watch on (systemd user timer talvix-watch.timer in %s); never ran\n" % UNITS
+                            else ["kyr said: %r" % out]))
+out, _ = said("result")
+check("the service started once ran kyr watch run to its end",
+      exits("start") + ([] if "Result=success" in out and "ExecMainStatus=0" in out else ["systemctl show: %r" % out]))
+before, after = samples("history-before"), samples("history-after")
+# At least one: should the guest's clock pass the hour meanwhile, the timer's own run takes
+# that hour's sample too.
+check("the watch run took the hour's sample of each disk",
+      ["%s: %s samples before, %s after" % (d, before.get(d, 0), after.get(d))
+       for d in (ATA, NVME) if (after.get(d) or 0) < before.get(d, 0) + 1])
+out, _ = said("status-ran")
+check("watch status says when the watch last ran",
+      exits("status-ran") + ([] if re.fullmatch(r"watch on \(.*\); last ran \d{4}-\d\d-\d\dT[\d:]+Z\n", out)
+                             else ["kyr said: %r" % out]))
+timers, _ = said("timers-off")
+units, _ = said("units-off")
+status, _ = said("status-off")
+try:
+    with open(os.path.join(RESULTS, "watch", "unit-folder-off.txt")) as f:
+        left = f.read()
+except OSError as e:
+    left = "not read: %s" % e
+check("watch off: no unit, no timer, nothing left in the unit folder, status off",
+      exits("off") + ([] if "talvix" not in timers else ["list-timers: %s" % timers]) +
+      ([] if "talvix" not in units else ["list-unit-files: %s" % units]) +
+      ([] if left == "" else ["%s holds: %s" % (UNITS, left.split())]) +
+      ([] if status.startswith("watch off; last ran ") else ["kyr said: %r" % status]))
 
 if failures:
     for title in failures:

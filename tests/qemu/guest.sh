@@ -3,7 +3,8 @@
 # with kyr beside this script). Each result goes into out/ on the share; "step NAME" lines on
 # the console and in out/steps say how far it came. Between the two readings the test on the
 # host sets the NVMe controller's critical warning through QMP: out/reading1 says we are ready
-# for it, the host's warning-set says it is done.
+# for it, the host's warning-set says it is done. Last, the watch on, run and off through a
+# systemd user instance.
 S=/mnt/talvix
 OUT=$S/out
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -86,4 +87,64 @@ reading 1
 until_ok 900 test -e "$S/warning-set" || fail "the host did not set the critical warning within 900 s"
 smart_update "$nvme" org.freedesktop.UDisks2.NVMe.Controller
 reading 2
+
+# The watch turned on and off for real: a systemd user instance of a user of its own, with its
+# session bus. PID 1 is not systemd here, so the instance gets what a system manager would give
+# it: a cgroup delegated to the user, the runtime folder, and the mark of a system booted with
+# systemd, without which a user instance refuses to start (made only now: the readings above
+# are of a system without it). What each command said goes into out/watch/; check.py reads it.
+W=$OUT/watch
+mkdir -p "$W"
+mount -t cgroup2 cgroup2 /sys/fs/cgroup || fail "cannot mount the cgroup2 hierarchy"
+useradd --create-home --uid 1000 --shell /bin/sh ann || fail "cannot add the user"
+mkdir -p /run/user/1000 /sys/fs/cgroup/user-1000 /run/systemd/system
+chown ann:ann /run/user/1000 /sys/fs/cgroup/user-1000 /sys/fs/cgroup/user-1000/cgroup.procs \
+    /sys/fs/cgroup/user-1000/cgroup.subtree_control /sys/fs/cgroup/user-1000/cgroup.threads
+chmod 700 /run/user/1000
+# as_ann COMMAND...: runs it as the user, in the environment of a login with its session bus.
+ANN="HOME=/home/ann USER=ann LOGNAME=ann SHELL=/bin/sh PATH=/usr/local/bin:/usr/bin:/bin
+XDG_RUNTIME_DIR=/run/user/1000 DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus"
+# shellcheck disable=SC2086 # the environment's words
+as_ann() { setpriv --reuid=1000 --regid=1000 --init-groups env -i $ANN "$@"; }
+as_ann dbus-daemon --session --address=unix:path=/run/user/1000/bus --fork --nopidfile ||
+    fail "the user's session bus does not start"
+# The user's manager, in its own cgroup (the shell moves in, then becomes the manager); its
+# output stays in the results.
+# shellcheck disable=SC2016,SC2086 # $$ is the inner shell's
+sh -c 'echo $$ >/sys/fs/cgroup/user-1000/cgroup.procs && exec "$@"' sh \
+    setpriv --reuid=1000 --regid=1000 --init-groups env -i $ANN \
+    /usr/lib/systemd/systemd --user >"$W/systemd-user.log" 2>&1 &
+# Up once it has finished starting: "running", or "degraded" where a unit of its own failed.
+user_manager_up() {
+    state=$(as_ann systemctl --user is-system-running 2>/dev/null)
+    [ "$state" = running ] || [ "$state" = degraded ]
+}
+until_ok 600 user_manager_up ||
+    fail "the systemd user instance did not start within 600 s: $(as_ann systemctl --user is-system-running 2>&1)"
+step "systemd user instance" "$(as_ann systemctl --user --version | head -n 1)"
+
+# record NAME COMMAND...: what the command said, and its exit code, as out/watch/NAME.txt and .rc.
+record() {
+    name=$1
+    shift
+    rc=0
+    as_ann "$@" >"$W/$name.txt" 2>&1 || rc=$?
+    echo "$rc" >"$W/$name.rc"
+}
+record history-before "$S/kyr" --print history
+record on "$S/kyr" watch on
+record timers-on systemctl --user list-timers --all --no-pager
+record enabled-on systemctl --user is-enabled talvix-watch.timer
+record status-on "$S/kyr" watch status
+# A oneshot service: start returns once its run has ended.
+record start systemctl --user start talvix-watch.service
+record result systemctl --user show --property=Result --property=ExecMainStatus talvix-watch.service
+record history-after "$S/kyr" --print history
+record status-ran "$S/kyr" watch status
+record off "$S/kyr" watch off
+record timers-off systemctl --user list-timers --all --no-pager
+record units-off systemctl --user list-unit-files --no-pager 'talvix*'
+record status-off "$S/kyr" watch status
+ls -A /home/ann/.config/systemd/user >"$W/unit-folder-off.txt" 2>&1
+step watch "on, run and off through the user's systemd"
 step "done"

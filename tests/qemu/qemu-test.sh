@@ -2,8 +2,10 @@
 # The Linux core on a real kernel: a Debian 13 guest under QEMU (scripts/setup makes its image)
 # with one emulated NVMe disk and one ATA disk on the PIIX IDE bus, real udev and udisks2, and
 # smartctl beside our core. The guest reads both disks twice (tests/qemu/guest.sh); between the
-# readings the NVMe controller's critical warning is set through QMP. check.py then holds the
-# core's documents against smartctl's.
+# readings the NVMe controller's critical warning is set through QMP. Then a user of the guest
+# turns the watch on, runs it and turns it off through a systemd user instance of its own.
+# check.py then holds the core's documents against smartctl's, and the watch's steps against
+# what systemctl says.
 #
 # Pure emulation (TCG), never KVM: the KVM some machines offer cannot run a stock kernel, and
 # one processor: two crashed one boot in two. The guest's clock counts instructions (-icount),

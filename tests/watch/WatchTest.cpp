@@ -16,6 +16,7 @@
 #include "../unit/RecordedDisk.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +124,13 @@ class Watch : public testing::Test {
         for (const auto& [k, v] : figures)
             for (size_t at; (at = disk.find("@" + k + "@")) != std::string::npos;)
                 disk.replace(at, k.size() + 2, v);
+        // In standby: the recorded standby disk's power state.
+        if (asleep_) {
+            const std::string sleeping =
+                text(TALVIX_SOURCE_DIR "/tests/fixtures/disks/disk-asleep.disk");
+            const size_t from = sleeping.find("[power-state]");
+            disk += "\n" + sleeping.substr(from, sleeping.find("\n[", from) - from) + "\n";
+        }
         const std::string path = folder_ + "/disk0.disk";
         std::ofstream(path) << disk;
         std::vector<std::string> paths = {path};
@@ -180,6 +188,7 @@ class Watch : public testing::Test {
     }
 
     std::string folder_, store_, state_;
+    bool asleep_ = false; // the history's disk in standby
     std::unique_ptr<NotificationService> service_;
     std::unique_ptr<Notifier> notifier_;
     std::vector<std::shared_ptr<talvix::test::RecordedDisk>> recorded_;
@@ -313,6 +322,53 @@ TEST_F(Watch, ADiskInStandbyIsNotAsked) {
     EXPECT_EQ(titles(),
               std::vector<std::string>{DISK + ": Caution: +8 pending sectors in 24 hours"});
     EXPECT_EQ(out.text, DISK + ": Caution: +8 pending sectors in 24 hours\n");
+}
+
+// The hours a disk was in standby for are noted in the history, and its text says so once the
+// disk is read again; a run later in the same hour that finds it awake takes the hour's sample.
+TEST_F(Watch, TheHistoryNotesTheHoursSkippedInStandby) {
+    const struct {
+        UnixTime at;
+        bool asleep;
+        long long samples;   // in the store after the run
+        const char* history; // the disk's history text, where it is awake
+    } runs[] = {
+        {T0, false, 1, "1 sample since 2 Nov 2026, 10:00 UTC"},
+        {T0 + HOUR, true, 1, nullptr},
+        {T0 + HOUR + 20 * 60, false, 2, "2 samples since 2 Nov 2026, 10:00 UTC"},
+        {T0 + 2 * HOUR, true, 2, nullptr},
+        {T0 + 3 * HOUR + 5 * 60, true, 2, nullptr},
+        {T0 + 4 * HOUR, false, 3,
+         "3 samples since 2 Nov 2026, 10:00 UTC; 2 hours skipped in the last 30 days, the disk "
+         "in standby (the last 2 Nov 2026, 13:05 UTC)"},
+        // Thirty days on, the hours skipped then are past.
+        {T0 + 31 * DAY, false, 4, "4 samples since 2 Nov 2026, 10:00 UTC"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(isoTime(r.at));
+        asleep_ = r.asleep;
+        const WatchOutcome out = watch(r.at, {});
+        EXPECT_EQ(out.code, 0) << out.text;
+        EXPECT_EQ(samples(r.at + 60), r.samples);
+        if (r.at == T0) {
+            // As a store of this version made before the hours were noted has it.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "DROP TABLE skipped", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        if (r.asleep) {
+            const std::vector<DiskQuestion> allowed = {
+                DiskQuestion::Descriptor, DiskQuestion::Geometry, DiskQuestion::PowerState};
+            for (DiskQuestion q : recorded_[0]->asked)
+                EXPECT_NE(std::find(allowed.begin(), allowed.end(), q), allowed.end())
+                    << "asked " << static_cast<int>(q);
+            continue;
+        }
+        asleep_ = false;
+        const Json doc = shown(r.at + 30, {});
+        EXPECT_EQ(doc["disks"][0].value("history", ""), r.history);
+    }
 }
 
 // Without a notification service the notice is kept, and the tree shows it as not shown.
