@@ -44,10 +44,15 @@ dc_begin() {
     # DC_CONFIG, the folder of doublecmd.xml; DC_ARGS, the arguments before the panels'.
     dc_launch configure
     mkdir -p "$DC_CONFIG" "$DC_WORK/home"
+    local drives=""
+    ! dc_quirk drives hidden || drives="  <Behaviours>
+    <DriveBlackList>*</DriveBlackList>
+  </Behaviours>"
     cat >"$DC_CONFIG/doublecmd.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <doublecmd DCVersion="1.0.10" ConfigVersion="13">
 ${DC_CONFIG_EXTRA:-}
+$drives
   <Plugins>
     <WfxPlugins>
       <WfxPlugin Enabled="True">

@@ -20,12 +20,15 @@
 #             Alt released later would open the menu bar
 #   menu      yes: an Alt chord now and then reaches the menu bar as Alt alone and opens the
 #             Files menu instead (Esc closes it, and the chord is sent again)
+#   drives    hidden: the host would show the machine's own mounts (a tmpfs of a test, a stick)
+#             as drive buttons before the "//" button and move it; its drive blacklist hides
+#             them all. shown: the drives it shows are its own (the tree's, Wine's C: and Z:)
 DC_HOSTS='
-host   launcher  sep  vfs     border           chord  menu
-1.0    system    /    30,64   #000000,#9E9A91  held   no
-1.1    tree      /    30,64   #000000,#9E9A91  held   no
-win64  wine      \    100,55  #6A6A6A,#A6A6A6  plain  yes
-win32  wine      \    100,55  #6A6A6A,#A6A6A6  plain  yes
+host   launcher  sep  vfs     border           chord  menu  drives
+1.0    system    /    30,64   #000000,#9E9A91  held   no    hidden
+1.1    tree      /    30,64   #000000,#9E9A91  held   no    shown
+win64  wine      \    100,55  #6A6A6A,#A6A6A6  plain  yes   shown
+win32  wine      \    100,55  #6A6A6A,#A6A6A6  plain  yes   shown
 '
 
 # The quirks of the host that DC_WIN and DC_ROOT name, by the table's column names; read anew
