@@ -127,6 +127,7 @@ void HistoryStore::openStore(bool mayMove) {
         if (record) {
             Statement earlier(db_, "SELECT value FROM kept WHERE key = 'note'");
             if (earlier.step() == SQLITE_ROW) earlierNote_ = earlier.text(0);
+            openedVersion_ = dataVersion();
         }
         return;
     case Fault::Busy:
