@@ -218,6 +218,9 @@ class HistoryStore : public RunHistory {
 
     void configure();
 
+    // The store's file read as it is, its log passed over (which only a reader may do).
+    void readAsItIsOnly();
+
     // file:…?immutable=1, for SQLite to read a file that nothing can change.
     static std::string immutableUri(const std::string& path);
 
@@ -226,6 +229,13 @@ class HistoryStore : public RunHistory {
     // Whether the log beside the store is another database's: of another page size, or with
     // the first page of a database that is not this program's.
     bool foreignLog() const;
+
+    // Whether the log beside the store is an older one of its own (put back by a restore): the
+    // count of the store's writes, which each write of a run adds to, is lower with the log
+    // than in the store's file alone.
+    bool staleLog();
+    static long long writes(sqlite3* db);
+    bool staleChecked_ = false;
 
     // What a result code says of the store: busy (another run holds it), a fault of the file
     // system (full, read-only, not to be opened, no permission), which never moves the store

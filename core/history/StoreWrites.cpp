@@ -40,6 +40,12 @@ void HistoryStore::write() {
         }
         if (sqlite3_changes(db_) == 0) lost.push_back(p.disk.key);
     }
+    // The count of the store's writes: a log older than the store counts fewer.
+    if (ok) {
+        Statement counted(db_, "INSERT INTO kept(key, value) VALUES('writes', 1) "
+                               "ON CONFLICT(key) DO UPDATE SET value = value + 1");
+        ok = counted.step() == SQLITE_DONE;
+    }
     // The note of a mending after the last run's document is said once.
     if (ok && !earlierNote_.empty()) {
         Statement said(db_, "DELETE FROM kept WHERE key = 'note'");

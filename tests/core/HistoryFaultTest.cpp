@@ -578,3 +578,38 @@ TEST_F(HistoryFaults, PowerOnHoursGoneFarBackStartANewLife) {
 }
 
 } // namespace
+
+namespace {
+
+// The store's own log and shared memory file of three runs ago, put back beside it (a backup
+// restored over the folder, taken while a run held the store): SQLite itself would fold the old
+// pages over the newer ones (the samples of the three runs since gone). It is passed over by a
+// reader, moved aside by a run, and the note says so.
+TEST_F(HistoryFaults, AnOlderLogOfTheStoresOwnNeverLandsInIt) {
+    for (int i = 0; i < 3; ++i)
+        run(T0 + i * HOUR, {ata()});
+    // Copied while the third run still holds the store: its commit is in the log.
+    const std::string old = folder_ + "/old";
+    for (const char* beside : {"-wal", "-shm"})
+        fs::copy_file(store_ + beside, old + beside);
+    last_.reset();
+    for (int i = 3; i < 6; ++i)
+        run(T0 + i * HOUR, {ata()});
+    last_.reset();
+    const long long before = samples();
+    ASSERT_EQ(before, 6);
+    for (const char* beside : {"-wal", "-shm"})
+        fs::copy_file(old + beside, store_ + beside, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(printed(T0 + 6 * HOUR).size(), static_cast<size_t>(before + 1)) << readNote_;
+    const Json doc = run(T0 + 6 * HOUR, {ata()});
+    last_.reset();
+    EXPECT_EQ(doc["history"].value("note", ""),
+              "an older log of the store's own was beside it: moved aside to "
+              "history.sqlite-wal.stale-20261102T160000");
+    EXPECT_EQ(doc["disks"][0]["changes"]["samples"], before + 1);
+    EXPECT_EQ(integrity(), "ok");
+    EXPECT_EQ(samples(), before + 1);
+    EXPECT_FALSE(run(T0 + 7 * HOUR, {ata()})["history"].contains("note"));
+}
+
+} // namespace
