@@ -14,30 +14,114 @@ namespace {
 // The log beside the store is let grow this far only (another program holding the store open
 // keeps it from being folded in): past it, a run takes no sample.
 constexpr unsigned long long LOG_LIMIT = 4u << 20;
-// How long a run waits for the store to be opened: within the run's own time, for its
-// document to come on time where the store is on a mount that does not answer.
+// How long a run waits for the store: within the run's own time, for its document to come on
+// time where the store is on a mount that does not answer.
 constexpr std::chrono::milliseconds STORE_ANSWER{1500};
+// What a step the run asks once its disks are read has at least: the run's time is a little
+// longer than the store's, and its document waits for the hour's write.
+constexpr std::chrono::milliseconds LEAST_ANSWER{300};
+// How long the core waits for the store to be let go once its document is out (the thinning,
+// the check, the syncs): within the core's own time, which ends it at 5 s.
+constexpr std::chrono::milliseconds LET_GO{2000};
 
 } // namespace
 
 HistoryStore::HistoryStore(std::string file, UnixTime now, HistoryMode mode, std::string why)
-    : file_(std::move(file)), now_(now), mode_(mode),
-      answerBy_(std::chrono::steady_clock::now() + STORE_ANSWER) {
-    if (file_.empty() || !why.empty()) {
-        note_ = "no history: " + why;
-        std::call_once(opened_, [] {});
-        opening_->done = true;
-    }
+    : file_(std::move(file)), now_(now), mode_(mode), absent_(file_.empty() || !why.empty()),
+      answerBy_(Clock::now() + STORE_ANSWER) {
+    if (absent_) note_ = "no history: " + why;
 }
 
 HistoryStore::~HistoryStore() {
     try {
-        if (wrote_ && db_) keepBounds();
-        if (db_ && mode_ == HistoryMode::Record) checkDaily();
-        if (wrote_ && db_) settle();
+        if (!stalled_) {
+            if (wrote_ && db_) keepBounds();
+            if (db_ && mode_ == HistoryMode::Record) checkDaily();
+            if (wrote_ && db_) settle();
+        }
     } catch (...) {
     }
     close();
+}
+
+void HistoryStore::serve(const std::shared_ptr<Steps>& steps) {
+    std::unique_lock lock(steps->mutex);
+    while (!steps->ended) {
+        steps->changed.wait(lock, [&] { return !steps->queued.empty(); });
+        std::function<void()> step = std::move(steps->queued.front());
+        steps->queued.pop_front();
+        lock.unlock();
+        try {
+            step();
+        } catch (...) {
+        }
+        step = nullptr;
+        lock.lock();
+        ++steps->done;
+        steps->changed.notify_all();
+    }
+}
+
+std::uint64_t HistoryStore::ask(std::function<void()> step) {
+    const auto guarded = [this](const std::function<void()>& work) {
+        if (stalled_) return;
+        std::lock_guard lock(mutex_);
+        work();
+    };
+    Steps& s = *steps_;
+    if (absent_) {
+        guarded(step);
+        std::lock_guard lock(s.mutex);
+        return s.done = ++s.asked;
+    }
+    std::lock_guard lock(s.mutex);
+    if (!s.started) {
+        s.started = true;
+        s.queued.push_back([this, guarded] { guarded([this] { open(); }); });
+        ++s.asked;
+        try {
+            std::thread(serve, steps_).detach();
+        } catch (...) {
+            // No thread to be had: no store either.
+            stalled_ = true;
+        }
+    }
+    s.queued.push_back([guarded, step = std::move(step)] { guarded(step); });
+    s.changed.notify_all();
+    return ++s.asked;
+}
+
+bool HistoryStore::awaited(std::uint64_t step, Clock::time_point by) {
+    if (stalled_) return false;
+    std::unique_lock lock(steps_->mutex);
+    if (steps_->changed.wait_until(lock, by, [&] { return steps_->done >= step; }))
+        return !stalled_;
+    stalled_ = true;
+    return false;
+}
+
+HistoryStore::Clock::time_point HistoryStore::afterDisks() const {
+    return std::max(answerBy_, Clock::now() + LEAST_ANSWER);
+}
+
+void HistoryStore::letGo(HistoryStore* store) {
+    const std::shared_ptr<Steps> steps = store->steps_;
+    std::unique_lock lock(steps->mutex);
+    if (!steps->started) {
+        lock.unlock();
+        delete store;
+        return;
+    }
+    const bool waits = !store->stalled_;
+    steps->queued.push_back([store, steps] {
+        delete store;
+        std::lock_guard ended(steps->mutex);
+        steps->ended = true;
+    });
+    const std::uint64_t last = ++steps->asked;
+    steps->changed.notify_all();
+    if (waits)
+        steps->changed.wait_until(lock, Clock::now() + LET_GO, [&] { return steps->done >= last; });
 }
 
 void HistoryStore::add(const DiskIdentity& disk, const DiskSample& sample) {
@@ -67,8 +151,10 @@ void HistoryStore::newLife(const DiskIdentity& disk, double hoursBefore, double 
 }
 
 void HistoryStore::finish() {
-    if (!opened()) return;
-    std::lock_guard lock(mutex_);
+    done([this] { finishNow(); }, afterDisks());
+}
+
+void HistoryStore::finishNow() {
     {
         std::lock_guard queued(queued_);
         if (finished_) return;
@@ -105,34 +191,12 @@ std::string HistoryStore::note() const {
     return note_;
 }
 
-bool HistoryStore::opened() {
-    if (stalled_) return false;
-    std::call_once(opened_, [this] {
-        // The thread lets go of the store before it says it is open: the store is then let
-        // go by the run, never by the thread, unless the run gave up on it.
-        std::thread([self = shared_from_this(), state = opening_]() mutable {
-            {
-                std::lock_guard lock(self->mutex_);
-                self->open();
-            }
-            self.reset();
-            std::lock_guard done(state->mutex);
-            state->done = true;
-            state->opened.notify_all();
-        }).detach();
-    });
-    std::unique_lock wait(opening_->mutex);
-    if (opening_->opened.wait_until(wait, answerBy_, [this] { return opening_->done; }))
-        return !stalled_;
-    stalled_ = true;
-    return false;
-}
-
 } // namespace store
 
 std::shared_ptr<RunHistory> openHistory(const std::string& file, UnixTime now, HistoryMode mode,
                                         const std::string& why) {
-    return std::make_shared<store::HistoryStore>(file, now, mode, why);
+    return std::shared_ptr<store::HistoryStore>(new store::HistoryStore(file, now, mode, why),
+                                                &store::HistoryStore::letGo);
 }
 
 std::shared_ptr<RunHistory> userHistory(UnixTime now, HistoryMode mode) {

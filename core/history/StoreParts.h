@@ -11,6 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,14 +70,20 @@ std::string compactTime(UnixTime time);
 std::string folderOf(const std::string& path);
 std::string fileName(const std::string& path);
 
-class HistoryStore : public RunHistory, public std::enable_shared_from_this<HistoryStore> {
+class HistoryStore : public RunHistory {
   public:
     HistoryStore(std::string file, UnixTime now, HistoryMode mode, std::string why);
 
     // The store's bounds kept after the run's own write, when the core lets go of the store
     // once its document is out: the thinning (once a day) is nobody's wait. Where it cannot be
-    // done now (another run holds the store), a later run does it.
+    // done now (another run holds the store), a later run does it. Not after a run that gave up
+    // on the store: that run leaves it as it is.
     ~HistoryStore() override;
+
+    // How the run lets go of the store (its shared_ptr's deleter): on the store's own thread,
+    // where it did any work, waited for within the core's time only, and not at all where the
+    // store did not answer in this run.
+    static void letGo(HistoryStore* store);
 
     // The store opened and every disk's report read in one go, once: the run does it beside the
     // disks' own reading, and the disks' runs then take their reports, and decode them, without
@@ -106,11 +115,31 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     std::vector<std::string> csv(const DiskIdentity& disk);
 
   private:
-    // Opened at the first need of it (the run's own preparation, or a disk's question), on a
-    // thread of its own: a store on a mount that does not answer is waited for until the
-    // store's time is up, then the run goes on without it, and the thread ends when it may.
-    // False where the store did not answer in time.
-    bool opened();
+    using Clock = std::chrono::steady_clock;
+
+    // Every step of the store's work is done in turn on a thread of the store's own, started at
+    // the first need of it with the store's open: the run waits for each step until the
+    // store's time is up (a store on a mount that does not answer), then goes on without it and
+    // asks nothing more of it; the thread ends, letting go of the store, when it may.
+    struct Steps {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::function<void()>> queued;
+        std::uint64_t asked = 0, done = 0;
+        bool started = false, ended = false;
+    };
+    static void serve(const std::shared_ptr<Steps>& steps);
+    // Gives the store's thread the step, done under mutex_ and only while the run has not given
+    // up on the store; its number, for awaited().
+    std::uint64_t ask(std::function<void()> step);
+    // Whether the store's thread did the step by `by`; else the store is taken as stalled.
+    bool awaited(std::uint64_t step, Clock::time_point by);
+    bool done(std::function<void()> step, Clock::time_point by) {
+        return awaited(ask(std::move(step)), by);
+    }
+    // The time of a step the run asks once its disks are read: the rest of the store's time,
+    // and a little at least, for a run whose disks took the time up.
+    Clock::time_point afterDisks() const;
 
     struct Pending {
         DiskIdentity disk;
@@ -120,6 +149,9 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
         DiskIdentity disk;
         DiskPast summary;
     };
+
+    // finish()'s step, on the store's thread.
+    void finishNow();
 
     // The disk's past from its samples: where it has no report, or its report cannot be read.
     std::optional<DiskPast> fromSamples(long long id, UnixTime now);
@@ -198,6 +230,9 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
 
     void configure();
 
+    // The store's file read as it is, its log passed over (which only a reader may do).
+    void readAsItIsOnly();
+
     // file:…?immutable=1, for SQLite to read a file that nothing can change.
     static std::string immutableUri(const std::string& path);
 
@@ -206,6 +241,13 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     // Whether the log beside the store is another database's: of another page size, or with
     // the first page of a database that is not this program's.
     bool foreignLog() const;
+
+    // Whether the log beside the store is an older one of its own (put back by a restore): the
+    // count of the store's writes, which each write of a run adds to, is lower with the log
+    // than in the store's file alone.
+    bool staleLog();
+    static long long writes(sqlite3* db);
+    bool staleChecked_ = false;
 
     // What a result code says of the store: busy (another run holds it), a fault of the file
     // system (full, read-only, not to be opened, no permission), which never moves the store
@@ -281,6 +323,9 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     // how many, and from when.
     bool dropAhead();
 
+    // The disks' reports as this run leaves them, but where another core wrote to the store
+    // since it was opened (two runs at once, around an hour's turn): a report whose count is not
+    // the store's is not kept, and the next run counts the disk's samples anew.
     bool writeReports(const std::vector<std::string>& lost);
 
     // The hours this run skipped disks in standby in, their table made where it is missing.
@@ -289,6 +334,8 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     // Drops the notes of skipped hours before `fromHour`, and those of disks gone; in the
     // caller's transaction.
     bool thinSkipped(long long fromHour);
+    // What PRAGMA data_version says: another connection's commit changes it.
+    long long dataVersion();
 
     std::string failure();
 
@@ -324,6 +371,8 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     std::vector<Report> reports_;
     // The disks this run skipped, in standby.
     std::vector<DiskIdentity> skips_;
+    // The store's data_version as this run opened it.
+    long long openedVersion_ = -1;
     // This run's samples are in: the bounds are kept as the store is let go.
     bool wrote_ = false;
     // Disks with samples of a clock that was ahead, which this run drops.
@@ -340,17 +389,15 @@ class HistoryStore : public RunHistory, public std::enable_shared_from_this<Hist
     std::string earlierNote_;
     // The store's reports are of this version: else every disk's past is read from its samples.
     bool reports_ok_ = true;
-    // Read once, at the first disk's past(); then only read.
-    std::once_flag opened_, readReports_;
-    const std::chrono::steady_clock::time_point answerBy_;
-    struct Opening {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool done = false;
-    };
-    const std::shared_ptr<Opening> opening_ = std::make_shared<Opening>();
+    // No store to open: its steps are done on the run's threads, and touch no file.
+    const bool absent_;
+    const Clock::time_point answerBy_;
+    const std::shared_ptr<Steps> steps_ = std::make_shared<Steps>();
     // The store did not answer in time: nothing more is asked of it in this run.
     std::atomic<bool> stalled_ = false;
+    // Read once, by the step the first disk's past() asks for; then only read.
+    std::once_flag readReports_;
+    std::uint64_t reportsStep_ = 0;
     std::map<std::string, StoredReport> reports_read_;
     // A handful: a list will do.
     std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;

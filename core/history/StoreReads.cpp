@@ -55,59 +55,76 @@ DiskSample sampleAt(const Statement& s, int first) {
 } // namespace
 
 void HistoryStore::prepare() {
-    if (!opened()) return;
-    std::call_once(readReports_, [this] { reports_read_ = storedReports(now_); });
+    std::call_once(readReports_,
+                   [this] { reportsStep_ = ask([this] { reports_read_ = storedReports(now_); }); });
+    awaited(reportsStep_, answerBy_);
 }
 
 std::optional<DiskPast> HistoryStore::past(const DiskIdentity& disk, UnixTime now) {
     prepare();
-    if (!opened()) return std::nullopt;
+    if (!awaited(reportsStep_, answerBy_)) return std::nullopt;
     if (const auto kept = reports_read_.find(disk.key); kept != reports_read_.end())
         if (auto p = StoredReport(kept->second).decoded()) return p;
-    std::lock_guard lock(mutex_);
-    if (!db_ || finished_) return std::nullopt;
-    const Released released(*this);
-    const auto id = diskId(disk);
-    if (!id) return std::nullopt;
-    return fromSamples(*id, now);
+    // Where the run gives up on the store, the step still writes into its own.
+    const auto out = std::make_shared<std::optional<DiskPast>>();
+    if (!done(
+            [this, out, disk, now] {
+                if (!db_ || finished_) return;
+                const Released released(*this);
+                if (const auto id = diskId(disk)) *out = fromSamples(*id, now);
+            },
+            answerBy_))
+        return std::nullopt;
+    return std::move(*out);
 }
 
 std::vector<DiskSample> HistoryStore::days(const DiskIdentity& disk, UnixTime before) {
-    if (!opened()) return {};
-    std::lock_guard lock(mutex_);
-    if (!db_ || finished_) return {};
-    const Released released(*this);
-    const auto id = diskId(disk);
-    if (!id) return {};
-    return lastOfEachDay(samplesOf(*id, "time < ?2", before));
+    const auto out = std::make_shared<std::vector<DiskSample>>();
+    if (!done(
+            [this, out, disk, before] {
+                if (!db_ || finished_) return;
+                const Released released(*this);
+                if (const auto id = diskId(disk))
+                    *out = lastOfEachDay(samplesOf(*id, "time < ?2", before));
+            },
+            answerBy_))
+        return {};
+    return std::move(*out);
 }
 
 SkippedHours HistoryStore::skipped(const DiskIdentity& disk, UnixTime now) {
-    if (!opened()) return {};
-    std::lock_guard lock(mutex_);
-    if (!db_ || finished_) return {};
-    const Released released(*this);
-    const auto id = diskId(disk);
-    if (!id) return {};
-    // Not one kept: a store without the table (none skipped yet, or an earlier program's) has
-    // nothing to say, and is not damaged for it.
-    Statement s(db_, "SELECT count(*), max(time) FROM skipped AS k WHERE disk = ?1 AND hour >= "
-                     "?2 AND hour <= ?3 AND NOT EXISTS (SELECT 1 FROM sample WHERE sample.disk "
-                     "= k.disk AND sample.hour = k.hour)");
-    s.bind(1, *id).bind(2, monthFrom(now) / HOUR).bind(3, now / HOUR);
-    if (s.step() != SQLITE_ROW || s.integer(0) == 0) return {};
-    return {s.integer(0), s.integer(1)};
+    const auto out = std::make_shared<SkippedHours>();
+    if (!done(
+            [this, out, disk, now] {
+                if (!db_ || finished_) return;
+                const Released released(*this);
+                const auto id = diskId(disk);
+                if (!id) return;
+                // Not one kept: a store without the table (none skipped yet, or an earlier
+                // program's) has nothing to say, and is not damaged for it.
+                Statement s(db_, "SELECT count(*), max(time) FROM skipped AS k WHERE disk = ?1 "
+                                 "AND hour >= ?2 AND hour <= ?3 AND NOT EXISTS (SELECT 1 FROM "
+                                 "sample WHERE sample.disk = k.disk AND sample.hour = k.hour)");
+                s.bind(1, *id).bind(2, monthFrom(now) / HOUR).bind(3, now / HOUR);
+                if (s.step() == SQLITE_ROW && s.integer(0) != 0)
+                    *out = {s.integer(0), s.integer(1)};
+            },
+            answerBy_))
+        return {};
+    return *out;
 }
 
 std::vector<std::string> HistoryStore::csv(const DiskIdentity& disk) {
-    if (!opened()) return {};
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> lines;
-    if (!db_) return lines;
-    const Released released(*this);
-    const auto id = diskId(disk);
-    if (!id) return lines;
-    return historyCsvLines(samplesOf(*id, "1", 0));
+    const auto out = std::make_shared<std::vector<std::string>>();
+    if (!done(
+            [this, out, disk] {
+                if (!db_) return;
+                const Released released(*this);
+                if (const auto id = diskId(disk)) *out = historyCsvLines(samplesOf(*id, "1", 0));
+            },
+            afterDisks()))
+        return {};
+    return std::move(*out);
 }
 
 std::optional<DiskPast> HistoryStore::fromSamples(long long id, UnixTime now) {
@@ -177,7 +194,6 @@ std::vector<DiskSample> HistoryStore::samplesOf(long long id, const char* where,
 
 std::map<std::string, HistoryStore::StoredReport> HistoryStore::storedReports(UnixTime now) {
     std::map<std::string, StoredReport> out;
-    std::lock_guard lock(mutex_);
     if (!db_ || finished_ || !reports_ok_) return out;
     const Released released(*this);
     std::vector<std::pair<long long, StoredReport*>> aged, warmest;

@@ -90,17 +90,7 @@ void HistoryStore::openStore(bool mayMove) {
         }
     }
     if (readAsItIs) {
-        if (sqlite3_open_v2(immutableUri(file_).c_str(), &db_,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                            nullptr) != SQLITE_OK) {
-            cannotOpen(sqlite3_errcode(db_));
-            return;
-        }
-        configure();
-        if (const Problem p = checkSchema(); p.fault != Fault::None) {
-            note_ = "the store could not be read (" + p.why + ")";
-            close();
-        }
+        readAsItIsOnly();
         return;
     }
     const int flags = (record ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
@@ -122,11 +112,31 @@ void HistoryStore::openStore(bool mayMove) {
             problem = checkSchema();
         }
     }
+    // A log of the store's own that is older than the store (put back by a restore) is never
+    // folded into it: moved aside where the store may be written, passed over where it is read.
+    if (problem.fault == Fault::None && !staleChecked_ && staleLog()) {
+        staleChecked_ = true;
+        close();
+        const std::string aside = file_ + "-wal.stale-" + compactTime(now_);
+        if (record && renameHistoryFile(file_ + "-wal", aside)) {
+            removeHistoryFile(file_ + "-shm");
+            foreignNote_ =
+                "an older log of the store's own was beside it: moved aside to " + fileName(aside);
+            openStore(mayMove);
+        } else if (record) {
+            note_ = "no history: an older log of the store's own is beside it, and cannot be "
+                    "moved aside";
+        } else {
+            readAsItIsOnly();
+        }
+        return;
+    }
     switch (problem.fault) {
     case Fault::None:
         if (record) {
             Statement earlier(db_, "SELECT value FROM kept WHERE key = 'note'");
             if (earlier.step() == SQLITE_ROW) earlierNote_ = earlier.text(0);
+            openedVersion_ = dataVersion();
         }
         return;
     case Fault::Busy:
@@ -148,6 +158,20 @@ void HistoryStore::openStore(bool mayMove) {
             close();
         }
         return;
+    }
+}
+
+void HistoryStore::readAsItIsOnly() {
+    if (sqlite3_open_v2(immutableUri(file_).c_str(), &db_,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
+        cannotOpen(sqlite3_errcode(db_));
+        return;
+    }
+    configure();
+    if (const Problem p = checkSchema(); p.fault != Fault::None) {
+        note_ = "the store could not be read (" + p.why + ")";
+        close();
     }
 }
 
@@ -258,6 +282,25 @@ bool HistoryStore::foreignLog() const {
         }
     }
     return false;
+}
+
+long long HistoryStore::writes(sqlite3* db) {
+    Statement s(db, "SELECT value FROM kept WHERE key = 'writes'");
+    return s.ok() && s.step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
+bool HistoryStore::staleLog() {
+    if (historyFileSize(file_ + "-wal") <= 32) return false;
+    // The store's file alone first, then with its log: a log another core writes meanwhile
+    // only counts further.
+    sqlite3* alone = nullptr;
+    long long stored = 0;
+    if (sqlite3_open_v2(immutableUri(file_).c_str(), &alone,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                        nullptr) == SQLITE_OK)
+        stored = writes(alone);
+    sqlite3_close_v2(alone);
+    return writes(db_) < stored;
 }
 
 int HistoryStore::readHeader(Header& h) {

@@ -40,12 +40,24 @@ void HistoryStore::write() {
         }
         if (sqlite3_changes(db_) == 0) lost.push_back(p.disk.key);
     }
+    // The count of the store's writes: a log older than the store counts fewer.
+    if (ok) {
+        Statement counted(db_, "INSERT INTO kept(key, value) VALUES('writes', 1) "
+                               "ON CONFLICT(key) DO UPDATE SET value = value + 1");
+        ok = counted.step() == SQLITE_DONE;
+    }
     // The note of a mending after the last run's document is said once.
     if (ok && !earlierNote_.empty()) {
         Statement said(db_, "DELETE FROM kept WHERE key = 'note'");
         ok = said.step() == SQLITE_DONE;
     }
-    ok = ok && writeReports(lost) && writeSkipped() && exec("COMMIT");
+    ok = ok && writeReports(lost) && writeSkipped();
+    // The run gave up on the store while this waited for it: it is left as it is.
+    if (ok && stalled_) {
+        exec("ROLLBACK");
+        return;
+    }
+    ok = ok && exec("COMMIT");
     if (!ok) {
         const bool damaged = lastProblem().fault == Fault::Damage;
         note_ = failure();
@@ -100,7 +112,14 @@ bool HistoryStore::dropAhead() {
     return true;
 }
 
+long long HistoryStore::dataVersion() {
+    Statement s(db_, "PRAGMA data_version");
+    return s.step() == SQLITE_ROW ? s.integer(0) : -2;
+}
+
 bool HistoryStore::writeReports(const std::vector<std::string>& lost) {
+    const bool othersWrote = dataVersion() != openedVersion_;
+    Statement counted(db_, "SELECT count(*) FROM sample WHERE disk = ?1 AND time <= ?2");
     Statement id(db_, "SELECT id FROM disk WHERE identity = ?1");
     Statement put(db_, "INSERT OR REPLACE INTO report(disk, last, samples, first_hour, "
                        "month_hour, temperature_max, month_temperature_max, month_max_hour) "
@@ -116,7 +135,14 @@ bool HistoryStore::writeReports(const std::vector<std::string>& lost) {
         if (found == SQLITE_DONE) continue;
         if (found != SQLITE_ROW) return false;
         const long long disk = id.integer(0);
-        if (std::find(lost.begin(), lost.end(), r.disk.key) != lost.end()) {
+        bool stale = std::find(lost.begin(), lost.end(), r.disk.key) != lost.end();
+        if (!stale && othersWrote) {
+            counted.again();
+            counted.bind(1, disk).bind(2, now_);
+            if (counted.step() != SQLITE_ROW) return false;
+            stale = counted.integer(0) != r.summary.samples;
+        }
+        if (stale) {
             drop.bind(1, disk);
             if (drop.step() != SQLITE_DONE) return false;
             continue;

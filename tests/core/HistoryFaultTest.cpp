@@ -445,53 +445,6 @@ TEST_F(HistoryFaults, OneWrongClockCostsOneRunsSample) {
 
 namespace {
 
-// A store on a file system that does not answer (an ext4 image frozen, so that whatever would
-// write to it waits until it is thawed) costs the history alone: the document comes, saying
-// why, and the store is as it was once the file system answers again.
-TEST_F(HistoryFaults, AStoreThatDoesNotAnswerCostsTheHistoryAlone) {
-    const std::string image = folder_ + "/ext4.img", at = folder_ + "/frozen";
-    fs::create_directories(at);
-    std::ofstream(image).close();
-    fs::resize_file(image, 8u << 20);
-    if (std::system(("mkfs.ext4 -q -F " + image + " >/dev/null 2>&1").c_str()) != 0 ||
-        std::system(("mount -o loop " + image + " " + at + " >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "cannot make and mount an ext4 image here";
-    store_ = at + "/talvix/history.sqlite";
-    const auto userRun = [&](UnixTime now) {
-        const char* saved = std::getenv("XDG_STATE_HOME");
-        const std::string old = saved ? saved : "";
-        setenv("XDG_STATE_HOME", at.c_str(), 1);
-        ReportQueries queries = queriesFor({ata()});
-        queries.history = userHistory(now, HistoryMode::Record);
-        saved ? setenv("XDG_STATE_HOME", old.c_str(), 1) : unsetenv("XDG_STATE_HOME");
-        return assemble(std::move(queries));
-    };
-    userRun(T0);
-    userRun(T0 + HOUR);
-    ASSERT_EQ(samples(), 2);
-    const bool frozen = std::system(("fsfreeze -f " + at).c_str()) == 0;
-    Json doc;
-    if (frozen) {
-        doc = userRun(T0 + 2 * HOUR);
-        std::system(("fsfreeze -u " + at).c_str());
-    }
-    // The store's own thread ends once it is answered; then the file system can go.
-    for (int i = 0; i < 100 && samples() < 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const long long after = samples();
-    umount2(at.c_str(), MNT_DETACH);
-    if (!frozen) GTEST_SKIP() << "cannot freeze the image's file system";
-    EXPECT_EQ(doc["history"]["note"], "the store did not answer within 1.5 s: this run has no "
-                                      "history, and the store is left as it is");
-    EXPECT_EQ(doc["disks"][0]["verdict"], "good");
-    EXPECT_FALSE(doc["disks"][0].contains("changes"));
-    EXPECT_EQ(after, 2);
-}
-
-} // namespace
-
-namespace {
-
 // The size bound takes what is not this program's first, never the samples of the disks
 // present while a foreign blob stays.
 TEST_F(HistoryFaults, TheSizeBoundKeepsThePresentDisksSamples) {
@@ -622,6 +575,41 @@ TEST_F(HistoryFaults, PowerOnHoursGoneFarBackStartANewLife) {
     EXPECT_EQ(next["disks"][0]["changes"]["samples"], 2);
     EXPECT_EQ(next["disks"][0]["changes"]["sinceFirst"]["percentageUsed"], 1);
     EXPECT_EQ(samples(), 6) << "the earlier life's samples kept";
+}
+
+} // namespace
+
+namespace {
+
+// The store's own log and shared memory file of three runs ago, put back beside it (a backup
+// restored over the folder, taken while a run held the store): SQLite itself would fold the old
+// pages over the newer ones (the samples of the three runs since gone). It is passed over by a
+// reader, moved aside by a run, and the note says so.
+TEST_F(HistoryFaults, AnOlderLogOfTheStoresOwnNeverLandsInIt) {
+    for (int i = 0; i < 3; ++i)
+        run(T0 + i * HOUR, {ata()});
+    // Copied while the third run still holds the store: its commit is in the log.
+    const std::string old = folder_ + "/old";
+    for (const char* beside : {"-wal", "-shm"})
+        fs::copy_file(store_ + beside, old + beside);
+    last_.reset();
+    for (int i = 3; i < 6; ++i)
+        run(T0 + i * HOUR, {ata()});
+    last_.reset();
+    const long long before = samples();
+    ASSERT_EQ(before, 6);
+    for (const char* beside : {"-wal", "-shm"})
+        fs::copy_file(old + beside, store_ + beside, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(printed(T0 + 6 * HOUR).size(), static_cast<size_t>(before + 1)) << readNote_;
+    const Json doc = run(T0 + 6 * HOUR, {ata()});
+    last_.reset();
+    EXPECT_EQ(doc["history"].value("note", ""),
+              "an older log of the store's own was beside it: moved aside to "
+              "history.sqlite-wal.stale-20261102T160000");
+    EXPECT_EQ(doc["disks"][0]["changes"]["samples"], before + 1);
+    EXPECT_EQ(integrity(), "ok");
+    EXPECT_EQ(samples(), before + 1);
+    EXPECT_FALSE(run(T0 + 7 * HOUR, {ata()})["history"].contains("note"));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -602,6 +603,43 @@ TEST_F(History, CoresAtOnceNeitherLoseNorDouble) {
     sqlite3_close(db);
     EXPECT_EQ(samples, hours) << "no hour twice";
     EXPECT_EQ(samples, 1 + ROUNDS - hoursSkipped);
+}
+
+// Two cores at once around an hour's turn (each taking the sample of its own hour), or within
+// one hour: the next run's count is the store's, not one a core kept before the other wrote.
+TEST_F(History, CoresAroundAnHourKeepTheStoresCount) {
+    const struct {
+        const char* what;
+        UnixTime first, second; // from the hour's turn
+    } cases[] = {{"either side of the hour", -30, 30}, {"within the hour", 30, 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* beside : {"", "-wal", "-shm"})
+            fs::remove(store_ + beside);
+        run(T0, {ata()});
+        last_.reset();
+        for (int round = 1; round <= 10; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const UnixTime turn = T0 + 3 * round * HOUR;
+            std::atomic<int> ready = 0;
+            std::vector<std::thread> cores;
+            for (const UnixTime at : {turn + c.first, turn + c.second})
+                cores.emplace_back([&, at] {
+                    ReportQueries queries = queriesFor({ata()});
+                    queries.history = openHistory(store_, at, HistoryMode::Record);
+                    ++ready;
+                    while (ready < 2)
+                        std::this_thread::yield();
+                    assemble(std::move(queries));
+                });
+            for (auto& core : cores)
+                core.join();
+            // Within the second core's hour: no sample of its own, the store's count.
+            const Json doc = run(turn + c.second + 60, {ata()});
+            last_.reset();
+            ASSERT_EQ(doc["disks"][0]["changes"]["samples"], count("SELECT count(*) FROM sample"));
+        }
+    }
 }
 
 // Two years of hourly runs of ten disks with thirty attributes each: within the stated size,
