@@ -62,6 +62,8 @@ class TextPairs {
     // Each text passed through fix (which says whether it changed it); the block is made anew
     // only where one changed.
     void cleanEach(const std::function<bool(std::string&)>& fix);
+    // The second text of the first pair whose first text is first, in place; none is added.
+    void setSecond(std::string_view first, std::string_view second);
 
   private:
     std::string block_; // per pair: both lengths (32 bits each), then both texts
