@@ -10,6 +10,7 @@
 #include "support/CommaText.h"
 #include "support/NameFold.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
@@ -39,8 +40,10 @@ constexpr size_t LENGTHS = 2 * sizeof(uint32_t);
 } // namespace
 
 void TextPairs::emplace_back(std::string_view first, std::string_view second) {
-    // One growth a pair at most, still by doubling.
-    block_.reserve(block_.size() + LENGTHS + first.size() + second.size());
+    // One growth a pair at most, still by doubling, and from a size that holds an item's few
+    // attributes: its owner gives back what is left over once it is filled.
+    const size_t needed = block_.size() + LENGTHS + first.size() + second.size();
+    if (needed > block_.capacity()) block_.reserve(std::max<size_t>(needed, 128));
     appendLength(block_, first.size());
     appendLength(block_, second.size());
     block_.append(first);

@@ -161,6 +161,7 @@ std::string calibrateValue(const std::string& id, const std::string& value, cons
 void fillAttributes(const JsonValue& object, const Prepared& p, TdtSectionValues& item,
                     std::vector<size_t>& from, int& calibration) {
     const TcfDataListContents& entry = p.entry;
+    from.reserve(entry.values.size());
     for (size_t i = 0; i < entry.values.size(); ++i) {
         const config::TcfValueRec& v = entry.values[i];
         std::optional<JsonValue> member;
