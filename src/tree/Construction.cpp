@@ -434,9 +434,9 @@ void cleanShownTexts(TdtSectionValues& item) {
     spaceControls(item.display);
     item.attrs.cleanEach(spaceControls);
     item.shown.cleanEach(spaceControls);
-    spaceControls(item.numberText);
-    spaceControls(item.numberUnit);
-    spaceControls(item.verdict);
+    item.numberText.fix(spaceControls);
+    item.numberUnit.fix(spaceControls);
+    item.verdict.fix(spaceControls);
 }
 
 } // namespace
