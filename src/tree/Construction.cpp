@@ -432,8 +432,14 @@ void makePathNames(std::vector<std::unique_ptr<Entry>>& list, const std::string&
 // What the host shows of an item besides its name.
 void cleanShownTexts(TdtSectionValues& item) {
     spaceControls(item.display);
-    item.attrs.cleanEach(spaceControls);
-    item.shown.cleanEach(spaceControls);
+    // Most items hold none: looked for before anything is copied.
+    const auto holdsControls = [](const auto& pairs) {
+        return std::any_of(pairs.begin(), pairs.end(), [](const TextPairs::Pair& p) {
+            return hasControls(p.first) || hasControls(p.second);
+        });
+    };
+    if (holdsControls(item.attrs)) item.attrs.cleanEach(spaceControls);
+    if (holdsControls(item.shown)) item.shown.cleanEach(spaceControls);
     item.numberText.fix(spaceControls);
     item.numberUnit.fix(spaceControls);
     item.verdict.fix(spaceControls);
