@@ -15,6 +15,16 @@ if(TALVIX_SHIP)
     add_link_options(-Wl,--gc-sections)
 endif()
 
+# The Windows binaries that ship are optimised across their units, which makes them about a
+# tenth smaller. Every object carries its intermediate code beside its machine code, so that
+# the test programs link as before, without the optimisation (linking them with it fails).
+# In one partition: mingw-w64's GCC 12 stops with an internal error (binds_to_current_def_p)
+# where it splits a program into several.
+if(TALVIX_SHIP AND WIN32)
+    add_compile_options(-flto -ffat-lto-objects)
+    add_link_options("$<IF:$<BOOL:$<TARGET_PROPERTY:TALVIX_SHIPPED>>,-flto=auto;-flto-partition=one,-fno-lto>")
+endif()
+
 # For each binary that goes into a package; WITHOUT_CXX_RUNTIME for one that uses none of it.
 function(talvix_ship target)
     if(NOT TALVIX_SHIP)
@@ -23,6 +33,7 @@ function(talvix_ship target)
     if(TALVIX_LINUX_EDITION)
         talvix_glibc_floor(${target})
     endif()
+    set_property(TARGET ${target} PROPERTY TALVIX_SHIPPED ON)
     # The runtime is linked in whole on Windows: its terminate handler without the demangler.
     if(WIN32 AND NOT "WITHOUT_CXX_RUNTIME" IN_LIST ARGN)
         target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/support/Terminate_win.cpp)

@@ -369,6 +369,7 @@ double TExpressionParser::readToken(std::string_view token) const {
 
 double TExpressionParser::EvaluatePostfix(const std::string& postfix) const {
     std::vector<double> stack;
+    stack.reserve(8); // deeper stacks are rare
     size_t start = 0;
     bool first = true;
     while (start < postfix.size()) {

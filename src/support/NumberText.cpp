@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace talvix::support {
@@ -111,6 +112,58 @@ void roundDecimal(Decimal& d, int maxDecimals) {
     if (d.digits.empty()) d.point = 0;
 }
 
+// A value m / 2^k whose exact decimal has at most 15 significant digits: that decimal is its
+// shortest text too (at most one number of 15 digits reads back as it), so it is rounded here
+// by whole-number arithmetic, as roundDecimal rounds the shortest text. None for any other.
+std::optional<std::string> shortDyadicText(double value, int maxDecimals,
+                                           std::string_view separator) {
+    if (maxDecimals < 0 || maxDecimals > 18) return std::nullopt;
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    // fraction × 2^53 is the mantissa, whole; value = mantissa × 2^(exponent - 53).
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    int k = 53 - exponent; // fractional bits
+    while (k > 0 && mantissa % 2 == 0) {
+        mantissa /= 2;
+        --k;
+    }
+    if (k <= 0) return std::nullopt; // whole values are smallWholeText's
+    // value = n / 10^k; checked before each step, so that n never passes 5 × 10^15.
+    constexpr std::uint64_t FIFTEEN_DIGITS = 1000000000000000;
+    std::uint64_t n = mantissa;
+    for (int i = 0; i < k; ++i) {
+        if (n >= FIFTEEN_DIGITS) return std::nullopt;
+        n *= 5;
+    }
+    if (n >= FIFTEEN_DIGITS) return std::nullopt;
+    int decimals = k;
+    if (decimals - maxDecimals > 18) return std::nullopt;
+    if (decimals > maxDecimals) {
+        std::uint64_t dropped = 1;
+        for (int i = maxDecimals; i < decimals; ++i)
+            dropped *= 10;
+        const bool up = n % dropped >= dropped / 2; // the first digit dropped is 5 or more
+        n = n / dropped + (up ? 1 : 0);
+        decimals = maxDecimals;
+    }
+    while (decimals > 0 && n % 10 == 0) {
+        n /= 10;
+        --decimals;
+    }
+    std::uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    std::string out = value < 0 && n != 0 ? "-" : "";
+    out += std::to_string(n / scale);
+    if (decimals > 0) {
+        const std::string rest = std::to_string(n % scale);
+        out += separator;
+        out.append(static_cast<size_t>(decimals) - rest.size(), '0');
+        out += rest;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string formatGeneral(double value, std::string_view separator) {
@@ -184,6 +237,7 @@ std::string formatPlain(double value) {
 std::string formatDecimals(double value, int maxDecimals, std::string_view separator) {
     if (!std::isfinite(value)) return nonFiniteText(value);
     if (const auto whole = smallWholeText(value)) return *whole;
+    if (auto text = shortDyadicText(value, maxDecimals, separator)) return std::move(*text);
     Decimal d = decimalFromChars(fixedFloatText(value));
     roundDecimal(d, maxDecimals);
     return fixedText(d, separator);

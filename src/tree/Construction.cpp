@@ -10,6 +10,7 @@
 #include "support/CommaText.h"
 #include "support/NameFold.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
@@ -39,6 +40,10 @@ constexpr size_t LENGTHS = 2 * sizeof(uint32_t);
 } // namespace
 
 void TextPairs::emplace_back(std::string_view first, std::string_view second) {
+    // One growth a pair at most, still by doubling, and from a size that holds an item's few
+    // attributes: its owner gives back what is left over once it is filled.
+    const size_t needed = block_.size() + LENGTHS + first.size() + second.size();
+    if (needed > block_.capacity()) block_.reserve(std::max<size_t>(needed, 128));
     appendLength(block_, first.size());
     appendLength(block_, second.size());
     block_.append(first);
@@ -64,19 +69,44 @@ TextPairs::Iterator& TextPairs::Iterator::operator++() {
 }
 
 void TextPairs::cleanEach(const std::function<bool(std::string&)>& fix) {
-    TextPairs cleaned;
+    // Most texts need nothing: looked at first, and the block made anew only where one changed.
+    std::string text;
     bool changed = false;
+    for (auto it = begin(); it != end() && !changed; ++it) {
+        const auto [a, b] = *it;
+        text.assign(a);
+        changed = fix(text);
+        text.assign(b);
+        changed = fix(text) || changed;
+    }
+    if (!changed) return;
+    TextPairs cleaned;
+    cleaned.block_.reserve(block_.size());
     std::string first, second;
     for (const auto& [a, b] : *this) {
         first.assign(a);
         second.assign(b);
-        changed = fix(first) | changed;
-        changed = fix(second) | changed;
+        fix(first);
+        fix(second);
         cleaned.emplace_back(first, second);
     }
-    if (!changed) return;
     cleaned.shrink_to_fit();
     block_ = std::move(cleaned.block_);
+}
+
+void TextPairs::setSecond(std::string_view first, std::string_view second) {
+    for (auto it = begin(); it != end(); ++it) {
+        if ((*it).first != first) continue;
+        const auto at = static_cast<size_t>(it.at_ - block_.data());
+        const uint32_t firstLength = lengthAt(it.at_),
+                       oldLength = lengthAt(it.at_ + sizeof(uint32_t));
+        const auto length = static_cast<uint32_t>(second.size());
+        if (length != second.size()) throw std::length_error("text too long");
+        // In place: replace copes with a text that lies in the block itself.
+        block_.replace(at + LENGTHS + firstLength, oldLength, second.data(), second.size());
+        std::memcpy(block_.data() + at + sizeof(uint32_t), &length, sizeof length);
+        return;
+    }
 }
 
 bool StringDict::add(std::string_view key, std::string_view value) {
@@ -92,10 +122,7 @@ std::optional<std::string_view> StringDict::find(std::string_view key) const {
 }
 
 void StringDict::set(std::string_view key, std::string_view value) {
-    TextPairs changed;
-    for (const auto& [k, v] : pairs_)
-        changed.emplace_back(k, k == key ? value : v);
-    pairs_ = std::move(changed);
+    pairs_.setSecond(key, value);
 }
 
 size_t NameIndex::hash(std::string_view name) {
@@ -405,11 +432,17 @@ void makePathNames(std::vector<std::unique_ptr<Entry>>& list, const std::string&
 // What the host shows of an item besides its name.
 void cleanShownTexts(TdtSectionValues& item) {
     spaceControls(item.display);
-    item.attrs.cleanEach(spaceControls);
-    item.shown.cleanEach(spaceControls);
-    spaceControls(item.numberText);
-    spaceControls(item.numberUnit);
-    spaceControls(item.verdict);
+    // Most items hold none: looked for before anything is copied.
+    const auto holdsControls = [](const auto& pairs) {
+        return std::any_of(pairs.begin(), pairs.end(), [](const TextPairs::Pair& p) {
+            return hasControls(p.first) || hasControls(p.second);
+        });
+    };
+    if (holdsControls(item.attrs)) item.attrs.cleanEach(spaceControls);
+    if (holdsControls(item.shown)) item.shown.cleanEach(spaceControls);
+    item.numberText.fix(spaceControls);
+    item.numberUnit.fix(spaceControls);
+    item.verdict.fix(spaceControls);
 }
 
 } // namespace

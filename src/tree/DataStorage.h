@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BuildObserver.h"
+#include "SpareText.h"
 #include "config/ConfigTypes.h"
 #include "support/JsonDocument.h"
 
@@ -62,6 +63,8 @@ class TextPairs {
     // Each text passed through fix (which says whether it changed it); the block is made anew
     // only where one changed.
     void cleanEach(const std::function<bool(std::string&)>& fix);
+    // The second text of the first pair whose first text is first, in place; none is added.
+    void setSecond(std::string_view first, std::string_view second);
 
   private:
     std::string block_; // per pair: both lengths (32 bits each), then both texts
@@ -156,7 +159,7 @@ struct TdtSectionValues {
     std::string display;
     StringList exec;
     StringList execParams;
-    std::string execSepataror;
+    SpareText execSepataror;
     StringDict attrs;
     bool isCommand;
 
@@ -165,15 +168,15 @@ struct TdtSectionValues {
     bool presented = false;
     TextPairs shown;              // the properties' attribute lines
     std::optional<double> number; // the item's number, for the numeric content fields
-    std::string numberText;       // that number written with its unit
-    std::string numberUnit;       // the unit of `number`
-    std::string where;            // where the item is (a mount point, a device), for its field
+    SpareText numberText;         // that number written with its unit
+    SpareText numberUnit;         // the unit of `number`
+    SpareText where;              // where the item is (a mount point, a device), for its field
     std::optional<uint64_t> size; // what the size column shows
-    std::string verdict;          // a disk's health verdict: good, caution, bad or unknown
+    SpareText verdict;            // a disk's health verdict: good, caution, bad or unknown
     // A file-like item's copied-out file: its lines (UTF-8), each ended by CR LF; and the
     // extension its name ends in (".csv"), which a namesake's "_2" goes before.
     std::optional<std::string> file;
-    std::string extension;
+    SpareText extension;
 };
 
 struct TdtSectionTable {

@@ -161,6 +161,7 @@ std::string calibrateValue(const std::string& id, const std::string& value, cons
 void fillAttributes(const JsonValue& object, const Prepared& p, TdtSectionValues& item,
                     std::vector<size_t>& from, int& calibration) {
     const TcfDataListContents& entry = p.entry;
+    from.reserve(entry.values.size());
     for (size_t i = 0; i < entry.values.size(); ++i) {
         const config::TcfValueRec& v = entry.values[i];
         std::optional<JsonValue> member;
@@ -205,9 +206,10 @@ void addItem(const JsonValue& node, std::string name, const Prepared& p, TdtSect
         item->file->shrink_to_fit();
         // Added to the name once it is one a path carries (Construction.cpp).
         if (!p.entry.fileExtension.empty()) {
-            item->extension = "." + escapeName(p.entry.fileExtension);
-            spaceControls(item->extension);
-            makeExtension(item->extension);
+            std::string extension = "." + escapeName(p.entry.fileExtension);
+            spaceControls(extension);
+            makeExtension(extension);
+            item->extension = extension;
         }
         // The size column holds the bytes copying it out writes, unless the entry names a
         // number.

@@ -42,6 +42,12 @@ bool cutToFit(std::string& name, size_t units) {
 
 } // namespace
 
+bool hasControls(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (isControl(static_cast<unsigned char>(text[i])) || isC1(text, i)) return true;
+    return false;
+}
+
 bool spaceControls(std::string& text) {
     bool found = false;
     size_t out = 0;

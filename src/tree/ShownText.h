@@ -10,6 +10,8 @@ namespace talvix::tree {
 // Control characters (C0, DEL and C1) cut, move or colour what a window shows: each becomes
 // one space. True when one was found.
 bool spaceControls(std::string& text);
+// Whether text holds one that spaceControls would space.
+bool hasControls(std::string_view text);
 
 // The name given to an entry whose name is empty.
 inline constexpr std::string_view NO_NAME = "(no name)";

@@ -33,8 +33,9 @@ size=$(stat -c %s "$zip")
 # 1.76 MB with the store, its members deflated anew by advzip); lowered to 1.5 MB when the
 # numbers' texts no longer took the runtime's floating-point tables and the terminate handler
 # no longer its demangler (1.43 MB); 1.6 MB with the hourly watch and its windowless launcher,
-# the store that mends itself and the chart of the counts (1.54 MB).
-[ "$size" -le 1600000 ] || fail "the zip has $size bytes, more than 1.6 MB"
+# the store that mends itself and the chart of the counts (1.54 MB); lowered to 1.5 MB when the
+# Windows binaries were optimised across their units (1.45 MB).
+[ "$size" -le 1500000 ] || fail "the zip has $size bytes, more than 1.5 MB"
 echo "ok: the zip's layout, $size bytes"
 
 inf() { unzip -p "$zip" pluginst.inf | tr -d '\r' | sed -n "s/^$1=//p"; }

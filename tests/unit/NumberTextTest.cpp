@@ -119,11 +119,24 @@ TEST(NumberText, DecimalsRoundHalfAwayFromZeroOnTheWrittenValue) {
         {7.25, -1, "7"},
         {0, 2, "0"},
         {-0.0, 2, "0"},
+        // Values of a few binary places (a count over 1024), rounded by whole numbers.
+        {976.5625, 2, "976.56"},
+        {976.5625, 4, "976.5625"},
+        {976.5625, 9, "976.5625"},
+        {0.0625, 3, "0.063"},
+        {-0.0625, 3, "-0.063"},
+        {999.9990234375, 2, "1000"},
+        {-0.0009765625, 2, "0"},
+        {0.0009765625, 18, "0.0009765625"},
+        {0.0009765625, 0, "0"},
+        {0.5, 0, "1"},
+        {1.0 / 1048576, 20, "0.00000095367431640625"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatDecimals(c.value, c.decimals, "."), c.text) << c.value;
     }
     EXPECT_EQ(formatDecimals(3.5, 2, ","), "3,5");
+    EXPECT_EQ(formatDecimals(-976.5625, 3, ","), "-976,563");
 }
 
 TEST(NumberText, RoundingANumberTextUsesOnlyItsOwnDigits) {
