@@ -533,6 +533,41 @@ check_missing_core() {
     ok "with the core program missing, the drive's properties say: $why"
 }
 
+# Windows: with the real core program, which finds under Wine a disk without a serial number,
+# the drive's properties say once why History is empty, and name the disk.
+check_history_without_serials() {
+    local program=$work/plugin/core/$core w said
+    if [ "$SEP" = / ]; then
+        ok "(the history's reason without serials is checked where the disks are Wine's)"
+        return
+    fi
+    mv "$program" "$program.fake"
+    cp "$bin/kyr.exe" "$program"
+    xdotool key BackSpace BackSpace
+    dc_goto "$(fs /~UPDATE~)"
+    xdotool key Return
+    dc_enter "$(fs /Local)"
+    dc_goto "$(fs /Local/~UPDATE~)"
+    xdotool key BackSpace
+    dc_goto "$(fs /Local)"
+    w=$(dc_properties) || dc_fail "Alt+Enter on the drive showed no window captioned Vescara"
+    dc_text "$w" | tr -d '\r' >"$work/drive-history.txt"
+    xdotool windowactivate --sync "$w" key alt+F4
+    wait_until 20 dc_gone '^Vescara$' || dc_fail "the drive's properties window does not close"
+    panel_focus
+    mv -f "$program.fake" "$program"
+    said=$(grep '^History = ' "$work/drive-history.txt" || true)
+    [ "$(grep -c . <<<"$said")" = 1 ] &&
+        grep -qE '^History = not shown: no disk has a history yet: disk [0-9]+ has no serial number' <<<"$said" ||
+        dc_fail "the drive's properties do not say once why no disk has a history: $(paste -sd'|' "$work/drive-history.txt")"
+    dc_goto "$(fs /~UPDATE~)"
+    xdotool key Return
+    dc_enter "$(fs /Local)"
+    dc_enter "$DISKS"
+    dc_goto "$(fs "$ITEM")"
+    ok "with the real core under Wine, the drive's properties say: $said"
+}
+
 # serve_and_refresh DOCUMENT: the fake core serves that document, and ~UPDATE~ of /Local/Disks
 # has run it.
 serve_and_refresh() {
@@ -643,7 +678,8 @@ check_action() {
 CHECKS=(check_tree check_copy check_overwrite check_properties check_closes_on_escape
     check_closes_on_return check_update check_update_twice check_value_column
     check_refresh_while_reading check_copy_section check_copy_drive check_number_sort
-    check_volumes_read check_disk_health check_missing_core check_refresh_entry_stays check_history)
+    check_volumes_read check_disk_health check_missing_core check_history_without_serials
+    check_refresh_entry_stays check_history)
 
 # Faults of the module that a check shows and that are not mended yet, with the message the
 # check then fails with: such a check must fail just so, and a check that passes again must
