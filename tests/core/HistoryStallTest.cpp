@@ -88,6 +88,14 @@ class Ext4Image {
 class HistoryStalls : public History {
   protected:
     long long samples() { return count("SELECT count(*) FROM sample"); }
+    // A store on the image with two hours of samples, closed.
+    void storeWithSamplesOn(const Ext4Image& image) {
+        store_ = image.at() + "/talvix/history.sqlite";
+        fs::create_directories(image.at() + "/talvix");
+        run(T0, {ata()});
+        run(T0 + HOUR, {ata()});
+        last_.reset();
+    }
     // Until no file of the store is open in this process any more: the store's own thread,
     // answered at last, has let go of it.
     void awaitLetGo() {
@@ -157,11 +165,7 @@ TEST_F(HistoryStalls, AStoreThatStopsAnsweringAfterItsOpenCostsTheHistoryAlone) 
         SCOPED_TRACE(c.what);
         Ext4Image image(folder_ + "/" + std::to_string(&c - cases));
         if (!image.why().empty()) GTEST_SKIP() << image.why();
-        store_ = image.at() + "/talvix/history.sqlite";
-        fs::create_directories(image.at() + "/talvix");
-        run(T0, {ata()});
-        run(T0 + HOUR, {ata()});
-        last_.reset();
+        storeWithSamplesOn(image);
         auto store = openHistory(store_, T0 + 3 * HOUR, HistoryMode::Record);
         store->prepare();
         if (!c.between.empty()) {
@@ -213,11 +217,7 @@ TEST_F(HistoryStalls, AStoreThatStopsAnsweringAfterItsOpenCostsTheHistoryAlone) 
 TEST_F(HistoryStalls, PrintingTheHistoryEndsWhereTheStoreStopsAnswering) {
     Ext4Image image(folder_);
     if (!image.why().empty()) GTEST_SKIP() << image.why();
-    store_ = image.at() + "/talvix/history.sqlite";
-    fs::create_directories(image.at() + "/talvix");
-    run(T0, {ata()});
-    run(T0 + HOUR, {ata()});
-    last_.reset();
+    storeWithSamplesOn(image);
     // As the core prints it: the document read with the store, then each disk's samples.
     auto reader = openHistory(store_, T0 + 2 * HOUR, HistoryMode::Read);
     ReportQueries queries = queriesFor({ata()});

@@ -501,70 +501,73 @@ check_busy_machine() {
     ok "a machine with 50 binds, a snap and a container: one volume per file system ($(paste -sd, <<<"$names")), no loop disk ($loops hidden)"
 }
 
-# With the core program gone, the drive shows only ~UPDATE~, and its properties say why, in
-# the line of its sections.
-check_missing_core() {
-    local program=$work/plugin/core/$core w why rows
-    mv "$program" "$program.away"
+# refresh_into_drive: ~UPDATE~ of the root, then into the drive, the cursor on its ~UPDATE~.
+# Into the drive and back: its listing makes the tree that the properties then read (the host
+# lists on a thread of its own, which a key pressed at once may outrun).
+refresh_into_drive() {
     xdotool key BackSpace BackSpace
     dc_goto "$(fs /~UPDATE~)"
     xdotool key Return
-    # Into the drive and back: its listing makes the tree that the properties then read (the
-    # host lists on a thread of its own, which a key pressed at once may outrun).
     dc_enter "$(fs /Local)"
     dc_goto "$(fs /Local/~UPDATE~)"
-    rows=$(dc_rows)
-    [ -z "$(items_of "$rows")" ] || dc_fail "with the core program missing, the drive shows: ${rows//$'\n'/; }"
+}
+
+# drive_properties FILE: from inside the drive, the drive's properties window's text, into FILE.
+drive_properties() {
+    local w
     xdotool key BackSpace
     dc_goto "$(fs /Local)"
     w=$(dc_properties) || dc_fail "Alt+Enter on the drive showed no window captioned Vescara"
-    dc_text "$w" | tr -d '\r' >"$work/drive.txt"
+    dc_text "$w" | tr -d '\r' >"$1"
     xdotool windowactivate --sync "$w" key alt+F4
     wait_until 20 dc_gone '^Vescara$' || dc_fail "the drive's properties window does not close"
     panel_focus
-    mv "$program.away" "$program"
-    why=$(grep -F " = not shown: the core program " "$work/drive.txt" | grep -F "$core is missing: put it back from the package" || true)
-    [ -n "$why" ] || dc_fail "with the core program missing, the drive's properties do not say so: $(paste -sd'|' "$work/drive.txt")"
+}
+
+# back_to_disks: from the root, ~UPDATE~ again, and the cursor on the checks' item in Disks.
+back_to_disks() {
     dc_goto "$(fs /~UPDATE~)"
     xdotool key Return
     dc_enter "$(fs /Local)"
     dc_enter "$DISKS"
     dc_goto "$(fs "$ITEM")"
+}
+
+# With the core program gone, the drive shows only ~UPDATE~, and its properties say why, in
+# the line of its sections.
+check_missing_core() {
+    local program=$work/plugin/core/$core why rows
+    mv "$program" "$program.away"
+    refresh_into_drive
+    rows=$(dc_rows)
+    [ -z "$(items_of "$rows")" ] || dc_fail "with the core program missing, the drive shows: ${rows//$'\n'/; }"
+    drive_properties "$work/drive.txt"
+    mv "$program.away" "$program"
+    why=$(grep -F " = not shown: the core program " "$work/drive.txt" | grep -F "$core is missing: put it back from the package" || true)
+    [ -n "$why" ] || dc_fail "with the core program missing, the drive's properties do not say so: $(paste -sd'|' "$work/drive.txt")"
+    back_to_disks
     ok "with the core program missing, the drive's properties say: $why"
 }
 
 # Windows: with the real core program, which finds under Wine a disk without a serial number,
 # the drive's properties say once why History is empty, and name the disk.
 check_history_without_serials() {
-    local program=$work/plugin/core/$core w said
+    local program=$work/plugin/core/$core said
     if [ "$SEP" = / ]; then
         ok "(the history's reason without serials is checked where the disks are Wine's)"
         return
     fi
     mv "$program" "$program.fake"
     cp "$bin/kyr.exe" "$program"
-    xdotool key BackSpace BackSpace
-    dc_goto "$(fs /~UPDATE~)"
-    xdotool key Return
-    dc_enter "$(fs /Local)"
-    dc_goto "$(fs /Local/~UPDATE~)"
-    xdotool key BackSpace
-    dc_goto "$(fs /Local)"
-    w=$(dc_properties) || dc_fail "Alt+Enter on the drive showed no window captioned Vescara"
-    dc_text "$w" | tr -d '\r' >"$work/drive-history.txt"
-    xdotool windowactivate --sync "$w" key alt+F4
-    wait_until 20 dc_gone '^Vescara$' || dc_fail "the drive's properties window does not close"
-    panel_focus
+    refresh_into_drive
+    drive_properties "$work/drive-history.txt"
     mv -f "$program.fake" "$program"
-    said=$(grep '^History = ' "$work/drive-history.txt" || true)
+    # The drive's own lines end at the first empty one; its groups' items follow.
+    said=$(sed '/^$/q' "$work/drive-history.txt" | grep '^History = ' || true)
     [ "$(grep -c . <<<"$said")" = 1 ] &&
         grep -qE '^History = not shown: no disk has a history yet: disk [0-9]+ has no serial number' <<<"$said" ||
         dc_fail "the drive's properties do not say once why no disk has a history: $(paste -sd'|' "$work/drive-history.txt")"
-    dc_goto "$(fs /~UPDATE~)"
-    xdotool key Return
-    dc_enter "$(fs /Local)"
-    dc_enter "$DISKS"
-    dc_goto "$(fs "$ITEM")"
+    back_to_disks
     ok "with the real core under Wine, the drive's properties say: $said"
 }
 
