@@ -2,6 +2,7 @@
 // full or read-only (a small tmpfs of its own), damaged pages, cores starting at once, files
 // of wider rights or a link in the store's place, and when its syncs happen.
 #include "HistoryRuns.h"
+#include "history/HistoryStore.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -461,6 +462,56 @@ TEST_F(HistoryFaults, TheSizeBoundKeepsThePresentDisksSamples) {
     }
     EXPECT_EQ(samples(), before + 4);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'junk'"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A store grown far past its bounds by disks long gone (over half a million samples) heals
+// over some runs in steps, each run's document with its own disk's history and sample; then
+// it is within its size, the disks seen longest ago gone whole.
+TEST_F(HistoryFaults, AStoreOfManySamplesHealsOverSomeRuns) {
+    run(T0, {ata()});
+    last_.reset();
+    constexpr long long GONE = 100, FIRST = T0 / HOUR - 300 * 24, LAST = T0 / HOUR - 60 * 24;
+    change("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(GONE) +
+           ") INSERT INTO disk(identity, model, serial) SELECT 'gone ' || i, 'GONE', 'G' || i "
+           "FROM n;"
+           "WITH RECURSIVE h(x) AS (SELECT " +
+           std::to_string(FIRST) + " UNION ALL SELECT x + 1 FROM h WHERE x < " +
+           std::to_string(LAST) +
+           ") INSERT INTO sample(disk, hour, time, verdict, temperature) SELECT d.id, h.x, "
+           "h.x * 3600, 'good', 30 FROM disk AS d, h WHERE d.model = 'GONE' ORDER BY d.id, h.x;");
+    const long long gone = GONE * (LAST - FIRST + 1);
+    ASSERT_EQ(samples(), gone + 1);
+    // The day after: an hourly run at a time until the thinning has come through.
+    int runs = 0;
+    for (UnixTime now = T0 + DAY; runs < 400; now += HOUR) {
+        const Json doc = run(now, {ata()});
+        last_.reset();
+        ++runs;
+        ASSERT_FALSE(doc["history"].contains("note")) << doc["history"];
+        ASSERT_EQ(doc["disks"][0]["changes"]["samples"], runs + 1) << "run " << runs;
+        if (count("SELECT count(*) FROM kept WHERE key = 'thinned' AND value >= " +
+                  std::to_string(T0 + DAY)) == 1)
+            break;
+    }
+    std::printf("healed in %d runs\n", runs);
+    EXPECT_LT(runs, 400) << "the thinning never came through";
+    // Within its bound, by dropping whole disks of those seen longest ago.
+    EXPECT_LE(count("SELECT (SELECT page_count FROM pragma_page_count) - (SELECT freelist_count "
+                    "FROM pragma_freelist_count)") *
+                  count("SELECT page_size FROM pragma_page_size"),
+              static_cast<long long>(kyr::HISTORY_SIZE_LIMIT));
+    EXPECT_LT(count("SELECT count(*) FROM sample"), gone / 2);
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT disk FROM sample GROUP BY disk HAVING "
+                    "count(*) NOT IN (" +
+                    std::to_string(LAST - FIRST + 1) + ", " + std::to_string(runs + 1) + "))"),
+              0)
+        << "a gone disk goes whole or stays whole";
+    EXPECT_EQ(integrity(), "ok");
 }
 
 } // namespace
