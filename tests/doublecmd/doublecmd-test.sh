@@ -454,12 +454,8 @@ disks_health() {
 # refresh_to DOCUMENT: the fake core serves that document, and ~UPDATE~ of /Local/Disks runs it;
 # once the folder is listed afresh, its first disk shows the new document's Value.
 refresh_to() {
-    local runs name
-    serve "$work/plugin" "$1"
-    dc_goto "$DISKS$SEP~UPDATE~"
-    runs=$(starts)
-    xdotool key Return
-    wait_until 30 eval '[ "$(starts)" -gt "$runs" ]' || dc_fail "~UPDATE~ did not start the core again"
+    local name
+    serve_and_refresh "$1"
     dc_goto_item "$DISKS"
     name=$(dc_row | awk -F'\t' '{ print $1 ($2 != "" ? "." $2 : "") }')
     wait_until 20 eval '[ "$(dc_row | cut -f3)" = "$(expected_field Value /Local/Disks "$name")" ]' ||
