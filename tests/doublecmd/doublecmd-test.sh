@@ -171,22 +171,29 @@ check_overwrite() {
     ok "copying onto an existing file asks, and Overwrite replaces it"
 }
 
+# properties_text FILE: Alt+Enter on the entry under the cursor; the window's text, read back
+# through the clipboard, into FILE; then the window closed and the panel's focus back.
+properties_text() {
+    local w
+    w=$(dc_properties) || dc_fail "Alt+Enter showed no window captioned Vescara"
+    dc_text "$w" | tr -d '\r' >"$1"
+    xdotool windowactivate --sync "$w" key alt+F4
+    wait_until 20 dc_gone '^Vescara$' || dc_fail "the properties window does not close"
+    panel_focus
+}
+
 # The properties window's memo is read back through the clipboard: it shows the item's content
 # lines, the same lines that copying out writes.
 check_properties() {
     dc_goto "$(fs "$ITEM")"
-    local w line
-    w=$(dc_properties) || dc_fail "Alt+Enter showed no window captioned Vescara"
-    dc_text "$w" | tr -d '\r' >"$work/window.txt"
+    local line
+    properties_text "$work/window.txt"
     [ -s "$work/window.txt" ] || dc_fail "the properties window's text cannot be copied"
     while IFS= read -r line; do
         line=${line%$'\r'}
         [ -z "$line" ] || grep -qxF -- "$line" "$work/window.txt" ||
             dc_fail "the properties window lacks the line '$line' (it shows: $(cat "$work/window.txt"))"
     done < <(iconv -f "$CODESET" -t UTF-8 "$standin/expected")
-    xdotool windowactivate --sync "$w" key alt+F4
-    wait_until 20 dc_gone '^Vescara$' || dc_fail "the properties window does not close"
-    panel_focus
     ok "the properties window shows the item's lines"
 }
 
@@ -510,14 +517,9 @@ refresh_into_drive() {
 
 # drive_properties FILE: from inside the drive, the drive's properties window's text, into FILE.
 drive_properties() {
-    local w
     xdotool key BackSpace
     dc_goto "$(fs /Local)"
-    w=$(dc_properties) || dc_fail "Alt+Enter on the drive showed no window captioned Vescara"
-    dc_text "$w" | tr -d '\r' >"$1"
-    xdotool windowactivate --sync "$w" key alt+F4
-    wait_until 20 dc_gone '^Vescara$' || dc_fail "the drive's properties window does not close"
-    panel_focus
+    properties_text "$1"
 }
 
 # back_to_disks: from the root, ~UPDATE~ again, and the cursor on the checks' item in Disks.
@@ -587,11 +589,7 @@ check_history() {
     serve_and_refresh history.json
     if [ "$SEP" = / ]; then grown="$DISKS/sda Samsung SSD 860"; else grown="$DISKS\\1 WDC WD20EZRZ-00Z5HB0"; fi
     dc_goto "$grown"
-    w=$(dc_properties) || dc_fail "Alt+Enter showed no window captioned Vescara"
-    dc_text "$w" | tr -d '\r' >"$work/history-window.txt"
-    xdotool windowactivate --sync "$w" key alt+F4
-    wait_until 20 dc_gone '^Vescara$' || dc_fail "the properties window does not close"
-    panel_focus
+    properties_text "$work/history-window.txt"
     grep -qxF "History = 160 samples since 14 Dec 2026, 09:00 UTC" "$work/history-window.txt" ||
         dc_fail "the disk's properties do not say its history: $(paste -sd'|' "$work/history-window.txt")"
     [ "$SEP" = / ] || grep -qF "8 → 24 in 12 days" "$work/history-window.txt" ||
